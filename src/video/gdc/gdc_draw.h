@@ -1,0 +1,60 @@
+// The drawing engine of the graphic GDC: lines, arcs, rectangles, patterns and characters, started by the
+// guest's commands or called by the firmware. A figure is drawn at once; only the busy bit takes time.
+// Not emulated: the cursor does not move with the drawing.
+
+#pragma once
+
+#include <span>
+
+#include "base/types.h"
+#include "video/gdc/gdc.h"
+#include "video/vram.h"
+
+namespace mge {
+
+struct EventItem;
+
+// What a pattern bit does to its dot. Only Replace acts on a clear bit.
+enum class GdcDrawMode : u8 { Replace, Complement, Clear, Set };
+
+// A GDC address names a dot: the word within its plane, the plane (E, B, R, G) and the dot within the word.
+constexpr u32 kGdcWordMask = 0x3FFF;
+constexpr unsigned kGdcPlaneShift = 14;
+constexpr unsigned kGdcDotShift = 20;
+constexpr unsigned kGdcWordsPerLine = 40;
+
+// What to add to a GDC address to reach a plane (kPlaneB to kPlaneE).
+constexpr u32 gdc_plane_address(unsigned plane) {
+    return ((plane + 1) % kPlaneCount) << kGdcPlaneShift;
+}
+
+// The GDC address of a dot of the screen, without a plane.
+constexpr u32 gdc_dot_address(u32 x, u32 y) {
+    return y * kGdcWordsPerLine + (x >> 4) + ((x & 15) << kGdcDotShift);
+}
+
+// Patterns are used from bit 0 upwards.
+void gdcdraw_line(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode);
+void gdcdraw_pattern_block(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode);
+void gdcdraw_arc(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode);
+void gdcdraw_rectangle(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode);
+void gdcdraw_graphic_char(u32 address, const GdcFigureParams& params, std::span<const u8, 8> pattern,
+                          GdcDrawMode mode);
+
+// The commands FIGD, GCHRD and WDAT, which take their operands from the graphic unit.
+void gdcdraw_start_figure();
+void gdcdraw_start_graphic_char();
+void gdcdraw_write_data();
+
+// Fills in the figure parameters of the line from (x1, y1) to (x2, y2).
+void gdcdraw_make_line_params(GdcFigureParams& params, int x1, int y1, int x2, int y2);
+u8 gdcdraw_reverse_bits(u8 value);
+
+// Both keep the busy bit set for longer: by processor clocks, or by the time that the dots take.
+void gdcdraw_set_busy(s64 clocks);
+void gdcdraw_charge_dots(u32 dots);
+void gdcdraw_on_busy_end(EventItem& event);
+
+void gdcdraw_build_arc_table();
+
+}  // namespace mge
