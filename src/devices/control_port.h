@@ -1,0 +1,27 @@
+// The emulator's own port 07EFh, through which a guest asks about the machine, resets it or ends the program.
+
+#pragma once
+
+#include <array>
+
+#include "base/types.h"
+
+namespace mge {
+
+struct CtlPortState {
+    std::array<u8, 16> input_ring;  // the last bytes written
+    std::array<char, 16> reply;     // ends with a NUL
+    u32 input_pos;
+    u32 reply_pos;
+    std::array<u8, 8> reserved;
+};
+static_assert(sizeof(CtlPortState) == 48, "saved as it stands in the state file");
+
+extern CtlPortState ctlport;
+
+bool is_loadable(const CtlPortState& state);
+
+void ctlport_power_on();
+void ctlport_attach_ports();
+
+}  // namespace mge

@@ -1,0 +1,20 @@
+// The system 8255 at ports 31h-37h: DIP switch 2, status lines, and the output latch of port C.
+
+#pragma once
+
+#include "base/types.h"
+
+namespace mge {
+
+// Bits of port C.
+constexpr u8 kSysportRxInterrupt = 0x01;  // the RS-232C's interrupt enables
+constexpr u8 kSysportTxInterrupt = 0x04;
+constexpr u8 kSysportRs232cInterrupts = 0x07;
+constexpr u8 kSysportBeeperOff = 0x08;
+
+extern u8 sysport_port_c;  // saved in the state file
+
+void sysport_power_on();
+void sysport_attach_ports();
+
+}  // namespace mge
