@@ -1,0 +1,39 @@
+// Timers A and B of the OPN chips, and the board's interrupt. A timer runs once for each start.
+
+#pragma once
+
+#include "base/types.h"
+
+namespace mge {
+
+struct EventItem;
+
+constexpr u8 kOpnRegTimerControl = 0x27;
+
+// The flags of OpnTimerState::status.
+constexpr u8 kOpnTimerFlags = 0x03;
+
+struct OpnTimerState {
+    u16 timer_a;  // 10 bits
+    u8 timer_b;
+    u8 status;
+    u8 control;     // register 27h
+    u8 irq_select;  // bits 6-7 of the board's jumpers
+    u8 irq;
+    u8 jumper4;  // stored only
+};
+static_assert(sizeof(OpnTimerState) == 8, "saved as it stands in the state file");
+
+extern OpnTimerState opn_timers;
+
+bool is_loadable(const OpnTimerState& state);
+
+// Bits 6-7 of the setting choose the interrupt.
+void fmtmr_reset(u8 setting);
+// Acts on registers 24h-27h and ignores the others.
+void fmtmr_write_register(u8 reg, u8 value);
+
+void fmtmr_on_timer_a(EventItem& item);
+void fmtmr_on_timer_b(EventItem& item);
+
+}  // namespace mge

@@ -1,0 +1,62 @@
+// The CS4231 codec of the PC-9801-118, fed by DMA or by programmed output. It plays 8-bit unsigned and 16-bit
+// big-endian samples. Not emulated: the other formats, which are silent, capture, and the volume registers.
+
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "devices/dmac.h"
+#include "sound/stream/sound_stream.h"
+
+namespace mge {
+
+struct EventItem;
+
+constexpr u8 kCodecUnwired = 0xFF;  // no interrupt, or no DMA channel
+constexpr u16 kCodecPortUnset = 0xFFFF;
+constexpr u32 kCodecRingSize = 512;
+
+// Holds the board's port registers (boards/wss_ports.h) too, since they are saved in the same block.
+struct CodecState {
+    u32 ring_size;
+    u32 count;     // bytes in the ring
+    u32 read_pos;  // only its low 9 bits address the ring
+    u32 phase;     // between input frames, in 1/4096
+    u32 step;      // input frames per output frame, in 1/4096
+    u8 present;    // stored only
+    u8 relocation_index;
+    u8 irq;
+    u8 dma_channel;
+    std::array<u16, 8> port_map;
+    u8 configuration;
+    u8 index;
+    u8 status;
+    u8 reserved1;
+    u8 mode;  // port A460h: bit 0 turns the OPNA's extension on
+    u8 aux_latch;
+    std::array<u8, 32> regs;
+    std::array<u8, kCodecRingSize> ring;
+    std::array<u8, 2> reserved2;
+};
+static_assert(sizeof(CodecState) == 592, "saved as it stands in the state file");
+
+extern CodecState codec_state;
+
+bool is_loadable(const CodecState& state);
+
+void codec_set_rate(u32 rate);
+void codec_reset();
+// Fits the record, which may have been loaded, to the output rate, and registers the source.
+void codec_bind();
+
+void codec_write_register(u8 index, u8 value);
+// A byte of programmed output.
+void codec_write_sample(u8 value);
+
+bool codec_on_dma(DmaEvent event);
+void codec_on_dma_event(EventItem& item);
+
+void codec_mix(CodecState& state, std::span<MixFrame> frames);
+
+}  // namespace mge

@@ -1,0 +1,28 @@
+// Makes the head movements of the floppy BIOS audible, and makes them take time.
+
+#pragma once
+
+#include "base/types.h"
+
+namespace mge {
+
+struct EventItem;
+
+// With the sound set-up: decodes the clips for the output rate, and frees them.
+void seeksnd_init(u32 rate);
+void seeksnd_free();
+// After the stream has dropped its sources.
+void seeksnd_attach_stream();
+void seeksnd_reset();
+
+// The head of a drive moved to a cylinder, where this many bytes were transferred.
+void seeksnd_seek(unsigned drive, u8 cylinder, u32 bytes);
+// True until the time that the last seek takes is over.
+bool seeksnd_is_busy();
+void seeksnd_on_seek_done(EventItem& item);
+void seeksnd_cancel_wait();
+
+// Ends the noise when its time, in host milliseconds, has come.
+void seeksnd_poll(u32 tick);
+
+}  // namespace mge
