@@ -1,0 +1,130 @@
+// The 80286: its registers, its clocks and the entries that the machine calls.
+
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "base/types.h"
+
+namespace mge {
+
+constexpr u16 kFlagCarry = 0x0001;
+constexpr u16 kFlagParity = 0x0004;
+constexpr u16 kFlagAuxiliary = 0x0010;
+constexpr u16 kFlagZero = 0x0040;
+constexpr u16 kFlagSign = 0x0080;
+constexpr u16 kFlagTrap = 0x0100;
+constexpr u16 kFlagInterrupt = 0x0200;
+constexpr u16 kFlagDirection = 0x0400;
+constexpr u16 kFlagOverflow = 0x0800;
+
+constexpr u16 kMswProtected = 0x0001;
+
+constexpr u32 kAddressMaskA20Off = 0x000FFFFF;
+constexpr u32 kAddressMaskA20On = 0x0FFFFFFF;
+
+// In the order of the instruction encoding.
+enum Register : u8 { kAx, kCx, kDx, kBx, kSp, kBp, kSi, kDi };
+enum Segment : u8 { kEs, kCs, kSs, kDs };
+
+struct DescriptorTable {
+    u16 limit;
+    u16 base_low;
+    u16 base_high;  // only the low byte is part of the address
+};
+
+struct SystemSegment {
+    u16 selector;
+    DescriptorTable cache;
+};
+
+// The part of the processor that the state file holds.
+struct CpuRegisters {
+    std::array<u16, 8> registers;
+    std::array<u16, 4> segments;
+    u16 flags;
+    u16 ip;
+    u32 es_base;
+    u32 cs_base;
+    u32 ss_base;
+    u32 ds_base;
+    u32 ea_stack_base;  // ss_base, or the base that a segment prefix named
+    u32 ea_data_base;   // likewise for ds_base
+    u32 address_mask;
+    u8 prefix_count;
+    u8 reset_request;
+    DescriptorTable gdtr;
+    u16 msw;
+    DescriptorTable idtr;
+    SystemSegment ldtr;
+    SystemSegment tr;
+
+    // From here on the fields survive a reset through port F0h.
+    u8 v30_flag;
+    u8 itf_bank;           // the test firmware is seen at F8000h-FFFFFh
+    u16 epson_free_pages;  // one bit for each 4 KB of D0000h-DFFFFh without an option ROM
+    s32 remaining_clocks;  // of the current slice; below 0 is an overshoot
+    s32 slice_clocks;
+    u32 total_clocks;  // of all finished slices
+
+    u16& ax() { return registers[kAx]; }
+    u16& cx() { return registers[kCx]; }
+    u16& dx() { return registers[kDx]; }
+    u16& bx() { return registers[kBx]; }
+    u16& sp() { return registers[kSp]; }
+    u16& bp() { return registers[kBp]; }
+    u16& si() { return registers[kSi]; }
+    u16& di() { return registers[kDi]; }
+
+    u8& low(Register r) { return reinterpret_cast<u8*>(&registers[r])[0]; }
+    u8& high(Register r) { return reinterpret_cast<u8*>(&registers[r])[1]; }
+    u8& al() { return low(kAx); }
+    u8& ah() { return high(kAx); }
+    u8& cl() { return low(kCx); }
+    u8& ch() { return high(kCx); }
+    u8& dl() { return low(kDx); }
+    u8& dh() { return high(kDx); }
+    u8& bl() { return low(kBx); }
+    u8& bh() { return high(kBx); }
+
+    u16& es() { return segments[kEs]; }
+    u16& cs() { return segments[kCs]; }
+    u16& ss() { return segments[kSs]; }
+    u16& ds() { return segments[kDs]; }
+};
+static_assert(sizeof(CpuRegisters) == 104 && offsetof(CpuRegisters, v30_flag) == 88,
+              "saved as it stands in the state file");
+
+struct CpuState : CpuRegisters {
+    u8* extmem;  // null when there is none
+    u32 extmem_size;
+    std::array<u8*, 4> mem_window;  // what C0000h, C4000h, C8000h and CC000h show
+    u32 in_next_address;            // during IN AL,imm8 the address of the next instruction, else 0
+    u8 vram_wait_text;
+    u8 vram_wait_graphics;
+    u8 vram_wait_grcg;
+};
+
+extern CpuState cpu;
+
+// The current emulated time in processor clocks. It wraps.
+inline u32 cpu_now() {
+    return cpu.total_clocks + static_cast<u32>(cpu.slice_clocks) - static_cast<u32>(cpu.remaining_clocks);
+}
+
+// Clears the processor and the whole of guest memory.
+void cpu_clear_all();
+void cpu_power_on();
+// The reset through port F0h.
+void cpu_soft_reset();
+void cpu_set_start_vector();
+
+// Executes until the slice is used up.
+void cpu_run();
+// Delivers an external interrupt, between slices.
+void cpu_enter_interrupt(u8 vector);
+
+bool is_loadable(const CpuRegisters& registers);
+
+}  // namespace mge

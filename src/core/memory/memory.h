@@ -1,0 +1,102 @@
+// The memory map: guest memory, a table of handlers by 32 KB bank, and the accessors built on both.
+
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "base/types.h"
+#include "core/cpu/cpu.h"
+
+namespace mge {
+
+// Areas of GuestMemory. Below kMainMemorySize an offset is the guest's own address.
+constexpr u32 kTextVram = 0xA0000;
+constexpr u32 kTextAttributes = 0xA2000;
+constexpr u32 kMemorySwitches = 0xA3FE2;  // eight bytes, kMemorySwitchStride apart
+constexpr u32 kMemorySwitchStride = 4;
+constexpr u32 kCgWindow = 0xA4000;
+constexpr u32 kPlaneB = 0xA8000;
+constexpr u32 kPlaneR = 0xB0000;
+constexpr u32 kPlaneG = 0xB8000;
+constexpr u32 kPlaneE = 0xE0000;
+constexpr u32 kPlaneSize = 0x8000;
+constexpr std::array<u32, 4> kPlanes{kPlaneB, kPlaneR, kPlaneG, kPlaneE};
+constexpr u32 kMemoryWindows = 0xC0000;
+constexpr u32 kMemoryWindowSize = 0x4000;
+constexpr u32 kRomArea = 0xE8000;
+constexpr u32 kRomAreaSize = 0x18000;
+constexpr u32 kBiosBank = 0xF8000;  // where the test firmware is banked in
+constexpr u32 kMainMemorySize = 0x110000;
+constexpr u32 kFontRom = 0x110000;
+constexpr u32 kFontRomSize = 0x83000;
+constexpr u32 kSecondPage = 0x100000;  // added to a plane's address for graphics page 1
+constexpr u32 kTestFirmwareCopy = 0x1C0000;
+constexpr u32 kRomShadow = 0x1C8000;
+constexpr u32 kSecondRomBank = 0x1E8000;
+constexpr u32 kGuestMemorySize = 0x200000;
+
+constexpr u32 kMegabyte = 0x100000;
+
+using GuestMemory = std::array<u8, kGuestMemorySize>;
+extern GuestMemory guest_memory;
+
+inline std::span<u8> guest_area(u32 offset, u32 size) {
+    return std::span(guest_memory).subspan(offset, size);
+}
+
+constexpr u32 linear_address(u16 segment, u16 offset) {
+    return (u32{segment} << 4) + offset;
+}
+
+// A word handler gets odd addresses too, but never a word that crosses the edge of its bank.
+struct MemBankHandlers {
+    u8 (*read8)(u32 address);
+    void (*write8)(u32 address, u8 value);
+    u16 (*read16)(u32 address);
+    void (*write16)(u32 address, u16 value);
+};
+
+constexpr u32 kBankSize = 0x8000;
+extern const MemBankHandlers kUnmappedBank;
+
+// Gives the bank that holds `address` other handlers.
+void mem_install_bank(u32 address, const MemBankHandlers& handlers);
+
+enum class RomMap { Normal, Epson };
+void mem_select_rom_map(RomMap map);
+
+// Reallocates only when the size changes; always returns the four windows to their defaults.
+void cpu_size_extmem(u32 bytes);
+void cpu_free_extmem();
+void mem_map_window(u32 window, u32 physical_address);
+
+// Wait clocks that a bank charges are taken from the processor, whoever makes the access.
+u8 mem_read8(u32 address);
+u16 mem_read16(u32 address);
+void mem_write8(u32 address, u8 value);
+void mem_write16(u32 address, u16 value);
+
+inline u8 mem_read8_seg(u16 segment, u16 offset) {
+    return mem_read8(linear_address(segment, offset));
+}
+
+inline u16 mem_read16_seg(u16 segment, u16 offset) {
+    return mem_read16(linear_address(segment, offset));
+}
+
+inline void mem_write8_seg(u16 segment, u16 offset, u8 value) {
+    mem_write8(linear_address(segment, offset), value);
+}
+
+inline void mem_write16_seg(u16 segment, u16 offset, u16 value) {
+    mem_write16(linear_address(segment, offset), value);
+}
+
+void mem_read_linear_block(u32 address, std::span<u8> buffer);
+void mem_write_linear_block(u32 address, std::span<const u8> data);
+// The offset wraps within the segment.
+void mem_read_seg_block(u16 segment, u16 offset, std::span<u8> buffer);
+void mem_write_seg_block(u16 segment, u16 offset, std::span<const u8> data);
+
+}  // namespace mge

@@ -1,0 +1,83 @@
+// The event scheduler. Time is counted in processor clocks; the processor runs in slices that end at
+// the earliest deadline, and the events that are due fire between slices.
+
+#pragma once
+
+#include <array>
+
+#include "base/types.h"
+
+namespace mge {
+
+// Every device has its fixed slot.
+enum class EventId : u32 {
+    Frame = 0,
+    SystemTimer = 1,
+    Beeper = 2,
+    Rs232c = 3,
+    MusicTimer = 4,  // PC-9801-14 or AMD-98
+    FmTimerA = 5,
+    FmTimerB = 6,
+    Mouse = 13,
+    Keyboard = 14,
+    MidiWait = 15,
+    MidiTick = 16,
+    PicMask = 17,
+    Codec = 19,
+    GdcBusy = 20,
+    FloppySeek = 21,
+    FdcInterrupt = 22,
+    SerialChannel1 = 23,  // this and the next, Sasi and Scsi have a tag in the state file but no user
+    SerialChannel2 = 24,
+    Pcm86 = 25,
+    Sasi = 26,
+    Scsi = 27,
+};
+
+constexpr u32 kEventSlots = 32;
+constexpr s32 kMaxSliceClocks = 0x400000;
+
+constexpr u32 EVENT_FIRED = 0x02;  // expired, and not armed anew since
+constexpr u32 EVENT_AGAIN = 0x04;  // call back again after the next slice
+
+struct EventItem;
+using EventCallback = void (*)(EventItem& item);
+
+struct EventItem {
+    s32 clocks;  // the deadline, counted from the start of the current slice
+    u32 flags;
+    EventCallback callback;
+
+    // False when another callback of the same pass re-armed the slot first.
+    [[nodiscard]] bool fired() const { return (flags & EVENT_FIRED) != 0; }
+};
+
+struct Scheduler {
+    u32 queued_count;
+    u32 fired_count;
+    std::array<EventId, kEventSlots> queue;  // by deadline; equal ones in the order of arming
+    std::array<EventId, kEventSlots> fired;  // whose callbacks are still to run
+    std::array<EventItem, kEventSlots> items;
+
+    EventItem& item(EventId id) { return items[static_cast<u32>(id)]; }
+};
+
+extern Scheduler scheduler;
+
+// What a delay counts from. A periodic event follows its own deadlines and so does not drift.
+enum class From : bool { LastDeadline, Now };
+
+void sched_clear();
+void sched_arm(EventId id, s32 clocks, EventCallback callback, From from);
+void sched_arm_ms(EventId id, s32 milliseconds, EventCallback callback, From from);
+void sched_cancel(EventId id);
+bool sched_is_armed(EventId id);
+// 0 or below when overdue; -1 when the slot is not armed.
+s32 sched_time_left(EventId id);
+
+// Stops the processor after the instruction that is running.
+void sched_end_slice();
+// Books the finished slice, plans the next and fires what is due.
+void sched_advance();
+
+}  // namespace mge
