@@ -23,7 +23,7 @@ constexpr unsigned kGdcPlaneShift = 14;
 constexpr unsigned kGdcDotShift = 20;
 constexpr unsigned kGdcWordsPerLine = 40;
 
-// What to add to a GDC address to reach a plane (kPlaneB to kPlaneE).
+// What to add to a GDC address to reach plane 0-3 (B, R, G, E).
 constexpr u32 gdc_plane_address(unsigned plane) {
     return ((plane + 1) % kPlaneCount) << kGdcPlaneShift;
 }
