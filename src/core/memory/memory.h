@@ -71,11 +71,46 @@ void cpu_size_extmem(u32 bytes);
 void cpu_free_extmem();
 void mem_map_window(u32 window, u32 physical_address);
 
-// Wait clocks that a bank charges are taken from the processor, whoever makes the access.
-u8 mem_read8(u32 address);
-u16 mem_read16(u32 address);
-void mem_write8(u32 address, u8 value);
-void mem_write16(u32 address, u16 value);
+// Below these addresses an access needs no handler. Text VRAM reads like RAM, but its writes are watched.
+constexpr u32 kDirectReadEnd = kCgWindow;
+constexpr u32 kDirectWriteEnd = kTextVram;
+
+// The accessors' way for everything else: through the bank table or to extended memory. Wait clocks that a
+// bank charges are taken from the processor, whoever makes the access.
+u8 mem_read8_mapped(u32 address);
+u16 mem_read16_mapped(u32 address);
+void mem_write8_mapped(u32 address, u8 value);
+void mem_write16_mapped(u32 address, u16 value);
+
+inline u8 mem_read8(u32 address) {
+    if (address < kDirectReadEnd) [[likely]] {
+        return guest_memory[address];
+    }
+    return mem_read8_mapped(address);
+}
+
+inline u16 mem_read16(u32 address) {
+    if (address < kDirectReadEnd - 1) [[likely]] {
+        return load_le<u16>(&guest_memory[address]);
+    }
+    return mem_read16_mapped(address);
+}
+
+inline void mem_write8(u32 address, u8 value) {
+    if (address < kDirectWriteEnd) [[likely]] {
+        guest_memory[address] = value;
+    } else {
+        mem_write8_mapped(address, value);
+    }
+}
+
+inline void mem_write16(u32 address, u16 value) {
+    if (address < kDirectWriteEnd - 1) [[likely]] {
+        store_le<u16>(&guest_memory[address], value);
+    } else {
+        mem_write16_mapped(address, value);
+    }
+}
 
 inline u8 mem_read8_seg(u16 segment, u16 offset) {
     return mem_read8(linear_address(segment, offset));
