@@ -12,7 +12,10 @@ namespace mge {
 struct Point {
     s32 x;
     s32 y;
+
     bool operator==(const Point&) const = default;
+    constexpr Point operator+(Point other) const { return {x + other.x, y + other.y}; }
+    constexpr Point operator-(Point other) const { return {x - other.x, y - other.y}; }
 };
 
 struct Rect {
@@ -24,8 +27,21 @@ struct Rect {
     [[nodiscard]] constexpr s32 width() const { return right - left; }
     [[nodiscard]] constexpr s32 height() const { return bottom - top; }
     [[nodiscard]] constexpr bool empty() const { return right <= left || bottom <= top; }
+    [[nodiscard]] constexpr Point top_left() const { return {left, top}; }
     bool operator==(const Rect&) const = default;
 };
+
+constexpr Rect rect_at(Point top_left, s32 width, s32 height) {
+    return {top_left.x, top_left.y, top_left.x + width, top_left.y + height};
+}
+
+constexpr Rect rect_moved(const Rect& rect, Point by) {
+    return rect_at(rect.top_left() + by, rect.width(), rect.height());
+}
+
+constexpr Rect rect_inset(const Rect& rect, s32 by) {
+    return {rect.left + by, rect.top + by, rect.right - by, rect.bottom - by};
+}
 
 constexpr bool rect_contains(const Rect& rect, s32 x, s32 y) {
     return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom;
