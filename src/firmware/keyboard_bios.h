@@ -12,6 +12,7 @@ void bios_init_keyboard();
 // The key code is in AL.
 void bios_int09_keyboard();
 
+bool bios_key_waiting();
 // The oldest word in the key buffer (key code high, character low), or kNoKey. Reading removes it.
 u16 bios_peek_key();
 u16 bios_read_key();

@@ -2,15 +2,47 @@
 // the guest's registers and memory directly, and the guest goes on behind the NOP.
 #pragma once
 
+#include <span>
+
 #include "base/types.h"
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
 
 namespace mge {
 
-// A real-mode address as the guest stores it: the offset word, then the segment word.
+// A real-mode address. In the guest's memory the offset word comes first.
 struct FarPointer {
     u16 segment;
     u16 offset;
+
+    // The offset wraps within the segment.
+    [[nodiscard]] constexpr FarPointer plus(u32 bytes) const {
+        return {segment, static_cast<u16>(offset + bytes)};
+    }
+    [[nodiscard]] constexpr u32 linear() const { return linear_address(segment, offset); }
 };
+
+// A plain record that lies in the guest's memory.
+template <typename T>
+T bios_load(FarPointer at) {
+    T record{};
+    mem_read_seg_block(at.segment, at.offset, bytes_of(record));
+    return record;
+}
+
+template <typename T>
+void bios_store(FarPointer at, const T& record) {
+    mem_write_seg_block(at.segment, at.offset, bytes_of(record));
+}
+
+constexpr u32 vector_address(u32 vector) {
+    return vector * 4;
+}
+
+// `value` with the bits of `mask` set or cleared.
+constexpr u8 with_bits(u8 value, u8 mask, bool set) {
+    return static_cast<u8>(set ? value | mask : value & ~mask);
+}
 
 FarPointer bios_read_pointer(u32 address);
 void bios_write_pointer(u32 address, FarPointer pointer);
@@ -31,6 +63,13 @@ void bios_repeat_cell();
 
 // Repeats the cell after the next event; the rest of the slice passes as idle time.
 void bios_wait();
+
+struct PortWrite {
+    Port port;
+    u8 value;
+};
+
+void bios_write_ports(std::span<const PortWrite> writes);
 
 // Tells the master interrupt controller that the request in service is done.
 void bios_end_interrupt();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "core/memory/memory.h"
 
 namespace mge {
 
@@ -124,7 +125,7 @@ constexpr u16 kLioGlyph = 0x104C;  // a size word, then the glyph
 
 // The battery-backed memory switches, numbered 1 to 8, lie at the end of the text attributes.
 constexpr u32 memory_switch_address(u32 number) {
-    return 0xA3FE2 + 4 * (number - 1);
+    return kMemorySwitches + kMemorySwitchStride * (number - 1);
 }
 
 }  // namespace mge

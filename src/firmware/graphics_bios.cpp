@@ -1,0 +1,255 @@
+// The graphics screen functions: the display mode, the palette, and figures drawn by the GDC.
+
+#include "firmware/graphics_bios.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "core/cpu/cpu.h"
+#include "core/memory/memory.h"
+#include "firmware/text_bios.h"
+#include "firmware/work_area.h"
+#include "video/gdc/gdc.h"
+#include "video/gdc/gdc_draw.h"
+#include "video/render/present.h"
+
+namespace mge {
+
+namespace {
+
+// CH of the mode and drawing functions. Bits 7-6 choose the lines of VRAM.
+enum class Lines : u8 { SecondHalfSamePage, SecondHalf, FirstHalf, All };
+constexpr u8 kModeMonochrome = 0x20;
+constexpr u8 kModePage1 = 0x10;
+constexpr unsigned kAllPlanes = 3;  // in bits 5-4 of a drawing function, in place of a plane
+
+constexpr u32 kHalfLines = 200;
+
+using SyncParameters = std::array<u8, 8>;
+constexpr SyncParameters kSync200Lines{0x02, 0x26, 0x03, 0x11, 0x86, 0x0F, 0xC8, 0x94};
+constexpr SyncParameters kSync200LinesDoubled{0x02, 0x26, 0x03, 0x11, 0x83, 0x07, 0x90, 0x65};
+constexpr SyncParameters kSync400Lines{0x02, 0x4E, 0x07, 0x25, 0x87, 0x07, 0x90, 0x65};
+
+constexpr u8 kSyncDrawInRetraceOnly = 0x10;  // in the first parameter
+constexpr u8 kAreaWideAccess = 0x40;         // in the last byte of a display area
+
+constexpr u8 kFigureKindLine = 1;
+constexpr u8 kFigureKindCircle = 3;
+constexpr u8 kFigureKindArc = 4;  // any other kind is a rectangle
+
+constexpr u16 kParameterMask = 0x3FFF;
+
+// The guest's parameter block.
+struct DrawingBlock {
+    u8 colour;
+    u8 unused0;
+    u8 mode;  // for a single plane
+    u8 direction;
+    std::array<u8, 4> palette;
+    u16 x1;
+    u16 y1;
+    u16 length;  // the dots of an arc, or the width of a character
+    std::array<u8, 8> unused1;
+    u16 x2;
+    u16 y2;
+    u16 arc_start;
+    u16 radius;
+    u16 rows;
+    std::array<u8, 8> pattern;  // leftmost dot in bit 7; a line uses the first two bytes
+    u8 kind;
+    u8 unused2;
+};
+static_assert(sizeof(DrawingBlock) == 42);
+
+constexpr Lines lines_of(u8 mode) {
+    return static_cast<Lines>(mode >> 6);
+}
+
+void show_graphics(bool shown) {
+    gdc_flush_fifo(GdcId::Graphic);
+    bios_show_layer(gdc_flags.graphics, shown);
+    bios_set_bits(work::kGraphicsFlags, work::kGraphicsFlagsDisplayOn, shown);
+}
+
+// Where the DIP switch allows it, the graphic GDC runs at 5 MHz for 400 lines and at 2.5 MHz for 200.
+void change_clock(bool fast, bool display400) {
+    if (!bios_test_bits(work::kGraphicsMode, work::kGraphicsModeFastClockAllowed) ||
+        bios_test_bits(work::kGraphicsMode, work::kGraphicsModeFastClock) == fast) {
+        return;
+    }
+    const SyncParameters& slow_sync = display400 ? kSync200LinesDoubled : kSync200Lines;
+    gdc.graphics_clock = with_bits(gdc.graphics_clock, kGraphicsClock1 | kGraphicsClock2, fast);
+    gdc.graphic.sync = fast ? kSync400Lines : slow_sync;
+    gdc.graphic.pitch = fast ? 2 * kGdcWordsPerLine : kGdcWordsPerLine;
+    gdc_flags.graphics |= kLayerTimingChanged;
+    bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFastClock, fast);
+    bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFlashDraw, true);
+}
+
+DrawingBlock begin_drawing() {
+    gdc_flush_fifo(GdcId::Graphic);
+    return bios_load<DrawingBlock>({cpu.ds(), cpu.bx()});
+}
+
+GdcFigureParams figure_of(u8 kind, const DrawingBlock& block) {
+    GdcFigureParams figure{};
+    figure.direction = kind | (block.direction & kFigureDirectionMask);
+    return figure;
+}
+
+GdcFigureParams line_figure(const DrawingBlock& block) {
+    GdcFigureParams figure{};
+    gdcdraw_make_line_params(figure, block.x1, block.y1, block.x2, block.y2);
+    return figure;
+}
+
+// The GDC wants the lengths of the first two sides. In the odd directions the rectangle stands on a corner.
+GdcFigureParams rectangle_figure(const DrawingBlock& block) {
+    const int dx = std::abs(block.x2 - block.x1);
+    const int dy = std::abs(block.y2 - block.y1);
+    const int diagonal = (dx + dy) / 2;
+    const std::array<std::array<int, 2>, 4> sides{{
+        {dy, dx},
+        {((dx - dy) >> 1) & kParameterMask, diagonal},
+        {dx, dy},
+        {((dy - dx) >> 1) & kParameterMask, diagonal},
+    }};
+    const auto [first, second] = sides[block.direction % sides.size()];
+
+    GdcFigureParams figure = figure_of(kFigureRectangle, block);
+    figure.dc = 3;
+    figure.d = first;
+    figure.d2 = second;
+    figure.d1 = 0xFFFF;
+    figure.dm = first;
+    return figure;
+}
+
+GdcFigureParams arc_figure(const DrawingBlock& block) {
+    GdcFigureParams figure = figure_of(kFigureArc, block);
+    figure.dc = block.length;
+    figure.d = block.radius - 1;
+    figure.d2 = figure.d / 2;
+    figure.d1 = kParameterMask;
+    figure.dm = block.kind == kFigureKindArc ? block.arc_start : 0;
+    return figure;
+}
+
+GdcFigureParams character_figure(const DrawingBlock& block) {
+    const bool sized = block.length != 0;
+    GdcFigureParams figure = figure_of(kFigureCharacter, block);
+    figure.dc = sized ? (block.rows - 1) & kParameterMask : 7;
+    figure.d = sized ? block.length : 7;
+    return figure;
+}
+
+// Leaves the GDC as the real ROM's commands would have.
+void record_drawing(u32 address, const GdcFigureParams& figure, GdcDrawMode mode) {
+    gdc.graphic.cursor_word = static_cast<u16>(address);
+    gdc.graphic.cursor_dot = static_cast<u8>(address >> 16);
+    gdc.graphic.figure.direction = figure.direction;
+    gdc_reset_figure_params(GdcId::Graphic);
+    gdc.graphic.write_mode = static_cast<u8>(mode);
+    bios_set_bits(work::kGraphicsMode, work::kGraphicsModeDrawing, false);
+    bios_set_bits(work::kGraphicsMode, static_cast<u8>(mode), true);
+}
+
+// Draws on the plane that CH selects in the block's mode, or on all three in the block's colour.
+template <typename Draw, typename Pattern>
+void draw_figure(const DrawingBlock& block, Draw draw, const GdcFigureParams& figure, const Pattern& pattern) {
+    const u32 top = lines_of(cpu.ch()) == Lines::SecondHalf ? kHalfLines : 0;
+    const auto draw_on = [&](unsigned plane, GdcDrawMode mode) {
+        const u32 address = gdc_dot_address(block.x1, top + block.y1) + gdc_plane_address(plane);
+        draw(address, figure, pattern, mode);
+        record_drawing(address, figure, mode);
+    };
+
+    const unsigned selected = (cpu.ch() >> 4) & 3;
+    if (selected != kAllPlanes) {
+        draw_on(selected, static_cast<GdcDrawMode>(block.mode & work::kGraphicsModeDrawing));
+        return;
+    }
+    for (unsigned plane = 0; plane < 3; ++plane) {
+        draw_on(plane, (block.colour >> plane & 1) != 0 ? GdcDrawMode::Set : GdcDrawMode::Clear);
+    }
+}
+
+}  // namespace
+
+void bios_graphics_display_on() {
+    show_graphics(true);
+}
+
+void bios_graphics_display_off() {
+    show_graphics(false);
+}
+
+void bios_set_graphics_mode(u8 mode) {
+    gdc_flush_fifo(GdcId::Text);
+    gdc_flush_fifo(GdcId::Graphic);
+    const Lines lines = lines_of(mode);
+    const bool display400 = bios_test_bits(work::kGraphicsFlags, work::kGraphicsFlags400LineDisplay);
+    change_clock(lines == Lines::All, display400);
+
+    const bool second_half = lines == Lines::SecondHalf || lines == Lines::SecondHalfSamePage;
+    store_le<u16>(gdc.graphic.pram.data(), second_half ? kHalfLines * kGdcWordsPerLine : 0);
+    gdc.graphic.pram[2] = 0;
+    gdc.graphic.pram[3] =
+        bios_test_bits(work::kGraphicsMode, work::kGraphicsModeFastClock) ? kAreaWideAccess : 0;
+
+    const bool doubled = display400 && lines != Lines::All;
+    gdc.mode1 = with_bits(gdc.mode1, kMode1Lines200, doubled);
+    gdc.graphic.cursor_form[0] = doubled ? 1 : 0;
+
+    if (lines != Lines::SecondHalfSamePage) {
+        gdc_flags.display_page = (mode & kModePage1) != 0 ? 1 : 0;
+    }
+    // The monochrome request only reaches this flip-flop; programs choose monochrome through port 68h.
+    gdc.mode2 = with_bits(gdc.mode2, kMode2Egc, (mode & kModeMonochrome) != 0);
+    gdc_flags.mode2 = gdc.mode2;
+    gdc_flags.graphics |= kLayerRedrawAll;
+    screen_change_flags |= kScreenPresentAll;
+}
+
+// Two entries to a byte, from 6 and 7 down to 0 and 1.
+void bios_set_palette(FarPointer block) {
+    unsigned entry = 8;
+    for (const u8 colours : bios_load<DrawingBlock>(block).palette) {
+        entry -= 2;
+        gdc_set_digital_palette(entry, colours >> 4);
+        gdc_set_digital_palette(entry + 1, colours & 0x0F);
+    }
+}
+
+void bios_set_drawing_timing(u8 sync_mode) {
+    if (bios_test_bits(work::kGraphicsFlags, work::kGraphicsFlagsExtended)) {
+        return;
+    }
+    gdc.graphic.sync[0] = sync_mode;
+    gdc_flags.graphics |= kLayerTimingChanged;
+    bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFlashDraw, (sync_mode & kSyncDrawInRetraceOnly) == 0);
+}
+
+void bios_gdc_draw() {
+    const DrawingBlock block = begin_drawing();
+    const u16 pattern = make_word(gdcdraw_reverse_bits(block.pattern[1]), gdcdraw_reverse_bits(block.pattern[0]));
+    switch (block.kind) {
+        case kFigureKindLine: draw_figure(block, gdcdraw_line, line_figure(block), pattern); break;
+        case kFigureKindCircle:
+        case kFigureKindArc: draw_figure(block, gdcdraw_arc, arc_figure(block), pattern); break;
+        default: draw_figure(block, gdcdraw_rectangle, rectangle_figure(block), pattern); break;
+    }
+    mem_write_linear_block(work::kDrawingPattern, std::span(block.pattern).first(sizeof pattern));
+    store_le<u16>(&gdc.graphic.pram[kGdcPatternOffset], pattern);
+}
+
+void bios_gdc_graphic_char() {
+    const DrawingBlock block = begin_drawing();
+    const auto pattern = std::span(gdc.graphic.pram).subspan<kGdcPatternOffset>();
+    std::ranges::transform(block.pattern, pattern.begin(), gdcdraw_reverse_bits);
+    mem_write_linear_block(work::kDrawingPattern, block.pattern);
+    draw_figure(block, gdcdraw_graphic_char, character_figure(block), pattern);
+}
+
+}  // namespace mge

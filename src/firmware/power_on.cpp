@@ -1,0 +1,207 @@
+// The reset and re-initialisation services.
+
+#include "firmware/power_on.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "core/cpu/cpu.h"
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
+#include "core/settings/settings.h"
+#include "firmware/bootstrap.h"
+#include "firmware/floppy_bios.h"
+#include "firmware/hard_disk_bios.h"
+#include "firmware/keyboard_bios.h"
+#include "firmware/rom_layout.h"
+#include "firmware/service.h"
+#include "firmware/text_bios.h"
+#include "firmware/work_area.h"
+#include "storage/fdc.h"
+#include "video/crtc.h"
+#include "video/gdc/gdc.h"
+
+namespace mge {
+
+namespace {
+
+// A set bit is a switch that is off.
+constexpr u8 kDip1Lines200 = 0x01;
+constexpr u8 kDip1BasicGraphics = 0x80;
+constexpr u8 kDip2Columns40 = 0x04;
+constexpr u8 kDip2Rows20 = 0x08;
+constexpr u8 kDip2SlowGdc = 0x80;
+
+constexpr std::array<u8, 8> kDefaultMemorySwitches{0x48, 0x05, 0x04, 0x00, 0x01, 0x00, 0x00, 0x6E};
+constexpr u8 kSwitch5BootDevice = 0xF0;
+constexpr u8 kSwitch5Boot640K = 0x20;
+
+constexpr u32 kBiosVectors = 0x20;
+constexpr u32 kBasicVector = 0x1E;
+
+constexpr u8 kWhiteText = 0xE1;
+
+constexpr Port kPortRomBank = 0x43D;
+constexpr u8 kRomBankTestFirmware = 0x10;
+constexpr std::array<u8, 6> kEnterTestFirmware{0xEE, 0xEA, 0x00, 0x00, 0xFF, 0xFF};  // OUT DX,AL; JMP FFFF:0
+
+constexpr u32 kBoardsWithFmChip = 0x7E;
+
+constexpr auto kPortSetUp = std::to_array<PortWrite>({
+    // clang-format off
+    {0x29, 0x00}, {0x29, 0x01}, {0x29, 0x02}, {0x29, 0x03},  // DMA: no channel carries into its bank,
+    {0x27, 0x00}, {0x21, 0x00}, {0x23, 0x00}, {0x25, 0x00},  // every bank is 0,
+    {0x1B, 0x00}, {0x11, 0x40},                              // master clear, and the command
+    {0x77, 0x30}, {0x71, 0x00}, {0x71, 0x00},                // counter 0: a single, longest period
+    {0x77, 0x76}, {0x73, 0xCD}, {0x73, 0x04},                // counter 1: the beeper's 2 kHz
+    {0x77, 0xB6},                                            // counter 2: the baud clock
+    {0x00, 0x11}, {0x02, 0x08}, {0x02, 0x80}, {0x02, 0x1D},  // master: vectors from 08h, slave on level 7
+    {0x08, 0x11}, {0x0A, 0x10}, {0x0A, 0x07}, {0x0A, 0x09},  // slave: vectors from 10h
+    {0x02, 0x7D}, {0x0A, 0x71},                              // only the keyboard and the disks interrupt
+    // clang-format on
+});
+
+// Register 27h of the FM chip, which controls its timers.
+constexpr auto kFmTimerSetUp = std::to_array<PortWrite>({{0x188, 0x27}, {0x18A, 0x3F}});
+
+bool dip_set(unsigned number, u8 mask) {
+    return (machine_config.dip[number - 1] & mask) != 0;
+}
+
+constexpr u8 bit_if(bool condition, u8 bit) {
+    return condition ? bit : 0;
+}
+
+void clear(std::span<u8> area) {
+    std::ranges::fill(area, 0);
+}
+
+void describe_processor_and_memory() {
+    const bool v30 = dip_set(3, kDip3V30);
+    mem_write8(work::kSystemType, bit_if(!v30, work::kSystemType286));
+    mem_write8(work::kBiosFlags1, work::kBiosFlags1Always | bit_if(v30, work::kBiosFlags1V30) |
+                                      bit_if(machine_settings.is_8mhz_family(), work::kBiosFlags1Clock2MHz) |
+                                      (bios_memory_switch(3) & work::kBiosFlags1MemorySize));
+
+    // The sixteenth megabyte belongs to the system, so at most 14 follow the first without a gap.
+    const u8 megabytes = machine_settings.ext_mb;
+    mem_write8(work::kExtendedMemory, std::min<u8>(megabytes, 14) * 8);
+    if (megabytes >= 15) {
+        mem_write8(work::kHighMemory, megabytes - 15);
+    }
+}
+
+void describe_display() {
+    mem_write8(work::kGraphicsFlags,
+               work::kGraphicsFlagsAlways |
+                   bit_if(!dip_set(1, kDip1Lines200), work::kGraphicsFlags400LineDisplay) |
+                   bit_if(!dip_set(1, kDip1BasicGraphics), work::kGraphicsFlagsExtended) |
+                   bit_if((gdc.capabilities & kGdcCapability16Colours) != 0, work::kGraphicsFlags16Colours) |
+                   bit_if(grcg.chip_level != kChipLevelNone, work::kGraphicsFlagsGrcg));
+    mem_write8(work::kGraphicsMode,
+               work::kGraphicsModeAlways | work::kGraphicsModeFlashDraw |
+                   bit_if(grcg.chip_level >= kChipLevelEgc, work::kGraphicsModeEgc) |
+                   bit_if(!dip_set(2, kDip2SlowGdc), work::kGraphicsModeFastClockAllowed));
+    mem_write8(work::kCursorLines, 0x0F);
+}
+
+void describe_floppy_drives() {
+    bios_write_pointer(work::kFloppyTablesDouble, {rom::kBiosSegment, rom::kFloppyPointersDouble});
+    bios_write_pointer(work::kFloppyTablesHigh, {rom::kBiosSegment, rom::kFloppyPointersHigh});
+    mem_write8(work::kFloppyMode1M, 0xFF);
+    mem_write8(work::kFloppyMode640K, 0xFF);
+    if (fdc.support_144 != 0) {
+        bios_set_bits(work::kFloppy144Drives, fdc.equipped_drives, true);
+    }
+
+    const bool interface_1m = (bios_memory_switch(5) & kSwitch5BootDevice) != kSwitch5Boot640K;
+    bios_set_disk_equipment(interface_1m ? kFloppyMode1M : kFloppyMode640K, true);
+    mem_write8(work::kBiosFlags0, work::kBiosFlags0Always | bit_if(interface_1m, work::kBiosFlags0Floppy1M));
+}
+
+void describe_hard_disks() {
+    if ((machine_settings.disk_interface & kDiskInterfaceSasi) != 0) {
+        bios_set_bits(work::kSystemType, work::kSystemTypeSasi, true);
+        cpu.ax() = 0x8300;  // INT 1Bh: initialise
+        bios_sasi_service();
+    }
+}
+
+void start_afresh() {
+    bios_clear_memory();
+    bios_init_vectors();
+    bios_init_keyboard();
+    bios_init_work_area();
+}
+
+}  // namespace
+
+void bios_init_ports() {
+    crtc_soft_reset();
+    gdc_soft_reset();
+    bios_write_ports(kPortSetUp);
+}
+
+void bios_clear_memory() {
+    clear(guest_area(0, kTextVram));
+    clear(guest_area(kMegabyte, kMainMemorySize - kMegabyte));
+    clear({cpu.extmem, cpu.extmem_size});
+    bios_fill_text_vram(' ', kWhiteText);
+    for (const u32 plane : kPlanes) {
+        clear(guest_area(plane, kPlaneSize));
+        clear(guest_area(plane + kSecondPage, kPlaneSize));
+    }
+    gdc_flags.graphics |= kLayerRedrawAll;
+}
+
+void bios_init_vectors() {
+    for (u32 vector = 0; vector < kBiosVectors; ++vector) {
+        const u16 offset = mem_read16(rom::kBiosBase + rom::kVectorOffsets + 2 * vector);
+        bios_write_pointer(vector_address(vector), {rom::kBiosSegment, offset});
+    }
+    bios_write_pointer(vector_address(kBasicVector), {rom::kBasicSegment, 0});
+}
+
+void bios_init_work_area() {
+    describe_processor_and_memory();
+    describe_display();
+    describe_floppy_drives();
+    describe_hard_disks();
+}
+
+void bios_init_crt_mode() {
+    bios_set_crt_mode(work::kCrtModeBlockGraphics |
+                      bit_if(dip_set(2, kDip2Columns40), work::kCrtMode40Columns) |
+                      bit_if(dip_set(2, kDip2Rows20), work::kCrtMode20Rows));
+}
+
+void bios_reset_entry() {
+    bios_init_ports();
+    start_afresh();
+    bios_text_display_on();
+
+    if (machine_config.run_test_firmware) {
+        cpu.dx() = kPortRomBank;
+        cpu.al() = kRomBankTestFirmware;
+        mem_write_linear_block(work::kBankSwitchCode, kEnterTestFirmware);
+        cpu.flags &= ~kFlagCarry;
+        return;
+    }
+    for (u32 number = 1; number <= kDefaultMemorySwitches.size(); ++number) {
+        bios_set_memory_switch(number, kDefaultMemorySwitches[number - 1]);
+    }
+    cpu.flags |= kFlagCarry;
+}
+
+void bios_reinit() {
+    start_afresh();
+    bios_init_crt_mode();
+
+    const bool vx_or_later = (machine_settings.model & ~kModelEpson) >= kModelVx;
+    if (vx_or_later && (machine_settings.sound_board & kBoardsWithFmChip) != 0) {
+        bios_write_ports(kFmTimerSetUp);
+    }
+}
+
+}  // namespace mge

@@ -1,0 +1,57 @@
+// The calendar and interval timer BIOS, INT 1Ch. The handler that counts the interval down is x86 code, in
+// rom/bios_stub.asm.
+
+#include "core/cpu/cpu.h"
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
+#include "core/settings/settings.h"
+#include "devices/calendar.h"
+#include "devices/pic.h"
+#include "firmware/entry_points.h"
+#include "firmware/service.h"
+#include "firmware/work_area.h"
+
+namespace mge {
+
+namespace {
+
+enum class Function : u8 { GetTime, SetTime, StartInterval, ContinueInterval };
+
+constexpr Port kPortSystemCounter = 0x71;
+constexpr Port kPortTimerControl = 0x77;
+constexpr u8 kSystemCounterSquareWave = 0x36;
+
+constexpr u32 kIntervalVector = 0x07;
+
+// The calendar chip has no year; the real machine keeps it in memory switch 8.
+void set_time(const BcdTime& time) {
+    bios_set_memory_switch(8, time[0]);
+    calendar_set_bcd(time);
+}
+
+void start_ticking_every_10_ms() {
+    const u16 count = machine_settings.is_8mhz_family() ? kBaseClock2MHz / 100 : kBaseClock2_5MHz / 100;
+    ioport_write8(kPortSystemCounter, low_byte(count));
+    ioport_write8(kPortSystemCounter, high_byte(count));
+    bios_mask_request(kIrqTimer, false);
+}
+
+}  // namespace
+
+void bios_int1c() {
+    const FarPointer argument{cpu.es(), cpu.bx()};
+    switch (static_cast<Function>(cpu.ah())) {
+        case Function::GetTime: bios_store(argument, calendar_get_bcd()); break;
+        case Function::SetTime: set_time(bios_load<BcdTime>(argument)); break;
+        case Function::StartInterval:
+            bios_write_pointer(vector_address(kIntervalVector), argument);
+            mem_write16(work::kTimerCount, cpu.cx());
+            ioport_write8(kPortTimerControl, kSystemCounterSquareWave);
+            start_ticking_every_10_ms();
+            break;
+        case Function::ContinueInterval: start_ticking_every_10_ms(); break;
+        default: break;
+    }
+}
+
+}  // namespace mge
