@@ -157,7 +157,8 @@ void record_drawing(u32 address, const GdcFigureParams& figure, GdcDrawMode mode
 
 // Draws on the plane that CH selects in the block's mode, or on all three in the block's colour.
 template <typename Draw, typename Pattern>
-void draw_figure(const DrawingBlock& block, Draw draw, const GdcFigureParams& figure, const Pattern& pattern) {
+void draw_figure(const DrawingBlock& block, Draw draw, const GdcFigureParams& figure,
+                 const Pattern& pattern) {
     const u32 top = lines_of(cpu.ch()) == Lines::SecondHalf ? kHalfLines : 0;
     const auto draw_on = [&](unsigned plane, GdcDrawMode mode) {
         const u32 address = gdc_dot_address(block.x1, top + block.y1) + gdc_plane_address(plane);
@@ -228,17 +229,25 @@ void bios_set_drawing_timing(u8 sync_mode) {
     }
     gdc.graphic.sync[0] = sync_mode;
     gdc_flags.graphics |= kLayerTimingChanged;
-    bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFlashDraw, (sync_mode & kSyncDrawInRetraceOnly) == 0);
+    bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFlashDraw,
+                  (sync_mode & kSyncDrawInRetraceOnly) == 0);
 }
 
 void bios_gdc_draw() {
     const DrawingBlock block = begin_drawing();
-    const u16 pattern = make_word(gdcdraw_reverse_bits(block.pattern[1]), gdcdraw_reverse_bits(block.pattern[0]));
+    const u16 pattern =
+        make_word(gdcdraw_reverse_bits(block.pattern[1]), gdcdraw_reverse_bits(block.pattern[0]));
     switch (block.kind) {
-        case kFigureKindLine: draw_figure(block, gdcdraw_line, line_figure(block), pattern); break;
+        case kFigureKindLine:
+            draw_figure(block, gdcdraw_line, line_figure(block), pattern);
+            break;
         case kFigureKindCircle:
-        case kFigureKindArc: draw_figure(block, gdcdraw_arc, arc_figure(block), pattern); break;
-        default: draw_figure(block, gdcdraw_rectangle, rectangle_figure(block), pattern); break;
+        case kFigureKindArc:
+            draw_figure(block, gdcdraw_arc, arc_figure(block), pattern);
+            break;
+        default:
+            draw_figure(block, gdcdraw_rectangle, rectangle_figure(block), pattern);
+            break;
     }
     mem_write_linear_block(work::kDrawingPattern, std::span(block.pattern).first(sizeof pattern));
     store_le<u16>(&gdc.graphic.pram[kGdcPatternOffset], pattern);

@@ -72,53 +72,110 @@ void serve_keyboard(Function function) {
                 bios_wait();
             }
             break;
-        case Function::SenseKey: report_key(bios_peek_key); break;
-        case Function::ShiftState: cpu.al() = mem_read8(work::kShiftState); break;
-        case Function::InitKeyboard: bios_init_keyboard(); break;
-        case Function::KeyGroup: cpu.ah() = mem_read8(work::kKeyBitmap + (cpu.al() & 0x0F)); break;
-        case Function::PollKey: report_key(bios_read_key); break;
-        default: break;
+        case Function::SenseKey:
+            report_key(bios_peek_key);
+            break;
+        case Function::ShiftState:
+            cpu.al() = mem_read8(work::kShiftState);
+            break;
+        case Function::InitKeyboard:
+            bios_init_keyboard();
+            break;
+        case Function::KeyGroup:
+            cpu.ah() = mem_read8(work::kKeyBitmap + (cpu.al() & 0x0F));
+            break;
+        case Function::PollKey:
+            report_key(bios_read_key);
+            break;
+        default:
+            break;
     }
 }
 
 void serve_text(Function function) {
     const FarPointer buffer{cpu.bx(), cpu.cx()};
     switch (function) {
-        case Function::SetCrtMode: bios_set_crt_mode(cpu.al()); break;
-        case Function::GetCrtMode: cpu.al() = mem_read8(work::kCrtMode); break;
-        case Function::TextOn: bios_text_display_on(); break;
-        case Function::TextOff: bios_text_display_off(); break;
-        case Function::OneArea: bios_set_text_area(cpu.dx()); break;
-        case Function::SeveralAreas: bios_set_text_areas(buffer, cpu.dh(), cpu.dl()); break;
-        case Function::CursorBlink: bios_set_cursor_steady((cpu.al() & 1) != 0); break;
-        case Function::CursorOn: bios_show_cursor(true); break;
-        case Function::CursorOff: bios_show_cursor(false); break;
-        case Function::CursorPosition: bios_move_cursor(cpu.dx()); break;
-        case Function::ReadFont: bios_read_font(buffer, cpu.dx()); break;
-        case Function::FillText: bios_fill_text_vram(cpu.dl(), cpu.dh()); break;
-        case Function::BeepOn: ioport_write8(kPortSystemControl, kBeeperOn); break;
-        case Function::BeepOff: ioport_write8(kPortSystemControl, kBeeperOff); break;
-        case Function::DefineCharacter: bios_write_user_char(buffer, cpu.dx()); break;
+        case Function::SetCrtMode:
+            bios_set_crt_mode(cpu.al());
+            break;
+        case Function::GetCrtMode:
+            cpu.al() = mem_read8(work::kCrtMode);
+            break;
+        case Function::TextOn:
+            bios_text_display_on();
+            break;
+        case Function::TextOff:
+            bios_text_display_off();
+            break;
+        case Function::OneArea:
+            bios_set_text_area(cpu.dx());
+            break;
+        case Function::SeveralAreas:
+            bios_set_text_areas(buffer, cpu.dh(), cpu.dl());
+            break;
+        case Function::CursorBlink:
+            bios_set_cursor_steady((cpu.al() & 1) != 0);
+            break;
+        case Function::CursorOn:
+            bios_show_cursor(true);
+            break;
+        case Function::CursorOff:
+            bios_show_cursor(false);
+            break;
+        case Function::CursorPosition:
+            bios_move_cursor(cpu.dx());
+            break;
+        case Function::ReadFont:
+            bios_read_font(buffer, cpu.dx());
+            break;
+        case Function::FillText:
+            bios_fill_text_vram(cpu.dl(), cpu.dh());
+            break;
+        case Function::BeepOn:
+            ioport_write8(kPortSystemControl, kBeeperOn);
+            break;
+        case Function::BeepOff:
+            ioport_write8(kPortSystemControl, kBeeperOff);
+            break;
+        case Function::DefineCharacter:
+            bios_write_user_char(buffer, cpu.dx());
+            break;
         case Function::FontAccessMode:
             if (cpu.al() <= 1) {
                 bios_set_dot_access(cpu.al() == 1);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void serve_graphics(Function function) {
     switch (function) {
-        case Function::GraphicsOn: bios_graphics_display_on(); break;
-        case Function::GraphicsOff: bios_graphics_display_off(); break;
-        case Function::GraphicsMode: bios_set_graphics_mode(cpu.ch()); break;
-        case Function::Palette: bios_set_palette({cpu.ds(), cpu.bx()}); break;
+        case Function::GraphicsOn:
+            bios_graphics_display_on();
+            break;
+        case Function::GraphicsOff:
+            bios_graphics_display_off();
+            break;
+        case Function::GraphicsMode:
+            bios_set_graphics_mode(cpu.ch());
+            break;
+        case Function::Palette:
+            bios_set_palette({cpu.ds(), cpu.bx()});
+            break;
         case Function::DrawLine:
-        case Function::DrawCircle: bios_gdc_draw(); break;
-        case Function::DrawCharacter: bios_gdc_graphic_char(); break;
-        case Function::DrawingTiming: bios_set_drawing_timing(cpu.ch()); break;
-        default: break;
+        case Function::DrawCircle:
+            bios_gdc_draw();
+            break;
+        case Function::DrawCharacter:
+            bios_gdc_graphic_char();
+            break;
+        case Function::DrawingTiming:
+            bios_set_drawing_timing(cpu.ch());
+            break;
+        default:
+            break;
     }
 }
 

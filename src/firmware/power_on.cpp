@@ -26,9 +26,7 @@ namespace mge {
 
 namespace {
 
-// A set bit is a switch that is off.
-constexpr u8 kDip1Lines200 = 0x01;
-constexpr u8 kDip1BasicGraphics = 0x80;
+// DIP switch 2.
 constexpr u8 kDip2Columns40 = 0x04;
 constexpr u8 kDip2Rows20 = 0x08;
 constexpr u8 kDip2SlowGdc = 0x80;
@@ -111,8 +109,8 @@ void describe_floppy_drives() {
     bios_write_pointer(work::kFloppyTablesHigh, {rom::kBiosSegment, rom::kFloppyPointersHigh});
     mem_write8(work::kFloppyMode1M, 0xFF);
     mem_write8(work::kFloppyMode640K, 0xFF);
-    if (fdc.support_144 != 0) {
-        bios_set_bits(work::kFloppy144Drives, fdc.equipped_drives, true);
+    if (fdc.has_144_port != 0) {
+        bios_set_bits(work::kFloppy144Drives, fdc.equipped, true);
     }
 
     const bool interface_1m = (bios_memory_switch(5) & kSwitch5BootDevice) != kSwitch5Boot640K;

@@ -64,10 +64,18 @@ void bios_int1a() {
         return;
     }
     switch (cpu.ah() & 0x0F) {
-        case kFunctionInit: bios_write_ports(kSetUp); [[fallthrough]];
-        case kFunctionStatus: cpu.ah() = printer_ready() ? kResultReady : 0; break;
-        case kFunctionCharacter: bios_printer_out(cpu.al()); break;
-        default: cpu.ah() = 0; break;
+        case kFunctionInit:
+            bios_write_ports(kSetUp);
+            [[fallthrough]];
+        case kFunctionStatus:
+            cpu.ah() = printer_ready() ? kResultReady : 0;
+            break;
+        case kFunctionCharacter:
+            bios_printer_out(cpu.al());
+            break;
+        default:
+            cpu.ah() = 0;
+            break;
     }
 }
 

@@ -166,10 +166,18 @@ u8 serve(Function function) {
         return kResultNotInitialised;
     }
     switch (function) {
-        case Function::Count: cpu.cx() = block.count; break;
-        case Function::Send: ioport_write8(kPortData, cpu.al()); break;
-        case Function::Receive: take_entry(block, at->segment); break;
-        case Function::Command: send_command(block, cpu.al()); break;
+        case Function::Count:
+            cpu.cx() = block.count;
+            break;
+        case Function::Send:
+            ioport_write8(kPortData, cpu.al());
+            break;
+        case Function::Receive:
+            take_entry(block, at->segment);
+            break;
+        case Function::Command:
+            send_command(block, cpu.al());
+            break;
         default:
             cpu.ch() = ioport_read8(kPortControl);
             cpu.cl() = ioport_read8(kPortModemLines);

@@ -75,7 +75,8 @@ u32 jis_row(u16 code) {
 
 // Where byte `index` of a FullGlyph lies in the font ROM.
 u8& font_byte(u16 code, u32 index) {
-    return font_rom()[font_kanji_offset(jis_row(code), low_byte(code)) + index % 2 * kFontRightHalf + index / 2];
+    return font_rom()[font_kanji_offset(jis_row(code), low_byte(code)) + index % 2 * kFontRightHalf +
+                      index / 2];
 }
 
 u16 deliver_glyph(FarPointer buffer, u16 size, std::span<const u8> glyph) {
@@ -189,7 +190,8 @@ void bios_move_cursor(u16 address) {
 
 u16 bios_read_font(FarPointer buffer, u16 code) {
     if (high_byte(code) == kCodesAnk8) {
-        return deliver_glyph(buffer, kSize8x8, font_rom().subspan(font_ank_offset(kFontAnk8, code), kAnk8Lines));
+        return deliver_glyph(buffer, kSize8x8,
+                             font_rom().subspan(font_ank_offset(kFontAnk8, code), kAnk8Lines));
     }
     if (high_byte(code) == kCodesAnk16) {
         return deliver_glyph(buffer, kSize8x16,

@@ -41,16 +41,23 @@ void start_ticking_every_10_ms() {
 void bios_int1c() {
     const FarPointer argument{cpu.es(), cpu.bx()};
     switch (static_cast<Function>(cpu.ah())) {
-        case Function::GetTime: bios_store(argument, calendar_get_bcd()); break;
-        case Function::SetTime: set_time(bios_load<BcdTime>(argument)); break;
+        case Function::GetTime:
+            bios_store(argument, calendar_get_bcd());
+            break;
+        case Function::SetTime:
+            set_time(bios_load<BcdTime>(argument));
+            break;
         case Function::StartInterval:
             bios_write_pointer(vector_address(kIntervalVector), argument);
             mem_write16(work::kTimerCount, cpu.cx());
             ioport_write8(kPortTimerControl, kSystemCounterSquareWave);
             start_ticking_every_10_ms();
             break;
-        case Function::ContinueInterval: start_ticking_every_10_ms(); break;
-        default: break;
+        case Function::ContinueInterval:
+            start_ticking_every_10_ms();
+            break;
+        default:
+            break;
     }
 }
 

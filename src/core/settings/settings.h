@@ -18,6 +18,8 @@ constexpr u8 kModelEpson = 0x80;  // a bit, beside kModelVm
 constexpr u8 kDiskInterfaceSasi = 0x04;
 constexpr u8 kRomBiosLoaded = 0x01;
 
+constexpr u8 kDip1Lines200 = 0x01;  // in dip[0]
+constexpr u8 kDip1BasicGraphics = 0x80;
 constexpr u8 kDip2HardDisk = 0x20;  // in dip[1]
 constexpr u8 kDip3V30 = 0x80;       // in dip[2]
 
