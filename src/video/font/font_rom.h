@@ -7,11 +7,9 @@
 #include <span>
 
 #include "base/types.h"
+#include "core/memory/memory.h"
 
 namespace mge {
-
-constexpr u32 kFontRomStart = 0x110000;  // in GuestMemory
-constexpr u32 kFontRomSize = 0x83000;
 
 // A two-byte character has a row (its first JIS byte less 20h) and a cell (its second JIS byte). Each half of
 // its glyph is 16 lines of 8 dots.
