@@ -17,7 +17,6 @@ namespace {
 constexpr u32 kBankCount = kMegabyte / kBankSize;
 constexpr u32 kOptionRomArea = 0xD0000;
 constexpr u32 kOptionRomAreaEnd = 0xE0000;
-constexpr u32 kSegmentSize = 0x10000;
 constexpr u32 kExtmemSpareBytes = 16;
 constexpr u8 kUnmappedByte = 0xFF;
 

@@ -37,6 +37,7 @@ constexpr u32 kSecondRomBank = 0x1E8000;
 constexpr u32 kGuestMemorySize = 0x200000;
 
 constexpr u32 kMegabyte = 0x100000;
+constexpr u32 kSegmentSize = 0x10000;
 
 using GuestMemory = std::array<u8, kGuestMemorySize>;
 extern GuestMemory guest_memory;
@@ -109,6 +110,25 @@ inline void mem_write16(u32 address, u16 value) {
         store_le<u16>(&guest_memory[address], value);
     } else {
         mem_write16_mapped(address, value);
+    }
+}
+
+// For code that is written once for u8 and u16.
+template <typename T>
+T mem_read(u32 address) {
+    if constexpr (sizeof(T) == 1) {
+        return mem_read8(address);
+    } else {
+        return mem_read16(address);
+    }
+}
+
+template <typename T>
+void mem_write(u32 address, std::type_identity_t<T> value) {
+    if constexpr (sizeof(T) == 1) {
+        mem_write8(address, value);
+    } else {
+        mem_write16(address, value);
     }
 }
 

@@ -1,0 +1,211 @@
+// Jumps, calls, returns, software interrupts, HLT, and the NOP that enters the BIOS.
+// In protected mode only the direct far transfers and RETF take the base of CS from a descriptor.
+
+#pragma once
+
+#include "core/board.h"
+#include "core/cpu/arithmetic.h"
+#include "core/cpu/flags.h"
+#include "core/cpu/operands.h"
+
+namespace mge::interpreter {
+
+// The low four bits of a conditional jump: three choose a test and the lowest negates it.
+inline bool condition_holds(unsigned condition) {
+    enum : unsigned { kOverflow, kBelow, kEqual, kBelowOrEqual, kSign, kParity, kLess, kLessOrEqual };
+    const bool wanted = condition % 2 == 0;
+    const bool less = flag(kFlagSign) != flag(kFlagOverflow);
+    // clang-format off
+    switch (condition / 2) {
+        case kOverflow:     return wanted == flag(kFlagOverflow);
+        case kBelow:        return wanted == flag(kFlagCarry);
+        case kEqual:        return wanted == flag(kFlagZero);
+        case kBelowOrEqual: return wanted == flag(kFlagCarry | kFlagZero);
+        case kSign:         return wanted == flag(kFlagSign);
+        case kParity:       return wanted == flag(kFlagParity);
+        case kLess:         return wanted == less;
+        default:            return wanted == (less || flag(kFlagZero));
+    }
+    // clang-format on
+}
+
+template <typename Displacement>
+u16 fetch_relative_target(CodeStream& code) {
+    const u16 displacement = fetch_as<u16, Displacement>(code);
+    return code.ip() + displacement;
+}
+
+// A branch costs four clocks more when it is taken.
+inline void branch_if(CodeStream& code, bool taken, s32 clocks) {
+    const u16 target = fetch_relative_target<s8>(code);
+    if (taken) {
+        charge(clocks + 4);
+        code.jump(target);
+    } else {
+        charge(clocks);
+    }
+}
+
+template <unsigned kCondition>
+void jump_conditional(CodeStream& code) {
+    branch_if(code, condition_holds(kCondition), 3);
+}
+
+inline void loop(CodeStream& code) {
+    branch_if(code, --cpu.cx() != 0, 4);
+}
+
+template <bool kZero>
+void loop_while_zero_is(CodeStream& code) {
+    branch_if(code, --cpu.cx() != 0 && flag(kFlagZero) == kZero, 4);
+}
+
+inline void jcxz(CodeStream& code) {
+    branch_if(code, cpu.cx() == 0, 4);
+}
+
+template <typename Displacement>
+void jump_relative(CodeStream& code) {
+    charge(7);
+    code.jump(fetch_relative_target<Displacement>(code));
+}
+
+inline void call_to(CodeStream& code, u16 target) {
+    push(code.ip());
+    code.jump(target);
+}
+
+inline void call_relative(CodeStream& code) {
+    charge(7);
+    call_to(code, fetch_relative_target<u16>(code));
+}
+
+enum class Transfer { Jump, Call };
+
+// Leaves CS to the caller.
+inline void transfer_far(CodeStream& code, Transfer transfer, u16 offset) {
+    if (transfer == Transfer::Call) {
+        push(cpu.cs());
+        push(code.ip());
+    }
+    code.jump(offset);
+}
+
+template <Transfer kTransfer>
+void far_direct(CodeStream& code) {
+    charge(kTransfer == Transfer::Call ? 13 : 11);
+    const u16 offset = code.fetch<u16>();
+    const u16 selector = code.fetch<u16>();
+    transfer_far(code, kTransfer, offset);
+    load_segment(kCs, selector);
+}
+
+inline void far_indirect(CodeStream& code, ModRm modrm, Transfer transfer) {
+    with_memory_operand(code, modrm, transfer == Transfer::Call ? 16 : 11, [&](EffectiveAddress pointer) {
+        const u16 offset = pointer.word(0);
+        const u16 selector = pointer.word(1);
+        transfer_far(code, transfer, offset);
+        load_real_segment(kCs, selector);
+    });
+}
+
+enum class Distance { Near, Far };
+// Whether a return names a number of bytes of arguments to drop.
+enum class Arguments { Kept, Released };
+
+template <Distance kDistance, Arguments kArguments>
+void return_from_call(CodeStream& code) {
+    charge(kDistance == Distance::Far ? 15 : 11);
+    const u16 released = kArguments == Arguments::Released ? code.fetch<u16>() : 0;
+    code.jump(pop());
+    if constexpr (kDistance == Distance::Far) {
+        load_segment(kCs, pop());
+    }
+    cpu.sp() += released;
+}
+
+// Opcode FFh.
+inline void word_operand_group(CodeStream& code) {
+    enum : unsigned { kInc, kDec, kCall, kCallFar, kJump, kJumpFar, kPush, kPop };
+    const ModRm modrm(code);
+    const auto read_operand = [&](Clocks clocks) { return Operand<u16>(code, modrm, clocks).read(); };
+    switch (modrm.reg()) {
+        case kInc:
+        case kDec:
+            return step_operand<u16>(code, modrm);
+        case kCall:
+            return call_to(code, read_operand({7, 11}));
+        case kCallFar:
+            return far_indirect(code, modrm, Transfer::Call);
+        case kJump:
+            return code.jump(read_operand({7, 11}));
+        case kJumpFar:
+            return far_indirect(code, modrm, Transfer::Jump);
+        case kPush:
+            return push(read_operand({3, 5}));
+        default: {
+            // Undocumented: a POP that stores only into a register.
+            const Operand<u16> operand(code, modrm, {5, 5});
+            const u16 value = pop();
+            if (modrm.is_register()) {
+                operand.write(value);
+            }
+        }
+    }
+}
+
+inline void breakpoint(CodeStream& code) {
+    charge(3);
+    code.trap(kVectorBreakpoint);
+}
+
+inline void software_interrupt(CodeStream& code) {
+    charge(3);
+    code.trap(code.fetch<u8>());
+}
+
+inline void into(CodeStream& code) {
+    charge(4);
+    if (flag(kFlagOverflow)) {
+        code.trap(kVectorOverflow);
+    }
+}
+
+inline void iret(CodeStream& code) {
+    charge(31);
+    code.jump(pop());
+    load_real_segment(kCs, pop());
+    restore_flags(pop());
+}
+
+// Unlike on a real chip, the handler returns behind the instruction.
+inline void bound(CodeStream& code) {
+    const ModRm modrm(code);
+    with_memory_operand(code, modrm, 13, [&](EffectiveAddress bounds) {
+        const auto index = static_cast<s16>(reg<u16>(modrm.reg()));
+        if (index < static_cast<s16>(bounds.word(0)) || index > static_cast<s16>(bounds.word(1))) {
+            code.trap(kVectorBound);
+        }
+    });
+}
+
+// The rest of the slice passes idle. HLT runs again in every slice until an interrupt steps over it.
+inline void halt(CodeStream& code) {
+    code.jump(code.opcode_ip());
+    cpu.remaining_clocks = -1;
+}
+
+// In the top bank of the ROM a NOP is the door to the native BIOS services, which may change any register.
+inline void nop(CodeStream& code) {
+    charge(3);
+    const u32 address = cpu.cs_base + code.opcode_ip();
+    if (address < kBiosBank || address >= kMegabyte) {
+        return;
+    }
+    code.call_out([address] { bios_trap(address); });
+    for (const Segment segment : {kEs, kCs, kSs, kDs}) {
+        load_real_segment(segment, cpu.segments[segment]);
+    }
+}
+
+}  // namespace mge::interpreter

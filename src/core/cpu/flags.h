@@ -1,0 +1,72 @@
+// How FLAGS follows from a result. Results are computed in 32 bits, where the carry stays visible.
+
+#pragma once
+
+#include <array>
+#include <bit>
+
+#include "core/cpu/cpu.h"
+
+namespace mge::interpreter {
+
+// What an arithmetic result replaces: the whole low byte, unused bits included, and OF.
+constexpr u16 kArithmeticFlags = 0x00FF | kFlagOverflow;
+constexpr u16 kSignZeroParity = kFlagSign | kFlagZero | kFlagParity;
+// The top four bits cannot be set, which is how programs tell an 80286 from its successors.
+constexpr u16 kLoadableFlags = 0x0FFF;
+
+template <typename T>
+constexpr unsigned kBits = sizeof(T) * 8;
+
+template <typename T>
+constexpr bool top_bit(u32 value) {
+    return (value >> (kBits<T> - 1) & 1) != 0;
+}
+
+constexpr u32 flag_if(bool condition, u16 flags) {
+    return condition ? flags : 0;
+}
+
+inline bool flag(u16 mask) {
+    return (cpu.flags & mask) != 0;
+}
+
+// `values` has no bits outside `mask`.
+inline void set_flags(u16 mask, u32 values) {
+    cpu.flags = static_cast<u16>((cpu.flags & ~mask) | values);
+}
+
+// SF, ZF, PF and CF of a byte with its carry in bit 8.
+inline constexpr std::array<u8, 512> szp_flag_table = [] {
+    std::array<u8, 512> table{};
+    for (u32 result = 0; result < table.size(); ++result) {
+        const u8 byte = low_byte(result);
+        table[result] = flag_if(top_bit<u8>(byte), kFlagSign) | flag_if(byte == 0, kFlagZero) |
+                        flag_if(std::popcount(byte) % 2 == 0, kFlagParity) | flag_if(result > 0xFF, kFlagCarry);
+    }
+    return table;
+}();
+
+// SF, ZF, PF and CF of a result of type T.
+template <typename T>
+u32 result_flags(u32 result) {
+    if constexpr (sizeof(T) == 1) {
+        return szp_flag_table[result % szp_flag_table.size()];
+    } else {
+        // Parity is the low byte's, sign and carry are the high byte's, and zero needs both.
+        const u32 low = szp_flag_table[low_byte(result)] | kFlagSign | kFlagCarry;
+        return low & (result_flags<u8>(result >> 8) | kFlagParity);
+    }
+}
+
+// The six flags of `result`, the sum or the difference of a and b.
+template <typename T>
+u32 arithmetic_flags(u32 a, u32 b, u32 result) {
+    // Bit n of this is the carry into bit n.
+    const u32 carries = a ^ b ^ result;
+    // Overflow is a carry into the top bit or out of it, but not both; adding the two bits gives that.
+    const bool overflow = ((carries + (1U << (kBits<T> - 1))) >> kBits<T> & 1) != 0;
+    return result_flags<T>(result) | (carries & kFlagAuxiliary) | flag_if(overflow, kFlagOverflow);
+}
+
+}  // namespace mge::interpreter

@@ -1,0 +1,152 @@
+// The run loop, interrupt entry, and the rules by which instructions shorten or lengthen a slice.
+// Not emulated: the prefetch queue, the limit on an instruction's length, tracing with interrupts off.
+
+#include "core/cpu/interpreter.h"
+
+#include <algorithm>
+
+#include "core/board.h"
+#include "core/cpu/flags.h"
+#include "core/scheduler/scheduler.h"
+
+namespace mge {
+
+namespace interpreter {
+
+namespace {
+
+constexpr u8 kOpcodeHlt = 0xF4;
+constexpr s32 kInterruptEntryClocks = 20;
+constexpr u32 kVectorSize = 4;
+
+// Prefixes, then at most an opcode, ModR/M, a displacement and an immediate.
+constexpr u32 kLongestInstruction = kPrefixLimit + 6;
+
+// The part of the code segment where any instruction lies wholly in conventional memory and does not wrap.
+// One comparison there stands in for the checks of every byte fetched.
+struct DirectCode {
+    const u8* segment;
+    std::size_t end_ip;
+};
+
+DirectCode direct_code;
+
+// Far more in a row than a program has a use for, but a segment full of STI must not hold a slice for ever.
+constexpr int kMaxShadowsPastSliceEnd = 16;
+int shadows_past_slice_end;
+
+bool is_tracing() {
+    return flag(kFlagTrap) && flag(kFlagInterrupt);
+}
+
+[[gnu::noinline]] u16 execute_mapped(u16 ip) {
+    CodeStream code(ip);
+    opcode_table_main.mapped[mem_read8(cpu.cs_base + ip)](code);
+    return code.ip();
+}
+
+// Executes the instruction at `ip` and returns the address of the next.
+inline u16 execute(std::size_t ip) {
+    if (ip < direct_code.end_ip) [[likely]] {
+        return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment);
+    }
+    return execute_mapped(ip);
+}
+
+void execute_with_dma() {
+    cpu.ip = execute(cpu.ip);
+    dmac_step();
+}
+
+void run_single_step() {
+    execute_with_dma();
+    if (is_tracing()) {
+        cpu_trace_trap();
+    }
+    // Only the time of this instruction has passed, not the whole slice.
+    sched_end_slice();
+}
+
+void run_with_dma() {
+    do {
+        execute_with_dma();
+    } while (cpu.remaining_clocks > 0);
+}
+
+void run_plain() {
+    u16 ip = cpu.ip;
+    do {
+        ip = execute(ip);
+    } while (cpu.remaining_clocks > 0);
+    cpu.ip = ip;
+}
+
+}  // namespace
+
+void code_segment_changed() {
+    if (cpu.cs_base < kDirectWriteEnd - kLongestInstruction) {
+        const u32 size = std::min(kDirectWriteEnd - cpu.cs_base, kSegmentSize);
+        direct_code = {&guest_memory[cpu.cs_base], size - kLongestInstruction};
+    } else {
+        direct_code = {};
+    }
+}
+
+// The vector table is at address 0 even in protected mode.
+void cpu_raise_vector(u8 vector) {
+    charge(kInterruptEntryClocks);
+    push(cpu.flags);
+    push(cpu.cs());
+    push(cpu.ip);
+    cpu.ip = mem_read16(vector * kVectorSize);
+    load_real_segment(kCs, mem_read16(vector * kVectorSize + 2));
+    set_flags(kFlagTrap | kFlagInterrupt, 0);
+}
+
+void cpu_trace_trap() {
+    cpu_raise_vector(kVectorTrace);
+}
+
+void set_remaining_clocks(s32 clocks) {
+    cpu.slice_clocks += clocks - cpu.remaining_clocks;
+    cpu.remaining_clocks = clocks;
+}
+
+void grant_interrupt_shadow() {
+    if (cpu.remaining_clocks < 1 && shadows_past_slice_end < kMaxShadowsPastSliceEnd) {
+        ++shadows_past_slice_end;
+        set_remaining_clocks(1);
+    }
+}
+
+void restore_flags(u16 flags) {
+    cpu.flags = flags & kLoadableFlags;
+    if (flag(kFlagInterrupt) && (flag(kFlagTrap) || pic_request_pending())) {
+        sched_end_slice();
+    }
+}
+
+}  // namespace interpreter
+
+// The mode holds for the whole slice: whatever would change it ends the slice.
+void cpu_run() {
+    using namespace interpreter;
+    code_segment_changed();
+    shadows_past_slice_end = 0;
+    if (is_tracing()) {
+        run_single_step();
+    } else if (dmac_is_working()) {
+        run_with_dma();
+    } else {
+        run_plain();
+    }
+}
+
+void cpu_enter_interrupt(u8 vector) {
+    if (mem_read8(cpu.cs_base + cpu.ip) == interpreter::kOpcodeHlt) {
+        ++cpu.ip;
+    }
+    interpreter::cpu_raise_vector(vector);
+}
+
+}  // namespace mge

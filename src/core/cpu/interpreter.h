@@ -1,0 +1,183 @@
+// What every instruction is built from: the code stream, the opcode tables, clocks, segments and exceptions.
+// Only the processor's own files include this.
+//
+// An instruction is a plain function of the CodeStream. FLAGS and the clocks are worked on where they lie in
+// CpuState; IP alone travels in a host register, and is stored whenever the processor calls out.
+
+#pragma once
+
+#include <array>
+
+#include "base/types.h"
+#include "core/cpu/cpu.h"
+#include "core/memory/memory.h"
+
+namespace mge::interpreter {
+
+constexpr u8 kVectorDivideError = 0;
+constexpr u8 kVectorTrace = 1;
+constexpr u8 kVectorBreakpoint = 3;
+constexpr u8 kVectorOverflow = 4;
+constexpr u8 kVectorBound = 5;
+constexpr u8 kVectorInvalidOpcode = 6;
+
+// The prefix that is one too many for an instruction.
+constexpr u8 kPrefixLimit = 8;
+
+// Pushes FLAGS, CS and IP as they stand in CpuState and enters the handler.
+void cpu_raise_vector(u8 vector);
+void cpu_trace_trap();
+
+// To be called whenever cs_base may have changed.
+void code_segment_changed();
+
+// Keeps the slice from ending before the next instruction.
+void grant_interrupt_shadow();
+// Lengthens or shortens the slice, leaving the current time as it is.
+void set_remaining_clocks(s32 clocks);
+// Loads FLAGS as POPF and IRET do, and ends the slice if a trace or an interrupt is due now.
+void restore_flags(u16 flags);
+
+// The base in the descriptor that a selector names.
+u32 cpu_selector_base(u16 selector);
+
+class CodeStream;
+using Instruction = void (*)(CodeStream& code);
+
+// Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
+// fetched. That copy takes the IP of its opcode and returns the next.
+struct OpcodeTable {
+    std::array<u16 (*)(std::size_t ip, const u8* segment), 256> direct;
+    std::array<Instruction, 256> mapped;
+};
+
+extern const OpcodeTable opcode_table_main;
+extern const OpcodeTable opcode_table_repne;
+extern const OpcodeTable opcode_table_rep;
+
+// The bytes behind an opcode.
+class CodeStream {
+public:
+    // Fetches through the memory map.
+    explicit CodeStream(u16 opcode_ip) : opcode_ip_(opcode_ip), ip_(opcode_ip + 1) {}
+    // Fetches straight from host memory: the instruction is known to lie in RAM and not to wrap.
+    CodeStream(std::size_t opcode_ip, const u8* segment)
+        : opcode_ip_(opcode_ip), ip_(opcode_ip + 1), segment_(segment), direct_(true) {}
+
+    template <typename T>
+    T fetch() {
+        T value;
+        if (direct_) {
+            value = load_le<T>(segment_ + ip_);
+        } else {
+            value = mem_read<T>(cpu.cs_base + ip());
+        }
+        ip_ += sizeof(T);
+        return value;
+    }
+
+    [[nodiscard]] u16 ip() const { return static_cast<u16>(ip_); }
+    [[nodiscard]] u16 opcode_ip() const { return static_cast<u16>(opcode_ip_); }
+
+    // Nothing may be fetched after a jump.
+    void jump(u16 target) { ip_ = target; }
+
+    // Runs the opcode that comes next, as the rest of this instruction.
+    void dispatch(const OpcodeTable& table) {
+        opcode_ip_ = ip_;
+        if (direct_) {
+            jump(table.direct[segment_[ip_]](ip_, segment_));
+        } else {
+            table.mapped[fetch<u8>()](*this);
+        }
+    }
+
+    // Lets code outside the interpreter see and change IP.
+    void call_out(auto&& function) {
+        cpu.ip = ip();
+        function();
+        jump(cpu.ip);
+    }
+
+    // The handler returns behind the instruction.
+    void trap(u8 vector) {
+        call_out([vector] { cpu_raise_vector(vector); });
+    }
+
+    // The handler returns to the opcode, behind any prefixes.
+    void fault(u8 vector) {
+        jump(opcode_ip());
+        trap(vector);
+    }
+
+private:
+    std::size_t opcode_ip_;
+    std::size_t ip_;  // wraps only when it is read, so that a direct fetch is a single host instruction
+    const u8* segment_ = nullptr;
+    bool direct_ = false;
+};
+
+inline void charge(s32 clocks) {
+    cpu.remaining_clocks -= clocks;
+}
+
+inline bool is_protected_mode() {
+    return (cpu.msw & kMswProtected) != 0;
+}
+
+inline u32& segment_base(Segment segment) {
+    static constexpr std::array kBases{&CpuState::es_base, &CpuState::cs_base, &CpuState::ss_base,
+                                       &CpuState::ds_base};
+    return cpu.*kBases[segment];
+}
+
+// Ends the effect of a segment prefix.
+inline void reset_operand_bases() {
+    cpu.ea_stack_base = cpu.ss_base;
+    cpu.ea_data_base = cpu.ds_base;
+}
+
+inline void set_segment(Segment segment, u16 selector, u32 base) {
+    cpu.segments[segment] = selector;
+    segment_base(segment) = base;
+    if (segment == kCs) {
+        code_segment_changed();
+    } else if (segment == kSs) {
+        cpu.ea_stack_base = base;
+    } else if (segment == kDs) {
+        cpu.ea_data_base = base;
+    }
+}
+
+// Takes the selector as a paragraph number even in protected mode.
+inline void load_real_segment(Segment segment, u16 selector) {
+    set_segment(segment, selector, linear_address(selector, 0));
+}
+
+inline void load_segment(Segment segment, u16 selector) {
+    if (is_protected_mode()) [[unlikely]] {
+        set_segment(segment, selector, cpu_selector_base(selector));
+    } else {
+        load_real_segment(segment, selector);
+    }
+}
+
+inline void push(u16 value) {
+    cpu.sp() -= 2;
+    mem_write16(cpu.ss_base + cpu.sp(), value);
+}
+
+inline u16 pop() {
+    const u32 address = cpu.ss_base + cpu.sp();
+    cpu.sp() += 2;
+    return mem_read16(address);
+}
+
+inline void invalid_opcode(CodeStream& code) {
+    code.fault(kVectorInvalidOpcode);
+}
+
+// The opcodes that begin with 0Fh.
+void system_instruction(CodeStream& code);
+
+}  // namespace mge::interpreter

@@ -1,0 +1,251 @@
+// Moves, the stack and the instructions that work on FLAGS. T is u8 or u16.
+
+#pragma once
+
+#include <utility>
+
+#include "core/board.h"
+#include "core/cpu/flags.h"
+#include "core/cpu/operands.h"
+
+namespace mge::interpreter {
+
+template <typename T>
+void move_to_operand(CodeStream& code) {
+    const ModRm modrm(code);
+    Operand<T>(code, modrm, {3, 5}).write(reg<T>(modrm.reg()));
+}
+
+template <typename T>
+void move_to_register(CodeStream& code) {
+    const ModRm modrm(code);
+    reg<T>(modrm.reg()) = Operand<T>(code, modrm, {2, 5}).read();
+}
+
+template <typename T>
+void move_immediate_to_operand(CodeStream& code) {
+    const Operand<T> operand(code, ModRm(code), {2, 3});
+    operand.write(code.fetch<T>());
+}
+
+template <typename T, unsigned kRegister>
+void move_immediate_to_register(CodeStream& code) {
+    charge(2);
+    reg<T>(kRegister) = code.fetch<T>();
+}
+
+template <typename T>
+void load_accumulator(CodeStream& code) {
+    charge(5);
+    reg<T>(kAx) = mem_read<T>(cpu.ea_data_base + code.fetch<u16>());
+}
+
+template <typename T>
+void store_accumulator(CodeStream& code) {
+    charge(5);
+    mem_write<T>(cpu.ea_data_base + code.fetch<u16>(), reg<T>(kAx));
+}
+
+template <typename T>
+void exchange(CodeStream& code) {
+    const ModRm modrm(code);
+    const Operand<T> operand(code, modrm, {3, 5});
+    operand.modify([modrm](T value) { return std::exchange(reg<T>(modrm.reg()), value); });
+}
+
+template <unsigned kRegister>
+void exchange_accumulator(CodeStream&) {
+    charge(3);
+    std::swap(cpu.ax(), cpu.registers[kRegister]);
+}
+
+inline void xlat(CodeStream&) {
+    charge(5);
+    cpu.al() = mem_read8(cpu.ea_data_base + static_cast<u16>(cpu.bx() + cpu.al()));
+}
+
+inline void lea(CodeStream& code) {
+    charge(3);
+    const ModRm modrm(code);
+    if (modrm.is_register()) {
+        invalid_opcode(code);
+    } else {
+        reg<u16>(modrm.reg()) = cpu_decode_ea_offset(code, modrm);
+    }
+}
+
+// WAIT with no coprocessor to wait for, and LOCK with no bus to lock.
+inline void do_nothing(CodeStream&) {
+    charge(2);
+}
+
+inline void coprocessor_escape(CodeStream& code) {
+    [[maybe_unused]] const Operand<u16> ignored(code, ModRm(code), {2, 2});
+}
+
+// Segment registers
+
+// The top bit of the reg field is not decoded.
+inline Segment segment_of(ModRm modrm) {
+    return static_cast<Segment>(modrm.reg() & 3);
+}
+
+// A new SS is of no use until SP follows, so no interrupt may come between them.
+inline void load_segment_with_shadow(Segment segment, u16 selector) {
+    load_segment(segment, selector);
+    if (segment == kSs) {
+        grant_interrupt_shadow();
+    }
+}
+
+inline void move_from_segment(CodeStream& code) {
+    const ModRm modrm(code);
+    Operand<u16>(code, modrm, {2, 3}).write(cpu.segments[segment_of(modrm)]);
+}
+
+inline void move_to_segment(CodeStream& code) {
+    const ModRm modrm(code);
+    const Operand<u16> operand(code, modrm, {2, 5});
+    if (segment_of(modrm) == kCs) {
+        invalid_opcode(code);
+    } else {
+        load_segment_with_shadow(segment_of(modrm), operand.read());
+    }
+}
+
+// LES and LDS.
+template <Segment kSegment>
+void load_far_pointer(CodeStream& code) {
+    const ModRm modrm(code);
+    with_memory_operand(code, modrm, 3, [modrm](EffectiveAddress pointer) {
+        reg<u16>(modrm.reg()) = pointer.word(0);
+        load_segment(kSegment, pointer.word(1));
+    });
+}
+
+// The stack
+
+template <unsigned kRegister>
+void push_register(CodeStream&) {
+    charge(3);
+    push(cpu.registers[kRegister]);
+}
+
+template <unsigned kRegister>
+void pop_register(CodeStream&) {
+    charge(5);
+    cpu.registers[kRegister] = pop();
+}
+
+template <Segment kSegment>
+void push_segment(CodeStream&) {
+    charge(3);
+    push(cpu.segments[kSegment]);
+}
+
+template <Segment kSegment>
+void pop_segment(CodeStream&) {
+    charge(5);
+    load_segment_with_shadow(kSegment, pop());
+}
+
+template <typename Immediate>
+void push_immediate(CodeStream& code) {
+    charge(3);
+    push(fetch_as<u16, Immediate>(code));
+}
+
+inline void pop_operand(CodeStream& code) {
+    const Operand<u16> operand(code, ModRm(code), {5, 5});
+    operand.write(pop());
+}
+
+inline void pusha(CodeStream&) {
+    charge(17);
+    const auto before = cpu.registers;
+    for (const u16 value : before) {
+        push(value);
+    }
+}
+
+inline void popa(CodeStream&) {
+    charge(19);
+    for (const Register number : {kDi, kSi, kBp, kSp, kBx, kDx, kCx, kAx}) {
+        if (number == kSp) {
+            cpu.sp() += 2;
+        } else {
+            cpu.registers[number] = pop();
+        }
+    }
+}
+
+inline void enter(CodeStream& code) {
+    constexpr int kLevelMask = 0x1F;
+    const u16 size = code.fetch<u16>();
+    const int level = code.fetch<u8>() & kLevelMask;
+    charge(4 * level + (level < 2 ? 11 : 16));
+    push(cpu.bp());
+    const u16 frame = cpu.sp();
+    for (int outer = 1; outer < level; ++outer) {
+        push(mem_read16(cpu.ss_base + static_cast<u16>(cpu.bp() - 2 * outer)));
+    }
+    if (level != 0) {
+        push(frame);
+    }
+    cpu.bp() = frame;
+    cpu.sp() -= size;
+}
+
+inline void leave(CodeStream&) {
+    charge(5);
+    cpu.sp() = cpu.bp();
+    cpu.bp() = pop();
+}
+
+// FLAGS
+
+inline void pushf(CodeStream&) {
+    charge(3);
+    push(cpu.flags);
+}
+
+inline void popf(CodeStream&) {
+    charge(5);
+    restore_flags(pop());
+}
+
+inline void sahf(CodeStream&) {
+    charge(2);
+    cpu.flags = make_word(cpu.ah(), high_byte(cpu.flags));
+}
+
+inline void lahf(CodeStream&) {
+    charge(2);
+    cpu.ah() = low_byte(cpu.flags);
+}
+
+inline void cmc(CodeStream&) {
+    charge(2);
+    cpu.flags ^= kFlagCarry;
+}
+
+template <u16 kFlag, bool kValue>
+void assign_flag(CodeStream&) {
+    charge(2);
+    set_flags(kFlag, flag_if(kValue, kFlag));
+}
+
+// Interrupts and traces start between slices, so one that STI lets in needs the slice to end: after exactly
+// one more instruction.
+inline void sti(CodeStream&) {
+    charge(2);
+    const bool enables = !flag(kFlagInterrupt);
+    cpu.flags |= kFlagInterrupt;
+    if (enables && (flag(kFlagTrap) || pic_request_pending())) {
+        set_remaining_clocks(1);
+    } else {
+        grant_interrupt_shadow();
+    }
+}
+
+}  // namespace mge::interpreter

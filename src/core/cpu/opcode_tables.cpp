@@ -1,0 +1,295 @@
+// The opcode map, and the prefixes that lead from one table to another.
+
+#include <utility>
+
+#include "core/cpu/arithmetic.h"
+#include "core/cpu/control.h"
+#include "core/cpu/moves.h"
+#include "core/cpu/shifts.h"
+#include "core/cpu/string_io.h"
+
+namespace mge::interpreter {
+
+namespace {
+
+// The table for the opcode behind the prefixes seen so far.
+const OpcodeTable* current_table = &opcode_table_main;
+
+// Runs what follows a prefix, and undoes the prefixes however that ends.
+void finish_prefixed(CodeStream& code) {
+    if (++cpu.prefix_count < kPrefixLimit) {
+        code.dispatch(*current_table);
+    } else {
+        code.jump(code.ip() - (kPrefixLimit - 1));
+        code.trap(kVectorInvalidOpcode);
+    }
+    reset_operand_bases();
+    cpu.prefix_count = 0;
+    current_table = &opcode_table_main;
+}
+
+template <Segment kSegment>
+void segment_prefix(CodeStream& code) {
+    cpu.ea_stack_base = cpu.ea_data_base = segment_base(kSegment);
+    finish_prefixed(code);
+}
+
+template <const OpcodeTable* kTable>
+void repeat_prefix(CodeStream& code) {
+    current_table = kTable;
+    finish_prefixed(code);
+}
+
+// Everything is inlined into this, so the stream dissolves into host registers and its checks fall away.
+template <Instruction kInstruction>
+[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment) {
+    CodeStream code(ip, segment);
+    kInstruction(code);
+    return code.ip();
+}
+
+// Gives the register form of an instruction a handler of its own, which makes no calls and needs no frame.
+template <Instruction kInstruction>
+[[gnu::flatten]] u16 run_direct_by_form(std::size_t ip, const u8* segment) {
+    if (CodeStream ahead(ip, segment); !ModRm(ahead).is_register()) {
+        return run_direct<kInstruction>(ip, segment);
+    }
+    CodeStream code(ip, segment);
+    kInstruction(code);
+    return code.ip();
+}
+
+// Calls `function` with each of 0 to kCount - 1 as its template argument.
+template <unsigned kCount>
+constexpr void for_each_constant(auto function) {
+    [&]<unsigned... kValues>(std::integer_sequence<unsigned, kValues...>) {
+        (function.template operator()<kValues>(), ...);
+    }(std::make_integer_sequence<unsigned, kCount>{});
+}
+
+class TableBuilder {
+public:
+    // The three tables differ only in their string instructions.
+    template <Repeat kRepeat>
+    static constexpr OpcodeTable build() {
+        TableBuilder builder;
+        builder.fill<invalid_opcode>(0x00, 0xFF);
+        builder.add_prefixes();
+        builder.add_arithmetic();
+        builder.add_shifts();
+        builder.add_moves();
+        builder.add_stack();
+        builder.add_flags();
+        builder.add_control();
+        builder.add_ports();
+        builder.add_strings<kRepeat>();
+        return builder.table_;
+    }
+
+private:
+    template <Instruction kInstruction>
+    constexpr void set(unsigned opcode) {
+        table_.direct[opcode] = run_direct<kInstruction>;
+        table_.mapped[opcode] = kInstruction;
+    }
+
+    // For an opcode that a ModR/M byte follows.
+    template <Instruction kInstruction>
+    constexpr void set_modrm(unsigned opcode) {
+        table_.direct[opcode] = run_direct_by_form<kInstruction>;
+        table_.mapped[opcode] = kInstruction;
+    }
+
+    template <Instruction kInstruction>
+    constexpr void fill(unsigned first, unsigned last) {
+        for (unsigned opcode = first; opcode <= last; ++opcode) {
+            set<kInstruction>(opcode);
+        }
+    }
+
+    constexpr void add_prefixes() {
+        set<segment_prefix<kEs>>(0x26);
+        set<segment_prefix<kCs>>(0x2E);
+        set<segment_prefix<kSs>>(0x36);
+        set<segment_prefix<kDs>>(0x3E);
+        set<repeat_prefix<&opcode_table_repne>>(0xF2);
+        set<repeat_prefix<&opcode_table_rep>>(0xF3);
+        // LOCK and its alias are instructions of their own here.
+        fill<do_nothing>(0xF0, 0xF1);
+    }
+
+    constexpr void add_arithmetic() {
+        for_each_constant<8>([this]<unsigned kRow>() {
+            constexpr auto kOperation = static_cast<Alu>(kRow);
+            set_modrm<alu_operand_register<kOperation, u8>>(kRow * 8);
+            set_modrm<alu_operand_register<kOperation, u16>>(kRow * 8 + 1);
+            set_modrm<alu_register_operand<kOperation, u8>>(kRow * 8 + 2);
+            set_modrm<alu_register_operand<kOperation, u16>>(kRow * 8 + 3);
+            set<alu_accumulator_immediate<kOperation, u8>>(kRow * 8 + 4);
+            set<alu_accumulator_immediate<kOperation, u16>>(kRow * 8 + 5);
+        });
+        for_each_constant<8>([this]<unsigned kRegister>() {
+            set<step_register<1, kRegister>>(0x40 + kRegister);
+            set<step_register<-1, kRegister>>(0x48 + kRegister);
+        });
+        set<daa>(0x27);
+        set<das>(0x2F);
+        set<ascii_adjust<1>>(0x37);
+        set<ascii_adjust<-1>>(0x3F);
+        set_modrm<multiply_immediate<u16>>(0x69);
+        set_modrm<multiply_immediate<s8>>(0x6B);
+        set_modrm<alu_immediate_group<u8, u8>>(0x80);
+        set_modrm<alu_immediate_group<u16, u16>>(0x81);
+        set_modrm<alu_immediate_group<u8, u8>>(0x82);
+        set_modrm<alu_immediate_group<u16, s8>>(0x83);
+        set_modrm<alu_operand_register<Alu::Test, u8>>(0x84);
+        set_modrm<alu_operand_register<Alu::Test, u16>>(0x85);
+        set<extend_sign<u8>>(0x98);
+        set<extend_sign<u16>>(0x99);
+        set<alu_accumulator_immediate<Alu::Test, u8>>(0xA8);
+        set<alu_accumulator_immediate<Alu::Test, u16>>(0xA9);
+        set<aam>(0xD4);
+        set<aad>(0xD5);
+        set<salc>(0xD6);
+        set_modrm<unary_group<u8>>(0xF6);
+        set_modrm<unary_group<u16>>(0xF7);
+        set_modrm<step_byte_group>(0xFE);
+    }
+
+    constexpr void add_shifts() {
+        set_modrm<shift_group<u8, ShiftCount::Immediate>>(0xC0);
+        set_modrm<shift_group<u16, ShiftCount::Immediate>>(0xC1);
+        set_modrm<shift_group<u8, ShiftCount::One>>(0xD0);
+        set_modrm<shift_group<u16, ShiftCount::One>>(0xD1);
+        set_modrm<shift_group<u8, ShiftCount::Cl>>(0xD2);
+        set_modrm<shift_group<u16, ShiftCount::Cl>>(0xD3);
+    }
+
+    constexpr void add_moves() {
+        for_each_constant<8>([this]<unsigned kRegister>() {
+            set<exchange_accumulator<kRegister>>(0x90 + kRegister);
+            set<move_immediate_to_register<u8, kRegister>>(0xB0 + kRegister);
+            set<move_immediate_to_register<u16, kRegister>>(0xB8 + kRegister);
+        });
+        set_modrm<exchange<u8>>(0x86);
+        set_modrm<exchange<u16>>(0x87);
+        set_modrm<move_to_operand<u8>>(0x88);
+        set_modrm<move_to_operand<u16>>(0x89);
+        set_modrm<move_to_register<u8>>(0x8A);
+        set_modrm<move_to_register<u16>>(0x8B);
+        set_modrm<move_from_segment>(0x8C);
+        set<lea>(0x8D);
+        set_modrm<move_to_segment>(0x8E);
+        set<nop>(0x90);  // in place of XCHG AX,AX
+        set<do_nothing>(0x9B);
+        set<load_accumulator<u8>>(0xA0);
+        set<load_accumulator<u16>>(0xA1);
+        set<store_accumulator<u8>>(0xA2);
+        set<store_accumulator<u16>>(0xA3);
+        set<load_far_pointer<kEs>>(0xC4);
+        set<load_far_pointer<kDs>>(0xC5);
+        set<move_immediate_to_operand<u8>>(0xC6);
+        set<move_immediate_to_operand<u16>>(0xC7);
+        set<xlat>(0xD7);
+        fill<coprocessor_escape>(0xD8, 0xDF);
+    }
+
+    constexpr void add_stack() {
+        for_each_constant<8>([this]<unsigned kRegister>() {
+            set<push_register<kRegister>>(0x50 + kRegister);
+            set<pop_register<kRegister>>(0x58 + kRegister);
+        });
+        set<push_segment<kEs>>(0x06);
+        set<pop_segment<kEs>>(0x07);
+        set<push_segment<kCs>>(0x0E);
+        set<push_segment<kSs>>(0x16);
+        set<pop_segment<kSs>>(0x17);
+        set<push_segment<kDs>>(0x1E);
+        set<pop_segment<kDs>>(0x1F);
+        set<pusha>(0x60);
+        set<popa>(0x61);
+        set<push_immediate<u16>>(0x68);
+        set<push_immediate<s8>>(0x6A);
+        set<pop_operand>(0x8F);
+        set<enter>(0xC8);
+        set<leave>(0xC9);
+    }
+
+    constexpr void add_flags() {
+        set<pushf>(0x9C);
+        set<popf>(0x9D);
+        set<sahf>(0x9E);
+        set<lahf>(0x9F);
+        set<cmc>(0xF5);
+        set<assign_flag<kFlagCarry, false>>(0xF8);
+        set<assign_flag<kFlagCarry, true>>(0xF9);
+        set<assign_flag<kFlagInterrupt, false>>(0xFA);
+        set<sti>(0xFB);
+        set<assign_flag<kFlagDirection, false>>(0xFC);
+        set<assign_flag<kFlagDirection, true>>(0xFD);
+    }
+
+    constexpr void add_control() {
+        for_each_constant<16>(
+            [this]<unsigned kCondition>() { set<jump_conditional<kCondition>>(0x70 + kCondition); });
+        set<system_instruction>(0x0F);
+        set<bound>(0x62);
+        set<far_direct<Transfer::Call>>(0x9A);
+        set<return_from_call<Distance::Near, Arguments::Released>>(0xC2);
+        set<return_from_call<Distance::Near, Arguments::Kept>>(0xC3);
+        set<return_from_call<Distance::Far, Arguments::Released>>(0xCA);
+        set<return_from_call<Distance::Far, Arguments::Kept>>(0xCB);
+        set<breakpoint>(0xCC);
+        set<software_interrupt>(0xCD);
+        set<into>(0xCE);
+        set<iret>(0xCF);
+        set<loop_while_zero_is<false>>(0xE0);
+        set<loop_while_zero_is<true>>(0xE1);
+        set<loop>(0xE2);
+        set<jcxz>(0xE3);
+        set<call_relative>(0xE8);
+        set<jump_relative<u16>>(0xE9);
+        set<far_direct<Transfer::Jump>>(0xEA);
+        set<jump_relative<s8>>(0xEB);
+        set<halt>(0xF4);
+        set<word_operand_group>(0xFF);
+    }
+
+    constexpr void add_ports() {
+        set<in_immediate<u8>>(0xE4);
+        set<in_immediate<u16>>(0xE5);
+        set<out_immediate<u8>>(0xE6);
+        set<out_immediate<u16>>(0xE7);
+        set<in_dx<u8>>(0xEC);
+        set<in_dx<u16>>(0xED);
+        set<out_dx<u8>>(0xEE);
+        set<out_dx<u16>>(0xEF);
+    }
+
+    template <StringOp kOperation, Repeat kRepeat>
+    constexpr void set_string_pair(unsigned opcode) {
+        set<string_instruction<kOperation, u8, kRepeat>>(opcode);
+        set<string_instruction<kOperation, u16, kRepeat>>(opcode + 1);
+    }
+
+    template <Repeat kRepeat>
+    constexpr void add_strings() {
+        set_string_pair<StringOp::Ins, kRepeat>(0x6C);
+        set_string_pair<StringOp::Outs, kRepeat>(0x6E);
+        set_string_pair<StringOp::Movs, kRepeat>(0xA4);
+        set_string_pair<StringOp::Cmps, kRepeat>(0xA6);
+        set_string_pair<StringOp::Stos, kRepeat>(0xAA);
+        set_string_pair<StringOp::Lods, kRepeat>(0xAC);
+        set_string_pair<StringOp::Scas, kRepeat>(0xAE);
+    }
+
+    OpcodeTable table_{};
+};
+
+}  // namespace
+
+constexpr OpcodeTable opcode_table_main = TableBuilder::build<Repeat::Once>();
+constexpr OpcodeTable opcode_table_repne = TableBuilder::build<Repeat::WhileUnequal>();
+constexpr OpcodeTable opcode_table_rep = TableBuilder::build<Repeat::WhileEqual>();
+
+}  // namespace mge::interpreter

@@ -1,0 +1,152 @@
+// The ModR/M byte and the operands that it names. No segment limit is checked.
+
+#pragma once
+
+#include <type_traits>
+
+#include "core/cpu/interpreter.h"
+
+namespace mge::interpreter {
+
+struct ModRm {
+    static constexpr unsigned kFirstRegisterForm = 0xC0;
+
+    unsigned byte;
+
+    explicit ModRm(CodeStream& code) : byte(code.fetch<u8>()) {}
+
+    [[nodiscard]] bool is_register() const { return byte >= kFirstRegisterForm; }
+    [[nodiscard]] unsigned mod() const { return byte >> 6; }
+    // A register, or in a group of opcodes the operation.
+    [[nodiscard]] unsigned reg() const { return byte >> 3 & 7; }
+    [[nodiscard]] unsigned rm() const { return byte & 7; }
+};
+
+// The register of type T with this number in the encoding. Bit 2 of a byte register's selects the high half.
+template <typename T>
+T& reg(unsigned number) {
+    if constexpr (sizeof(T) == 1) {
+        return bytes_of(cpu.registers)[(number & 3) * 2 + (number >> 2)];
+    } else {
+        return cpu.registers[number];
+    }
+}
+
+// An immediate or a displacement that is encoded as `Encoded` (s8 is sign-extended) and used as T.
+template <typename T, typename Encoded = T>
+T fetch_as(CodeStream& code) {
+    return static_cast<T>(static_cast<Encoded>(code.fetch<std::make_unsigned_t<Encoded>>()));
+}
+
+struct EffectiveAddress {
+    u32 base;
+    u16 offset;
+
+    // An operand of several words wraps within its segment.
+    [[nodiscard]] u32 word_address(unsigned index) const {
+        return base + static_cast<u16>(offset + 2 * index);
+    }
+    [[nodiscard]] u16 word(unsigned index) const { return mem_read16(word_address(index)); }
+};
+
+// These three take a ModR/M byte of a memory form and consume its displacement.
+inline EffectiveAddress cpu_decode_ea_pair(CodeStream& code, ModRm modrm) {
+    const auto data = [](unsigned sum) { return EffectiveAddress{cpu.ea_data_base, static_cast<u16>(sum)}; };
+    const auto stack = [](unsigned sum) { return EffectiveAddress{cpu.ea_stack_base, static_cast<u16>(sum)}; };
+    const auto d8 = [&code] { return fetch_as<u16, s8>(code); };
+    const auto d16 = [&code] { return code.fetch<u16>(); };
+
+    // In octal, the digits of the byte are mod, reg and rm.
+    // clang-format off
+    switch (modrm.byte & 0307) {
+        case 0000: return data(cpu.bx() + cpu.si());
+        case 0001: return data(cpu.bx() + cpu.di());
+        case 0002: return stack(cpu.bp() + cpu.si());
+        case 0003: return stack(cpu.bp() + cpu.di());
+        case 0004: return data(cpu.si());
+        case 0005: return data(cpu.di());
+        case 0006: return data(d16());
+        case 0007: return data(cpu.bx());
+        case 0100: return data(d8() + cpu.bx() + cpu.si());
+        case 0101: return data(d8() + cpu.bx() + cpu.di());
+        case 0102: return stack(d8() + cpu.bp() + cpu.si());
+        case 0103: return stack(d8() + cpu.bp() + cpu.di());
+        case 0104: return data(d8() + cpu.si());
+        case 0105: return data(d8() + cpu.di());
+        case 0106: return stack(d8() + cpu.bp());
+        case 0107: return data(d8() + cpu.bx());
+        case 0200: return data(d16() + cpu.bx() + cpu.si());
+        case 0201: return data(d16() + cpu.bx() + cpu.di());
+        case 0202: return stack(d16() + cpu.bp() + cpu.si());
+        case 0203: return stack(d16() + cpu.bp() + cpu.di());
+        case 0204: return data(d16() + cpu.si());
+        case 0205: return data(d16() + cpu.di());
+        case 0206: return stack(d16() + cpu.bp());
+        default:   return data(d16() + cpu.bx());
+    }
+    // clang-format on
+}
+
+inline u32 cpu_decode_ea(CodeStream& code, ModRm modrm) {
+    return cpu_decode_ea_pair(code, modrm).word_address(0);
+}
+
+inline u16 cpu_decode_ea_offset(CodeStream& code, ModRm modrm) {
+    return cpu_decode_ea_pair(code, modrm).offset;
+}
+
+// What an instruction costs with a register and with a memory operand.
+struct Clocks {
+    s32 in_register;
+    s32 in_memory;
+};
+
+// The r/m operand of an instruction. Decoding it consumes the displacement and charges the instruction.
+template <typename T>
+class Operand {
+public:
+    Operand(CodeStream& code, ModRm modrm, Clocks clocks) : modrm_(modrm) {
+        if (modrm.is_register()) {
+            charge(clocks.in_register);
+        } else {
+            address_ = cpu_decode_ea(code, modrm);
+            charge(clocks.in_memory);
+        }
+    }
+
+    [[nodiscard]] T read() const { return modrm_.is_register() ? reg<T>(modrm_.rm()) : mem_read<T>(address_); }
+
+    void write(T value) const {
+        if (modrm_.is_register()) {
+            reg<T>(modrm_.rm()) = value;
+        } else {
+            mem_write<T>(address_, value);
+        }
+    }
+
+    // Replaces the value by what `change` makes of it.
+    void modify(auto&& change) const {
+        if (!modrm_.is_register() && address_ <= kDirectWriteEnd - sizeof(T)) [[likely]] {
+            u8* const at = &guest_memory[address_];
+            store_le<T>(at, change(load_le<T>(at)));
+        } else {
+            write(change(read()));
+        }
+    }
+
+private:
+    ModRm modrm_;
+    u32 address_ = 0;
+};
+
+// For the instructions whose operand is several words of memory: a register form is an invalid opcode.
+void with_memory_operand(CodeStream& code, ModRm modrm, s32 clocks, auto&& action) {
+    if (modrm.is_register()) {
+        invalid_opcode(code);
+        return;
+    }
+    charge(clocks);
+    action(cpu_decode_ea_pair(code, modrm));
+}
+
+}  // namespace mge::interpreter

@@ -1,0 +1,110 @@
+// Shifts and rotates. T is u8 or u16.
+//
+// Words shifted by a count are the odd ones out in what Intel leaves undefined: they clear AF where the other
+// forms set it, and work out OF only for a count of 1. They alone pay for each position.
+
+#pragma once
+
+#include <bit>
+
+#include "core/cpu/flags.h"
+#include "core/cpu/operands.h"
+
+namespace mge::interpreter {
+
+// In the order of the encoding.
+enum class Shift { Rol, Ror, Rcl, Rcr, Shl, Shr, ShlAlias, Sar };
+enum class ShiftCount { One, Cl, Immediate };
+
+constexpr unsigned kShiftCountMask = 0x1F;
+
+template <typename T>
+struct Shifted {
+    T value;
+    bool carry;
+    bool overflow;  // as the last single step sets it
+};
+
+// `wide` has the carry above its top bit.
+template <typename T>
+Shifted<T> moved_left(u32 wide) {
+    const bool carry = top_bit<T>(wide >> 1);
+    return {static_cast<T>(wide), carry, carry != top_bit<T>(wide)};
+}
+
+template <typename T>
+Shifted<T> moved_right(u32 value, bool carry) {
+    return {static_cast<T>(value), carry, top_bit<T>(value) != top_bit<T>(value << 1)};
+}
+
+// The count is 1 to 31.
+template <typename T>
+Shifted<T> shift(Shift operation, T value, unsigned count) {
+    // RCL and RCR turn a ring that is one bit longer than the operand.
+    constexpr unsigned kRing = kBits<T> + 1;
+    const auto turn_ring_left = [value](unsigned steps) {
+        const u32 ring = value | u32{flag(kFlagCarry)} << kBits<T>;
+        return ring << steps | ring >> (kRing - steps);
+    };
+    const auto shift_right = [count](s32 extended) {
+        const s32 before_last_step = extended >> (count - 1);
+        return moved_right<T>(before_last_step >> 1, (before_last_step & 1) != 0);
+    };
+    switch (operation) {
+        case Shift::Rol: {
+            const u32 turned = std::rotl(value, static_cast<int>(count));
+            return moved_left<T>(turned | turned << kBits<T>);
+        }
+        case Shift::Ror: {
+            const u32 turned = std::rotr(value, static_cast<int>(count));
+            return moved_right<T>(turned, top_bit<T>(turned));
+        }
+        case Shift::Rcl:
+            return moved_left<T>(turn_ring_left(count % kRing));
+        case Shift::Rcr: {
+            const u32 ring = turn_ring_left(kRing - count % kRing);
+            return moved_right<T>(ring, top_bit<T>(ring >> 1));
+        }
+        case Shift::Shr:
+            return shift_right(value);
+        case Shift::Sar:
+            return shift_right(static_cast<std::make_signed_t<T>>(value));
+        case Shift::Shl:
+        case Shift::ShlAlias:
+            break;
+    }
+    return moved_left<T>(u32{value} << count);
+}
+
+template <typename T, ShiftCount kCount>
+void shift_group(CodeStream& code) {
+    constexpr bool kCountedWord = sizeof(T) == 2 && kCount != ShiftCount::One;
+    const ModRm modrm(code);
+    const Operand<T> operand(code, modrm, kCountedWord ? Clocks{5, 8} : Clocks{2, 7});
+    unsigned count = 1;
+    if constexpr (kCount != ShiftCount::One) {
+        count = (kCount == ShiftCount::Cl ? cpu.cl() : code.fetch<u8>()) & kShiftCountMask;
+    }
+    if (count == 0) {
+        return;
+    }
+    if constexpr (kCountedWord) {
+        charge(static_cast<s32>(count));
+    }
+
+    const auto operation = static_cast<Shift>(modrm.reg());
+    const u16 overflow_bit = flag_if(!kCountedWord || count == 1, kFlagOverflow);
+    operand.modify([=](T value) {
+        const Shifted<T> result = shift(operation, value, count);
+        const u32 flags = flag_if(result.carry, kFlagCarry) | flag_if(result.overflow, overflow_bit);
+        if (operation < Shift::Shl) {
+            set_flags(kFlagCarry | overflow_bit, flags);
+        } else {
+            set_flags(kArithmeticFlags,
+                      flags | result_flags<T>(result.value) | flag_if(!kCountedWord, kFlagAuxiliary));
+        }
+        return result.value;
+    });
+}
+
+}  // namespace mge::interpreter

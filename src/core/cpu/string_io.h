@@ -1,0 +1,160 @@
+// String instructions, their repeated forms, and IN and OUT. T is u8 or u16.
+
+#pragma once
+
+#include <utility>
+
+#include "core/cpu/arithmetic.h"
+#include "core/iobus/iobus.h"
+
+namespace mge::interpreter {
+
+template <typename T>
+T read_port(CodeStream& code, Port port) {
+    T value;
+    code.call_out([&] { value = sizeof(T) == 1 ? ioport_read8(port) : ioport_read16(port); });
+    return value;
+}
+
+template <typename T>
+void write_port(CodeStream& code, Port port, T value) {
+    code.call_out([=] { sizeof(T) == 1 ? ioport_write8(port, value) : ioport_write16(port, value); });
+}
+
+// The GDC looks at the code behind IN AL,imm8 to recognise a loop that polls its status.
+template <typename T>
+void in_immediate(CodeStream& code) {
+    charge(5);
+    const Port port = code.fetch<u8>();
+    if constexpr (sizeof(T) == 1) {
+        cpu.in_next_address = cpu.cs_base + code.ip();
+    }
+    reg<T>(kAx) = read_port<T>(code, port);
+    cpu.in_next_address = 0;
+}
+
+template <typename T>
+void in_dx(CodeStream& code) {
+    charge(5);
+    reg<T>(kAx) = read_port<T>(code, cpu.dx());
+}
+
+template <typename T>
+void out_immediate(CodeStream& code) {
+    charge(3);
+    const Port port = code.fetch<u8>();
+    write_port<T>(code, port, reg<T>(kAx));
+}
+
+template <typename T>
+void out_dx(CodeStream& code) {
+    charge(3);
+    write_port<T>(code, cpu.dx(), reg<T>(kAx));
+}
+
+enum class StringOp { Movs, Cmps, Stos, Lods, Scas, Ins, Outs };
+
+struct StringClocks {
+    s32 single;
+    s32 repeat_start;
+    s32 repeat_element;
+};
+
+constexpr StringClocks string_clocks(StringOp operation) {
+    constexpr std::array<StringClocks, 7> kClocks{{
+        {5, 5, 4},  // MOVS
+        {8, 5, 9},  // CMPS
+        {3, 4, 3},  // STOS
+        {5, 5, 4},  // LODS
+        {7, 5, 8},  // SCAS
+        {5, 5, 4},  // INS
+        {3, 5, 4},  // OUTS
+    }};
+    return kClocks[static_cast<std::size_t>(operation)];
+}
+
+// SI and DI, held in host registers for the length of an instruction.
+template <typename T>
+class StringCursor {
+public:
+    StringCursor() = default;
+    StringCursor(const StringCursor&) = delete;
+    StringCursor& operator=(const StringCursor&) = delete;
+    ~StringCursor() {
+        cpu.si() = si_;
+        cpu.di() = di_;
+    }
+
+    void process_element(CodeStream& code, StringOp operation) {
+        switch (operation) {
+            case StringOp::Movs:
+                return store(load());
+            case StringOp::Cmps:
+                return compare(load());
+            case StringOp::Stos:
+                return store(reg<T>(kAx));
+            case StringOp::Lods:
+                reg<T>(kAx) = load();
+                return;
+            case StringOp::Scas:
+                return compare(reg<T>(kAx));
+            case StringOp::Ins:
+                return store(read_port<T>(code, cpu.dx()));
+            case StringOp::Outs:
+                return write_port<T>(code, cpu.dx(), load());
+        }
+    }
+
+private:
+    u32 next_destination() { return cpu.es_base + std::exchange(di_, di_ + step_); }
+    T load() { return mem_read<T>(cpu.ea_data_base + std::exchange(si_, si_ + step_)); }
+    void store(T value) { mem_write<T>(next_destination(), value); }
+    void compare(T value) { alu<T>(Alu::Cmp, value, mem_read<T>(next_destination())); }
+
+    u16 si_ = cpu.si();
+    u16 di_ = cpu.di();
+    u16 step_ = static_cast<u16>(flag(kFlagDirection) ? -sizeof(T) : sizeof(T));
+};
+
+// Only MOVS and STOS give way at the end of a slice, and STOSB does so one clock sooner than the others.
+template <typename T>
+bool gives_way(StringOp operation) {
+    if (operation == StringOp::Stos && sizeof(T) == 1) {
+        return cpu.remaining_clocks <= 0;
+    }
+    return (operation == StringOp::Movs || operation == StringOp::Stos) && cpu.remaining_clocks < 0;
+}
+
+// The last two differ only for the operations that compare.
+enum class Repeat { Once, WhileEqual, WhileUnequal };
+
+template <StringOp kOperation, typename T, Repeat kRepeat>
+void string_instruction(CodeStream& code) {
+    constexpr StringClocks kClocks = string_clocks(kOperation);
+    constexpr bool kCompares = kOperation == StringOp::Cmps || kOperation == StringOp::Scas;
+    StringCursor<T> cursor;
+    if constexpr (kRepeat == Repeat::Once) {
+        charge(kClocks.single);
+        cursor.process_element(code, kOperation);
+        return;
+    }
+
+    charge(kClocks.repeat_start);
+    u16 count = cpu.cx();
+    while (count != 0) {
+        charge(kClocks.repeat_element);
+        cursor.process_element(code, kOperation);
+        --count;
+        if (kCompares && flag(kFlagZero) != (kRepeat == Repeat::WhileEqual)) {
+            break;
+        }
+        if (count != 0 && gives_way<T>(kOperation)) {
+            // The next slice runs the instruction again, from its first prefix.
+            code.jump(code.opcode_ip() - cpu.prefix_count);
+            break;
+        }
+    }
+    cpu.cx() = count;
+}
+
+}  // namespace mge::interpreter
