@@ -14,10 +14,30 @@ using FontPartMask = u8;
 constexpr FontPartMask kFontPartAnk8 = 0x01;
 constexpr FontPartMask kFontPartAnk16Low = 0x02;   // codes 00h-7Fh
 constexpr FontPartMask kFontPartAnk16High = 0x04;  // codes 80h-FFh
-constexpr FontPartMask kFontPartLevel1 = 0x08;     // rows 01h-2Fh: symbols and the common kanji
-constexpr FontPartMask kFontPartLevel2 = 0x10;     // rows 30h-55h
-constexpr FontPartMask kFontPartExtension = 0x20;  // rows 58h-5Fh
+constexpr FontPartMask kFontPartLevel1 = 0x08;     // symbols and the common kanji
+constexpr FontPartMask kFontPartLevel2 = 0x10;
+constexpr FontPartMask kFontPartExtension = 0x20;
 constexpr FontPartMask kFontNothingLoaded = 0xFF;
+
+constexpr FontPartMask kFontPartsAnk16 = kFontPartAnk16Low | kFontPartAnk16High;
+constexpr FontPartMask kFontPartsOfBmp =
+    kFontPartsAnk16 | kFontPartLevel1 | kFontPartLevel2 | kFontPartExtension;
+
+// True when the part was missing: it is then the caller's to fill.
+constexpr bool font_claim_part(FontPartMask& missing, FontPartMask part) {
+    const bool was_missing = (missing & part) != 0;
+    missing &= ~part;
+    return was_missing;
+}
+
+struct FontRows {
+    FontPartMask part;
+    u32 first;
+    u32 last;
+};
+constexpr FontRows kFontLevel1Rows = {kFontPartLevel1, 0x01, 0x2F};
+constexpr FontRows kFontLevel2Rows = {kFontPartLevel2, 0x30, 0x55};
+constexpr FontRows kFontExtensionRows = {kFontPartExtension, 0x58, 0x5F};
 
 enum class FontFileKind : u8 { None, Bmp, FontRom, Kanji12, KanjiRom, Fnt, CgRom };
 

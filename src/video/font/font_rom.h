@@ -14,6 +14,7 @@ namespace mge {
 // A two-byte character has a row (its first JIS byte less 20h) and a cell (its second JIS byte). Each half of
 // its glyph is 16 lines of 8 dots.
 constexpr u32 kGlyphLines = 16;
+constexpr u32 kKanjiGlyphSize = 2 * kGlyphLines;
 constexpr u32 kFontCellCount = 0x80;
 constexpr u32 kFontRightHalf = 0x800;
 constexpr u32 kFontRowMask = 0x7F;
@@ -35,6 +36,8 @@ constexpr u32 kFontBlocks16 = 0x81000;  // block graphics for 16-line cells
 constexpr u32 kFontAnk8 = 0x82000;      // 8 lines of the glyph, then 8 of the block graphics
 constexpr u32 kAnk8Lines = 8;
 constexpr u32 kAnkCodeCount = 0x100;
+constexpr u32 kFirstLowGraphic = 0x80;  // the graphic characters lie on both sides of the katakana
+constexpr u32 kFirstHighGraphic = 0xE0;
 
 constexpr u32 kFontBlankGlyph = 0;
 constexpr u32 kFontNoGlyph = 0x7FFF0;  // also blank: where the glyph window points when it shows nothing
@@ -60,7 +63,9 @@ constexpr bool is_user_row(u32 row) {
     return row == kFirstUserRow || row == kLastUserRow;
 }
 
-std::span<u8, kFontRomSize> font_rom();
+inline std::span<u8> font_rom() {
+    return guest_area(kFontRom, kFontRomSize);
+}
 
 // Builds the block-graphics patterns.
 void fontrom_init();

@@ -50,6 +50,8 @@ struct DisplayGeometry {
     u32 host_height;
     u32 text_offset;  // of the first visible line in its layer
     u32 graph_offset;
+
+    bool operator==(const DisplayGeometry&) const = default;
 };
 
 extern ScreenLayers screen_layers;
@@ -57,6 +59,8 @@ extern TextDirtyMap text_dirty_map;
 extern VramDirtyMap vram_dirty_map;
 extern LineDirtyFlags line_dirty_flags;
 extern DisplayGeometry display_geometry;
+
+void layer_clear_outside(Layer& layer, u32 first_line, u32 end_line);
 
 void lines_mark(u8 marks);
 void lines_mark_all_forced();

@@ -19,7 +19,6 @@ constexpr unsigned kPaletteGraphics = 26;          // the 16 graphics colours, f
 constexpr unsigned kPaletteTextOverGraphics = 42;  // ...16 of each text colour: indexed by the layers ORed
 constexpr unsigned kPaletteSize = 170;
 
-using Palette32 = std::array<u32, kPaletteSize>;    // 0x00RRGGBB
 using HostPalette = std::array<u16, kPaletteSize>;  // RGB565
 
 struct PaletteTables {

@@ -1,0 +1,180 @@
+// The graphics renderers, for colour and for monochrome.
+
+#include "video/render/graphics_layer.h"
+
+#include <algorithm>
+
+#include "core/settings/config.h"
+#include "video/render/palette.h"
+#include "video/render/raster.h"
+
+namespace mge {
+
+namespace {
+
+constexpr u32 kDotsPerByte = 8;
+
+// The graphic unit's way through VRAM, one display line at a time.
+class GraphicsRaster {
+public:
+    // What the length of a display area counts, when lines are repeated.
+    enum class AreaLength { DisplayLines, VramLines };
+
+    explicit GraphicsRaster(AreaLength length) : length_(length) { enter_area(0); }
+
+    // The plane offset of a byte of the current line.
+    [[nodiscard]] u32 offset(u32 column) const { return (address_ + column) & kPlaneOffsetMask; }
+
+    void next_line() {
+        const bool repeats = repeats_left_ > 0;
+        if ((!repeats || length_ == AreaLength::DisplayLines) && --area_lines_ == 0) {
+            enter_area((area_ + 1) % area_count_);
+        } else if (repeats) {
+            --repeats_left_;
+        } else {
+            repeats_left_ = extra_row_lines(gdc.graphic);
+            address_ += pitch_;
+        }
+    }
+
+private:
+    void enter_area(u32 number) {
+        const DisplayArea area = display_area(gdc.graphic, number);
+        area_ = number;
+        area_lines_ = area.lines;
+        address_ = 2 * area.start;
+        repeats_left_ = extra_row_lines(gdc.graphic);
+    }
+
+    AreaLength length_;
+    // At the fast clock the pitch counts bytes, not words.
+    u32 pitch_ = (gdc.graphic.pitch * ((gdc.graphics_clock & kGraphicsClockLatched) != 0 ? 1 : 2)) & 0xFE;
+    u32 area_count_ = machine_config.upd72020 ? 2 : kDisplayAreaCount;
+    u32 area_ = 0;
+    u32 area_lines_ = 0;
+    u32 address_ = 0;
+    u32 repeats_left_ = 0;
+};
+
+// Writes the colours of the eight dots at a plane offset.
+void expand_byte(unsigned page, u32 offset, u8* out) {
+    u32 left = 0;
+    u32 right = 0;
+    for (unsigned plane = 0; plane < kPlaneCount; ++plane) {
+        const u8 dots = guest_memory[vram_plane_start(page, plane) + offset];
+        left |= kNibbleDots[dots >> 4] << plane;
+        right |= kNibbleDots[dots & 0x0F] << plane;
+    }
+    store_le<u32>(out, left);
+    store_le<u32>(out + 4, right);
+}
+
+bool is_written(unsigned page, u32 offset) {
+    return (vram_dirty_map[offset] & page_mark(page)) != 0;
+}
+
+void clear_page_marks(unsigned page) {
+    const u8 kept = ~page_mark(page);
+    for (u8& marks : vram_dirty_map) {
+        marks &= kept;
+    }
+}
+
+void draw_colour_line(unsigned page, u32 y, const GraphicsRaster& raster, bool redraw_all) {
+    u8* const out = &screen_layers.graphics[page][y * kLayerWidth];
+    bool drawn = false;
+    for (u32 column = 0; column < kVramBytesPerLine; ++column) {
+        const u32 offset = raster.offset(column);
+        if (redraw_all || is_written(page, offset)) {
+            expand_byte(page, offset, out + column * kDotsPerByte);
+            drawn = true;
+        }
+    }
+    if (drawn) {
+        line_dirty_flags[y] |= page_mark(page);
+    }
+}
+
+// --- Monochrome
+
+// The text colour above each byte of a line.
+using LineColours = std::array<u8, kVramBytesPerLine>;
+
+bool is_line_written(unsigned page, const GraphicsRaster& raster) {
+    for (u32 column = 0; column < kVramBytesPerLine; ++column) {
+        if (is_written(page, raster.offset(column))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void draw_mono_line(unsigned page, u32 y, const GraphicsRaster& raster, const LineColours& colours) {
+    u8* out = &screen_layers.graphics[page][y * kLayerWidth];
+    for (u32 column = 0; column < kVramBytesPerLine; ++column, out += kDotsPerByte) {
+        expand_byte(page, raster.offset(column), out);
+        for (u8& dot : std::span(out, kDotsPerByte)) {
+            dot = palette_tables.mono_flags[dot] != 0 ? colours[column] : 0;
+        }
+    }
+    line_dirty_flags[y] |= page_mark(page);
+}
+
+// The lines are those of the text screen; only the addresses come from the graphic unit.
+void render_mono_graphics(unsigned page, bool redraw_all, u32 bytes_per_cell) {
+    const DisplayGeometry& geometry = display_geometry;
+    const u32 end = std::min(geometry.text_end, geometry.graph_end);
+    if (redraw_all) {
+        layer_clear_outside(screen_layers.graphics[page], geometry.text_first, end);  // of a colour picture
+        lines_mark(page_mark(page));
+    }
+    GraphicsRaster graphics(GraphicsRaster::AreaLength::VramLines);
+    for (u32 y = geometry.graph_first; y < geometry.text_first; ++y) {
+        graphics.next_line();
+    }
+
+    LineColours colours{};
+    bool row_changed = false;
+    const auto start_row = [&](u32 first_cell) {
+        row_changed = redraw_all || is_text_row_marked(first_cell);
+        for (u32 column = 0; column < colours.size(); ++column) {
+            colours[column] =
+                text_attribute(first_cell + column - column % bytes_per_cell) >> kAttributeColourShift;
+        }
+    };
+    const auto draw_line = [&](u32 y) {
+        if (y >= geometry.graph_first && (row_changed || is_line_written(page, graphics))) {
+            draw_mono_line(page, y, graphics, colours);
+        }
+        graphics.next_line();
+    };
+    TextRaster().scan(end, start_row, draw_line);
+    clear_page_marks(page);
+}
+
+}  // namespace
+
+// The one table that these renderers need is a constant.
+void render_graphics_init(const TextTables&) {}
+
+void render_graphics_planes(unsigned page, bool redraw_all) {
+    const bool even_lines_only = (gdc.mode1 & kMode1Lines200) != 0;
+    GraphicsRaster raster(GraphicsRaster::AreaLength::DisplayLines);
+    for (u32 y = display_geometry.graph_first; y < display_geometry.graph_end; ++y) {
+        if (!even_lines_only || y % 2 == 0) {
+            draw_colour_line(page, y, raster, redraw_all);
+        }
+        raster.next_line();
+    }
+    clear_page_marks(page);
+}
+
+void render_mono_graphics_80(unsigned page, bool text_redraw, bool graph_redraw) {
+    render_mono_graphics(page, text_redraw || graph_redraw, 1);
+}
+
+void render_mono_graphics_40(unsigned page, bool text_redraw, bool graph_redraw) {
+    render_mono_graphics(page, text_redraw || graph_redraw, 2);
+}
+
+}  // namespace mge

@@ -1,0 +1,124 @@
+// The layers, their marks, and the geometry that the GDCs' SYNC parameters give them.
+
+#include "video/render/layers.h"
+
+#include <algorithm>
+
+#include "core/host.h"
+#include "video/gdc/gdc.h"
+#include "video/render/present.h"
+
+namespace mge {
+
+ScreenLayers screen_layers;
+TextDirtyMap text_dirty_map;
+VramDirtyMap vram_dirty_map;
+LineDirtyFlags line_dirty_flags;
+DisplayGeometry display_geometry;
+
+namespace {
+
+constexpr u32 kUsualHeight = 400;
+constexpr u32 kDotsPerCharacter = 8;
+constexpr u32 kMaxCharacters = kLayerWidth / kDotsPerCharacter;
+constexpr u32 kUsualBackPorch = 7;  // in characters; a longer one moves the picture to the right
+
+u32 active_characters(const GdcUnit& unit) {
+    return unit.sync[1] + 2;
+}
+
+u32 horizontal_back_porch(const GdcUnit& unit) {
+    return unit.sync[4] & 0x1F;
+}
+
+u32 active_lines(const GdcUnit& unit) {
+    return ((make_word(unit.sync[6], unit.sync[7]) - 1) & 0x3FF) + 1;
+}
+
+u32 vertical_back_porch(const GdcUnit& unit) {
+    return unit.sync[7] >> 2;
+}
+
+u32 end_line(const GdcUnit& unit, u32 first_line) {
+    const u32 scans = (gdc.display_mode & kDisplayModeDoubleScan) != 0 ? 2 : 1;
+    return std::min((first_line + active_lines(unit)) * scans, kLayerHeight);
+}
+
+// Nothing presents the part of the host's screen that the picture gives up, so it is blanked first.
+void resize_host_screen(u32& extent, u32 new_extent, void (*tell_host)(s32)) {
+    if (new_extent < extent) {
+        present_blank_screen();
+    }
+    if (new_extent != extent) {
+        extent = new_extent;
+        tell_host(static_cast<s32>(extent));
+    }
+}
+
+}  // namespace
+
+void layer_clear_outside(Layer& layer, u32 first_line, u32 end_line) {
+    std::fill(layer.begin(), layer.begin() + first_line * kLayerWidth, 0);
+    std::fill(layer.begin() + end_line * kLayerWidth, layer.end(), 0);
+}
+
+void lines_mark(u8 marks) {
+    for (u8& flags : line_dirty_flags) {
+        flags |= marks;
+    }
+}
+
+void lines_mark_all_forced() {
+    lines_mark(kLineForced);
+}
+
+void disp_reset_geometry() {
+    display_geometry = {};
+    display_geometry.text_end = kUsualHeight;
+    display_geometry.graph_end = kUsualHeight;
+    display_geometry.host_height = kUsualHeight;
+    display_geometry.width = kLayerWidth;
+}
+
+bool disp_update_width() {
+    const u32 characters = std::min(active_characters(gdc.text), kMaxCharacters);
+    const u32 indent = std::max(horizontal_back_porch(gdc.text), kUsualBackPorch) - kUsualBackPorch;
+    const u32 start_x = std::min(indent, kMaxCharacters - characters) * kDotsPerCharacter;
+    const u32 width = characters * kDotsPerCharacter;
+    if (start_x == display_geometry.start_x && width == display_geometry.width) {
+        return false;
+    }
+    display_geometry.start_x = start_x;
+    resize_host_screen(display_geometry.width, width, hostscr_set_width);
+    return true;
+}
+
+bool disp_update_lines() {
+    // The unit with the shorter back porch starts at the top.
+    const u32 top = std::min(vertical_back_porch(gdc.text), vertical_back_porch(gdc.graphic));
+    DisplayGeometry next = display_geometry;
+    next.text_first = vertical_back_porch(gdc.text) - top;
+    next.graph_first = vertical_back_porch(gdc.graphic) - top;
+    next.text_end = end_line(gdc.text, next.text_first);
+    next.graph_end = end_line(gdc.graphic, next.graph_first);
+    next.text_offset = next.text_first * kLayerWidth;
+    next.graph_offset = next.graph_first * kLayerWidth;
+    if (next == display_geometry) {
+        return false;
+    }
+    display_geometry = next;
+    const u32 host_height = (std::max(next.text_end, next.graph_end) + 7) & ~7U;
+    resize_host_screen(display_geometry.host_height, host_height, hostscr_set_height);
+
+    layer_clear_outside(screen_layers.text, next.text_first, next.text_end);
+    for (Layer& page : screen_layers.graphics) {
+        layer_clear_outside(page, next.graph_first, next.graph_end);
+    }
+    return true;
+}
+
+bool disp_check_mode_change() {
+    return false;
+}
+
+}  // namespace mge
