@@ -24,6 +24,11 @@ constexpr u8 kKeyRightShift = 0x7D;
 // Given to keys_press with one of SHIFT to CTRL: the key toggles at each press.
 constexpr u8 kKeyLocking = 0x80;
 
+// Bits of MachineConfig::mechanical_keys: these keys lock too.
+constexpr u8 kMechanicalShift = 0x01;
+constexpr u8 kMechanicalCtrl = 0x02;
+constexpr u8 kMechanicalGrph = 0x04;
+
 // Codes that mean something else to keys_host_key, where kKeyCaps and kKeyKana lock.
 constexpr u8 kHostKeyUser1 = 0x76;
 constexpr u8 kHostKeyUser2 = 0x77;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "core/iobus/iobus.h"
 
 namespace mge {
 
@@ -11,8 +12,8 @@ extern u32 nmi_gate;
 extern u8 necio_byte;
 
 // Port 43Dh, which the EPSON model's ROM control extends.
-constexpr u16 kPortFirmwareBank = 0x043D;
-void necio_write_43d(u16 port, u8 value);
+constexpr Port kPortFirmwareBank = 0x043D;
+void necio_write_43d(Port port, u8 value);
 
 void nmi_power_on();
 void nmi_attach_ports();

@@ -1,0 +1,307 @@
+// The 8237 at the odd ports 01h-1Fh and its bank registers at 21h-29h. A working channel moves one byte
+// after every instruction, and its address carries into the bank.
+// Not emulated: auto-initialisation, software requests, the command register and the bus time of a transfer.
+
+#include "devices/dmac.h"
+
+#include <algorithm>
+
+#include "core/board.h"
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
+#include "core/scheduler/scheduler.h"
+#include "sound/generators/codec.h"
+#include "storage/fdc.h"
+
+namespace mge {
+
+DmacState dmac;
+
+namespace {
+
+constexpr Port kPortChannels = 0x01;
+constexpr Port kPortControl = 0x11;
+constexpr Port kPortBanks = 0x21;
+
+constexpr u8 kChannelField = 0x03;  // of the request, single-mask and mode registers and of port 29h
+constexpr u8 kSingleMaskSet = 0x04;
+constexpr u8 kAllChannels = 0x0F;
+
+constexpr u8 kModeTransferType = 0x0C;
+constexpr u8 kTransferVerify = 0x00;
+constexpr u8 kTransferToMemory = 0x04;
+constexpr u8 kModeDecrement = 0x20;
+
+constexpr u32 kAddressRegister = 0xFFFF;
+constexpr unsigned kBankShift = 16;
+constexpr u8 kBankMask = 0x0F;
+
+struct DmaDevice {
+    DmaToDevice to_device = dma_null_to_device;
+    DmaFromDevice from_device = dma_null_from_device;
+    DmaEventHandler event = dma_null_event;
+};
+
+constexpr DmaDevice kNoDevice;
+constexpr DmaDevice kFloppyController{fdc_write_data, fdc_read_data, fdc_dma_ext};
+constexpr DmaDevice kCodec{.event = codec_on_dma};  // fetches its bytes with dmac_read_block
+
+// By DmaDeviceKind.
+constexpr std::array kDevices{kNoDevice, kFloppyController, kFloppyController, kNoDevice, kNoDevice, kCodec};
+
+u8 channel_bit(unsigned channel) {
+    return static_cast<u8>(1U << channel);
+}
+
+std::span<DmaAssignment> assignments() {
+    return std::span(dmac.assignments).first(dmac.assign_count);
+}
+
+void install_callbacks(unsigned number) {
+    std::size_t kind = 0;
+    for (const DmaAssignment& assignment : assignments()) {
+        if (assignment.channel == number) {
+            kind = static_cast<std::size_t>(assignment.kind);
+        }
+    }
+    const DmaDevice& device = kind < kDevices.size() ? kDevices[kind] : kNoDevice;
+    DmaChannel& channel = dmac.channels[number];
+    channel.to_device = device.to_device;
+    channel.from_device = device.from_device;
+    channel.event = device.event;
+}
+
+// Returns whether the processor must take notice.
+bool arbitrate_channel(unsigned number) {
+    const DmaChannel& channel = dmac.channels[number];
+    const u8 bit = channel_bit(number);
+    const bool wanted = !(dmac.mask & bit) && channel.ready != 0;
+    const bool active = (dmac.active & bit) != 0;
+    if (wanted == active) {
+        return false;
+    }
+    if (active) {
+        dmac.active &= ~bit;
+        dmac.working &= ~bit;
+        channel.event(DmaEvent::Stop);
+        return true;
+    }
+    dmac.active |= bit;
+    if (!channel.event(DmaEvent::Start)) {
+        return false;
+    }
+    dmac.tc_bits &= ~bit;
+    dmac.working |= bit;
+    return true;
+}
+
+void advance_address(DmaChannel& channel) {
+    if (channel.mode & kModeDecrement) {
+        --channel.address;
+    } else {
+        ++channel.address;
+    }
+}
+
+void step_channel(unsigned number) {
+    DmaChannel& channel = dmac.channels[number];
+    // Told beforehand, the device can end its command when the last byte arrives.
+    if (channel.count == 0) {
+        dmac.tc_bits |= channel_bit(number);
+        dmac.working &= ~channel_bit(number);
+        channel.event(DmaEvent::TerminalCount);
+    }
+    --channel.count;
+    switch (channel.mode & kModeTransferType) {
+    case kTransferVerify:
+        channel.from_device();
+        break;
+    case kTransferToMemory:
+        mem_write8(channel.address, channel.from_device());
+        break;
+    default:
+        channel.to_device(mem_read8(channel.address));
+        break;
+    }
+    advance_address(channel);
+}
+
+// --- Ports
+
+unsigned channel_at(Port port) {
+    return port >> 2 & kChannelField;
+}
+
+// The position of the byte that this access to a 16-bit register reaches.
+unsigned take_byte_shift() {
+    const bool high = dmac.flip_flop != 0;
+    dmac.flip_flop = high ? 0 : 1;
+    return high ? 8 : 0;
+}
+
+u32 with_byte(u32 word, unsigned shift, u8 value) {
+    return (word & ~(0xFFU << shift)) | u32{value} << shift;
+}
+
+void write_address(Port port, u8 value) {
+    DmaChannel& channel = dmac.channels[channel_at(port)];
+    const unsigned shift = take_byte_shift();
+    channel.address = with_byte(channel.address, shift, value);
+    channel.base_address = with_byte(channel.base_address, shift, value);
+}
+
+void write_count(Port port, u8 value) {
+    DmaChannel& channel = dmac.channels[channel_at(port)];
+    const unsigned shift = take_byte_shift();
+    channel.count = with_byte(channel.count, shift, value);
+    channel.base_count = with_byte(channel.base_count, shift, value);
+    dmac.tc_bits &= ~channel_bit(channel_at(port));
+}
+
+u8 read_address(Port port) {
+    return low_byte(dmac.channels[channel_at(port)].address >> take_byte_shift());
+}
+
+u8 read_count(Port port) {
+    return low_byte(dmac.channels[channel_at(port)].count >> take_byte_shift());
+}
+
+u8 read_status(Port) {
+    return dmac.tc_bits;
+}
+
+// The registers whose byte names the channel that it is for.
+template <u8 DmaChannel::* kRegister>
+void write_channel_register(Port, u8 value) {
+    dmac.channels[value & kChannelField].*kRegister = value;
+}
+
+void write_single_mask(Port, u8 value) {
+    const u8 bit = channel_bit(value & kChannelField);
+    dmac.mask = (value & kSingleMaskSet) ? dmac.mask | bit : dmac.mask & ~bit;
+    dmac_arbitrate();
+}
+
+void write_all_masks(Port, u8 value) {
+    dmac.mask = value;
+    dmac_arbitrate();
+}
+
+void clear_flip_flop(Port, u8) {
+    dmac.flip_flop = 0;
+}
+
+void master_clear(Port, u8) {
+    dmac.mask = kAllChannels;
+}
+
+// Ports 21h, 23h, 25h and 27h belong to channels 1, 2, 3 and 0.
+void write_bank(Port port, u8 value) {
+    DmaChannel& channel = dmac.channels[((port >> 1) + 1) & kChannelField];
+    channel.address = (channel.address & kAddressRegister) | (value & kBankMask) << kBankShift;
+}
+
+constexpr std::array<IoWriteHandler, 8> kControlWriters{
+    nullptr,                                       // 11h
+    write_channel_register<&DmaChannel::request>,  // 13h
+    write_single_mask,                             // 15h
+    write_channel_register<&DmaChannel::mode>,     // 17h
+    clear_flip_flop,                               // 19h
+    master_clear,                                  // 1Bh
+    nullptr,                                       // 1Dh
+    write_all_masks,                               // 1Fh
+};
+constexpr std::array<IoReadHandler, 8> kControlReaders{read_status};
+constexpr std::array<IoWriteHandler, 8> kBankWriters{write_bank, write_bank, write_bank, write_bank,
+                                                     write_channel_register<&DmaChannel::port29>};
+
+}  // namespace
+
+void dma_null_to_device(u8) {}
+
+u8 dma_null_from_device() {
+    return kOpenBus;
+}
+
+bool dma_null_event(DmaEvent) {
+    return false;
+}
+
+bool is_loadable(const DmacState& state) {
+    const auto names_a_channel = [](const DmaAssignment& pair) { return pair.channel < kDmaChannelCount; };
+    return state.working <= kAllChannels && state.assign_count <= state.assignments.size() &&
+           std::ranges::all_of(std::span(state.assignments).first(state.assign_count), names_a_channel);
+}
+
+void dmac_assign(DmaDeviceKind kind, unsigned channel) {
+    dmac_unassign(kind);
+    if (channel >= kDmaChannelCount) {
+        return;
+    }
+    if (dmac.assign_count < dmac.assignments.size()) {
+        dmac.assignments[dmac.assign_count++] = {kind, static_cast<u8>(channel)};
+    }
+    install_callbacks(channel);
+}
+
+void dmac_unassign(DmaDeviceKind kind) {
+    const std::span pairs = assignments();
+    const auto pair = std::ranges::find(pairs, kind, &DmaAssignment::kind);
+    if (pair == pairs.end()) {
+        return;
+    }
+    const unsigned channel = pair->channel;
+    std::copy(pair + 1, pairs.end(), pair);
+    --dmac.assign_count;
+    install_callbacks(channel);
+}
+
+void dmac_arbitrate() {
+    bool changed = false;
+    for (unsigned number = 0; number < kDmaChannelCount; ++number) {
+        changed |= arbitrate_channel(number);
+    }
+    // The processor looks at `working` only when a slice begins.
+    if (changed) {
+        sched_end_slice();
+    }
+}
+
+bool dmac_is_working() {
+    return dmac.working != 0;
+}
+
+void dmac_step() {
+    for (unsigned number = 0; number < kDmaChannelCount; ++number) {
+        if (dmac.working & channel_bit(number)) {
+            step_channel(number);
+        }
+    }
+}
+
+std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer) {
+    const std::size_t length = std::min<std::size_t>(channel.count, buffer.size());
+    for (u8& byte : buffer.first(length)) {
+        byte = mem_read8(channel.address);
+        advance_address(channel);
+    }
+    channel.count -= length;
+    if (length != 0 && channel.count == 0) {
+        channel.event(DmaEvent::TerminalCount);
+    }
+    return length;
+}
+
+void dmac_power_on() {
+    dmac = {.mask = kAllChannels};
+}
+
+void dmac_attach_ports() {
+    ioport_attach_writers_10bit(kPortChannels, kPortRowMask, std::array{write_address, write_count});
+    ioport_attach_readers_10bit(kPortChannels, kPortRowMask, std::array{read_address, read_count});
+    ioport_attach_writers_10bit(kPortControl, kPortRowMask, kControlWriters);
+    ioport_attach_readers_10bit(kPortControl, kPortRowMask, kControlReaders);
+    ioport_attach_writers_10bit(kPortBanks, kPortRowMask, kBankWriters);
+}
+
+}  // namespace mge

@@ -1,0 +1,151 @@
+// The keyboard's 8251. Bytes reach the guest at the cable's 1920 a second, each with an interrupt, and
+// none overwrites one that has not been read.
+// Not emulated: the mode word, parity and framing errors, and the time that sending takes.
+
+#include "devices/keyboard.h"
+
+#include <array>
+
+#include "core/iobus/iobus.h"
+#include "core/scheduler/scheduler.h"
+#include "core/settings/settings.h"
+#include "devices/key_state.h"
+#include "devices/pic.h"
+
+namespace mge {
+
+namespace {
+
+constexpr Port kPortData = 0x41;
+
+constexpr u32 kBytesPerSecond = 1920;
+
+constexpr u8 kStatusReceiveReady = 0x02;
+constexpr u8 kStatusOverrun = 0x10;
+constexpr u8 kStatusErrors = 0x38;
+constexpr u8 kStatusAlwaysSet = 0x85;  // data set ready, transmitter empty and ready
+
+constexpr u8 kCommandTransmitEnable = 0x01;
+constexpr u8 kCommandBreak = 0x08;  // wired to the keyboard's reset line
+constexpr u8 kCommandErrorReset = 0x10;
+
+template <u32 kCapacity>
+class ByteQueue {
+public:
+    [[nodiscard]] bool empty() const { return count_ == 0; }
+    [[nodiscard]] bool full() const { return count_ == kCapacity; }
+    void clear() { count_ = 0; }
+    void push(u8 byte) { bytes_[(pos_ + count_++) % kCapacity] = byte; }
+
+    u8 pop() {
+        const u8 byte = bytes_[pos_];
+        pos_ = (pos_ + 1) % kCapacity;
+        --count_;
+        return byte;
+    }
+
+private:
+    std::array<u8, kCapacity> bytes_{};
+    u32 count_ = 0;
+    u32 pos_ = 0;
+};
+
+struct KbdState {
+    u32 byte_period = 0;  // in processor clocks
+    u8 data = 0xFF;
+    u8 command = 0;
+    u8 status = 0;
+    ByteQueue<8> reply_queue;
+    ByteQueue<128> key_queue;
+};
+
+KbdState kbd;
+
+void start_sending() {
+    if (!sched_is_armed(EventId::Keyboard)) {
+        sched_arm(EventId::Keyboard, kbd.byte_period, ekey, From::Now);
+    }
+}
+
+// The keyboard forgets what it had to send, and reports the keys that are down.
+void reset_keyboard() {
+    sched_cancel(EventId::Keyboard);
+    kbd.status = 0;
+    kbd.reply_queue.clear();
+    kbd.key_queue.clear();
+    keys_restore_locks();
+    keys_resend_held();
+}
+
+u8 kbd_read_data(Port) {
+    kbd.status &= ~kStatusReceiveReady;
+    pic_lower(kIrqKeyboard);
+    return kbd.data;
+}
+
+u8 kbd_read_status(Port) {
+    return kbd.status | kStatusAlwaysSet;
+}
+
+void kbd_write_data(Port, u8 value) {
+    if (kbd.command & kCommandTransmitEnable) {
+        keys_command(value);
+    }
+}
+
+void kbd_write_command(Port, u8 value) {
+    if ((kbd.command & kCommandBreak) && !(value & kCommandBreak)) {
+        reset_keyboard();
+    }
+    if (value & kCommandErrorReset) {
+        kbd.status &= ~kStatusErrors;
+    }
+    kbd.command = value;
+}
+
+}  // namespace
+
+void kbd_push_key(u8 code) {
+    if (kbd.key_queue.full()) {
+        kbd.status |= kStatusOverrun;
+        return;
+    }
+    kbd.key_queue.push(code);
+    start_sending();
+}
+
+void kbd_push_reply(u8 byte) {
+    // These begin a new answer, which supersedes what is left of the last.
+    if (byte == kKeyboardAck || byte == kKeyboardNack) {
+        kbd.reply_queue.clear();
+    }
+    if (!kbd.reply_queue.full()) {
+        kbd.reply_queue.push(byte);
+        start_sending();
+    }
+}
+
+void ekey(EventItem& item) {
+    if (!item.fired() || (kbd.reply_queue.empty() && kbd.key_queue.empty())) {
+        return;
+    }
+    if (!(kbd.status & kStatusReceiveReady)) {
+        kbd.status |= kStatusReceiveReady;
+        kbd.data = kbd.reply_queue.empty() ? kbd.key_queue.pop() : kbd.reply_queue.pop();
+    }
+    pic_raise(kIrqKeyboard);
+    sched_arm(EventId::Keyboard, kbd.byte_period, ekey, From::LastDeadline);
+}
+
+void kbd_power_on() {
+    kbd = {};
+}
+
+void kbd_attach_ports() {
+    keys_restore_locks();
+    kbd.byte_period = machine_settings.real_clock / kBytesPerSecond;
+    ioport_attach_writers_10bit(kPortData, kPortRowMask, std::array{kbd_write_data, kbd_write_command});
+    ioport_attach_readers_10bit(kPortData, kPortRowMask, std::array{kbd_read_data, kbd_read_status});
+}
+
+}  // namespace mge

@@ -1,0 +1,87 @@
+// Expanded memory. A guest chooses a megabyte of extended memory at port 08E9h, then at a window's own port
+// the 16 KB of it that the window shows.
+
+#include "devices/memory_windows.h"
+
+#include <algorithm>
+
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
+#include "core/settings/settings.h"
+
+namespace mge {
+
+MemWindowRegs mem_window_regs;
+
+namespace {
+
+constexpr Port kPortFirstWindow = 0x08E1;
+constexpr Port kPortBank = 0x08E9;
+
+constexpr u32 kWindowCount = 4;
+constexpr u8 kBankMask = 0x0F;
+
+// A window's byte is bits 12-19 of an address, of which the window's size hides two.
+constexpr u8 kPageMask = 0xFC;
+constexpr unsigned kPageShift = 12;
+
+constexpr u32 default_address(u32 window) {
+    return kMemoryWindows + window * kMemoryWindowSize;
+}
+
+bool bank_has_memory() {
+    return mem_window_regs.bank != 0 && mem_window_regs.bank <= mem_window_regs.capacity_mb;
+}
+
+void show(u32 window, u32 address) {
+    mem_window_regs.window_addr[window] = address;
+    mem_map_window(window, address);
+}
+
+void write_window(Port port, u8 value) {
+    const u32 window = (port >> 1) % kWindowCount;
+    if (mem_window_regs.bank == 0) {
+        show(window, default_address(window));
+    } else if (bank_has_memory()) {
+        show(window, mem_window_regs.bank * kMegabyte + ((value & kPageMask) << kPageShift));
+    }
+}
+
+void write_bank(Port, u8 value) {
+    mem_window_regs.bank = value & kBankMask;
+}
+
+u8 read_bank_presence(Port) {
+    return bank_has_memory() ? 0 : kOpenBus;
+}
+
+}  // namespace
+
+bool is_loadable(const MemWindowRegs& regs) {
+    const auto is_a_page = [](u32 address) { return address % kMemoryWindowSize == 0; };
+    return regs.capacity_mb <= kMaxExtendedMb && std::ranges::all_of(regs.window_addr, is_a_page);
+}
+
+void ems_power_on() {
+    mem_window_regs = {};
+    mem_window_regs.capacity_mb = machine_settings.ext_mb;
+    for (u32 window = 0; window < kWindowCount; ++window) {
+        mem_window_regs.window_addr[window] = default_address(window);
+    }
+}
+
+void ems_attach_ports() {
+    for (u32 window = 0; window < kWindowCount; ++window) {
+        mem_map_window(window, mem_window_regs.window_addr[window]);
+    }
+    if (mem_window_regs.capacity_mb == 0) {
+        return;
+    }
+    for (u32 window = 0; window < kWindowCount; ++window) {
+        ioport_set_writer(kPortFirstWindow + 2 * window, write_window);
+    }
+    ioport_set_writer(kPortBank, write_bank);
+    ioport_set_reader(kPortBank, read_bank_presence);
+}
+
+}  // namespace mge

@@ -1,0 +1,173 @@
+// The RS-232C port's 8251. Sending takes no time; the back end is asked for a byte once in each character's
+// time. The interrupt enables are bits of system port C.
+// Not emulated: errors, the synchronous mode, the modem outputs, and every command word but the first.
+
+#include "devices/rs232c.h"
+
+#include <array>
+
+#include "core/host.h"
+#include "core/iobus/iobus.h"
+#include "devices/pic.h"
+#include "devices/system_port.h"
+
+namespace mge {
+
+Rs232cState rs232c;
+CommHandle rs232c_device;
+
+namespace {
+
+constexpr Port kPortData = 0x30;
+
+constexpr u8 kStatusTxReady = 0x01;
+constexpr u8 kStatusRxReady = 0x02;
+constexpr u8 kStatusTxEmpty = 0x04;
+constexpr u8 kStatusDataSetReady = 0x80;
+
+constexpr u8 kLineNoCarrier = 0x20;  // in the back end's status
+
+// The mode word.
+constexpr u8 kModeClockDivider = 0x03;
+constexpr unsigned kModeLengthShift = 2;
+constexpr u8 kModeParity = 0x10;
+constexpr unsigned kModeStopShift = 6;
+
+// Drivers bring the chip into a known state with three harmless bytes, then reset it.
+constexpr u8 kCommandDtr = 0x02;
+constexpr u8 kCommandInternalReset = 0x40;
+constexpr u32 kZerosBeforeReset = 3;
+
+// The values of Rs232cState::phase.
+enum Phase : u32 { kJustReset, kModeExpected, kCommandExpected, kSetUp };
+
+constexpr u32 kDefaultCharFactor = 160;
+
+// The periods of the baud clock in one character, whose start bit is not counted.
+constexpr u32 char_factor_of(u8 mode) {
+    constexpr std::array<u32, 4> kDividers{0, 1, 16, 64};
+    constexpr std::array<u32, 4> kStopHalfBits{2, 2, 3, 4};
+    const u32 divider = kDividers[mode & kModeClockDivider];
+    if (divider == 0) {
+        return kDefaultCharFactor;  // synchronous
+    }
+    const u32 bits = 5 + (mode >> kModeLengthShift & 3) + ((mode & kModeParity) ? 1 : 0);
+    return (2 * bits + kStopHalfBits[mode >> kModeStopShift]) * divider / 2;
+}
+
+constexpr u32 kShortestCharFactor = char_factor_of(0x01);
+constexpr u32 kLongestCharFactor = char_factor_of(0xFF);
+
+// Raises the transmitter's interrupt if it is owed and enabled.
+void deliver_tx_interrupt() {
+    if (rs232c.tx_ready && (sysport_port_c & kSysportTxInterrupt)) {
+        rs232c.tx_ready = 0;
+        pic_raise(kIrqRs232c);
+    }
+}
+
+void watch_for_reset(u8 value) {
+    if ((value & ~kCommandDtr) == 0) {
+        ++rs232c.zero_count;
+        return;
+    }
+    if (value == kCommandInternalReset && rs232c.zero_count >= kZerosBeforeReset) {
+        rs232c.phase = kJustReset;
+    }
+    rs232c.zero_count = 0;
+}
+
+void rs232c_write_command(Port, u8 value) {
+    watch_for_reset(value);
+    switch (rs232c.phase) {
+    case kJustReset:
+        rs232c.phase = kModeExpected;
+        break;
+    case kModeExpected:
+        rs232c.char_factor = char_factor_of(value);
+        rs232c.phase = kCommandExpected;
+        break;
+    case kCommandExpected:
+        sysport_port_c = (sysport_port_c & ~kSysportRs232cInterrupts) | (value & kSysportRs232cInterrupts);
+        rs232c.phase = kSetUp;
+        break;
+    default:
+        break;
+    }
+}
+
+void rs232c_write_data(Port, u8 value) {
+    if (rs232c_device) {
+        rs232c_device->write(value);
+    }
+    rs232c.tx_ready = 1;
+    deliver_tx_interrupt();
+}
+
+u8 rs232c_read_data(Port) {
+    return rs232c.rx_data;
+}
+
+u8 rs232c_read_status(Port) {
+    return rs232c.status | ((rs232c_device_status() & kLineNoCarrier) ? 0 : kStatusDataSetReady);
+}
+
+}  // namespace
+
+bool is_loadable(const Rs232cState& state) {
+    return state.char_factor >= kShortestCharFactor && state.char_factor <= kLongestCharFactor;
+}
+
+void rs232c_open_device() {
+    if (!rs232c_device) {
+        rs232c_device = cdev_create(CommPortId::Rs232c);
+    }
+}
+
+void rs232c_reset_device() {
+    if (rs232c_device) {
+        rs232c_device->message(CommMessage::Reset, nullptr);
+    }
+}
+
+u8 rs232c_device_status() {
+    rs232c_open_device();
+    return rs232c_device->status();
+}
+
+void rs232c_tick() {
+    // A received byte counts as ready until the next tick, read or not.
+    rs232c.status &= ~kStatusRxReady;
+    if (const std::optional<u8> byte = rs232c_device ? rs232c_device->read() : std::nullopt) {
+        rs232c.rx_data = *byte;
+        rs232c.status |= kStatusRxReady;
+        if (sysport_port_c & kSysportRxInterrupt) {
+            pic_raise(kIrqRs232c);
+        }
+    }
+    deliver_tx_interrupt();
+}
+
+void rs232c_init() {
+    rs232c_device = nullptr;
+}
+
+void rs232c_close() {
+    cdev_release(rs232c_device);
+}
+
+void rs232c_power_on() {
+    cdev_release(rs232c_device);
+    rs232c = {};
+    rs232c.status = kStatusTxReady | kStatusTxEmpty;
+    rs232c.rx_data = 0xFF;
+    rs232c.tx_ready = 1;
+    rs232c.char_factor = kDefaultCharFactor;
+}
+
+void rs232c_attach_ports() {
+    ioport_attach_writers_10bit(kPortData, kPortRowMask, std::array{rs232c_write_data, rs232c_write_command});
+    ioport_attach_readers_10bit(kPortData, kPortRowMask, std::array{rs232c_read_data, rs232c_read_status});
+}
+
+}  // namespace mge
