@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/types.h"
+#include "core/comm_device.h"
 
 namespace mge {
 
@@ -49,6 +50,11 @@ u32 hostsnd_open(u32 rate, u32 latency_ms);
 void hostsnd_close();
 void hostsnd_mute(MuteReason reason);
 void hostsnd_unmute(MuteReason reason);
+
+// --- Communication
+
+// A port's back end. Never empty: where there is nothing to connect to, it is the null device.
+CommHandle cdev_create(CommPortId port);
 
 // --- Input
 

@@ -10,6 +10,7 @@
 #include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
 #include "devices/epson_rom_control.h"
+#include "sound/boards/sound_board.h"
 
 namespace mge {
 
@@ -18,7 +19,6 @@ namespace {
 constexpr Port kPortReset = 0xF0;
 
 // The AMD-98 sound board makes itself known at port F0h.
-constexpr u32 kSoundBoardAmd98 = 0x80;
 constexpr u8 kAmd98Present = 0x18;
 
 constexpr u8 kA20IsOff = 0xFF;
@@ -36,7 +36,7 @@ void enable_a20(Port, u8) {
 }
 
 u8 read_board_presence(Port) {
-    return (machine_settings.sound_board & kSoundBoardAmd98) ? kAmd98Present : 0;
+    return (machine_settings.sound_board & static_cast<u32>(SoundBoardType::Amd98)) ? kAmd98Present : 0;
 }
 
 u8 read_a20(Port) {

@@ -26,7 +26,6 @@ constexpr u8 kStatusNotBusy = 0x04;
 constexpr u8 kStatusV30 = 0x02;
 
 constexpr u8 kDip1NoPlasmaDisplay = 0x04;
-constexpr u8 kDip1BasicGraphics = 0x80;
 
 bool reports_v30() {
     return machine_settings.is_epson() ? (machine_config.dip[2] & kDip3V30) != 0 : (cpu.v30_flag & 1) != 0;

@@ -6,7 +6,7 @@
 #include <array>
 
 #include "core/iobus/iobus.h"
-#include "core/settings/config.h"
+#include "core/settings/settings.h"
 #include "devices/ppi8255.h"
 #include "devices/rs232c.h"
 #include "devices/upd4990.h"
@@ -20,7 +20,6 @@ namespace {
 
 constexpr Port kPortFirst = 0x31;
 
-constexpr u8 kDip1StandardDisplay = 0x01;
 constexpr u8 kPortBHighResolution = 0x08;
 
 constexpr u8 kPortCAtPowerOn = 0xF9;
@@ -31,7 +30,7 @@ u8 sysport_read_port_a(Port) {
 }
 
 u8 sysport_read_port_b(Port) {
-    const u8 display = (machine_config.dip[0] & kDip1StandardDisplay) ? 0 : kPortBHighResolution;
+    const u8 display = (machine_config.dip[0] & kDip1Lines200) ? 0 : kPortBHighResolution;
     return rs232c_device_status() | upd4990.data_out | display;
 }
 
@@ -60,7 +59,8 @@ void sysport_write_control(Port, u8 value) {
     }
 }
 
-constexpr std::array<IoWriteHandler, 4> kWriters{nullptr, nullptr, sysport_write_port_c, sysport_write_control};
+constexpr std::array<IoWriteHandler, 4> kWriters{nullptr, nullptr, sysport_write_port_c,
+                                                 sysport_write_control};
 constexpr std::array<IoReadHandler, 4> kReaders{sysport_read_port_a, sysport_read_port_b, sysport_read_port_c,
                                                 nullptr};
 
