@@ -173,6 +173,11 @@ static_assert(sizeof(GdcDisplayFlags) == 7, "saved as it stands in the state fil
 extern GdcState gdc;
 extern GdcDisplayFlags gdc_flags;
 
+inline GdcUnit& gdc_unit(GdcId id) {
+    return id == GdcId::Text ? gdc.text : gdc.graphic;
+}
+
+bool is_loadable(const GdcUnit& unit);
 bool is_loadable(const GdcState& state);
 bool is_loadable(const GdcDisplayFlags& flags);
 
@@ -189,6 +194,8 @@ void gdc_reset_figure_params(GdcId id);
 // Derives the line and frame timing from the text unit's SYNC parameters and hands it to the frame pacer.
 void gdc_update_timing();
 void gdc_update_code_mask();
+// Chooses the page, 0 or 1, that the processor and every drawing reach.
+void gdc_set_access_page(unsigned page);
 
 // Gives one of the eight digital palette entries a colour.
 void gdc_set_digital_palette(unsigned entry, u8 colour);

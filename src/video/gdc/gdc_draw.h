@@ -17,6 +17,17 @@ struct EventItem;
 // What a pattern bit does to its dot. Only Replace acts on a clear bit.
 enum class GdcDrawMode : u8 { Replace, Complement, Clear, Set };
 
+// A data command carries the drawing mode, which the figures that follow use too, and the size of its datum.
+enum class GdcDataSize : u8 { Word, None, LowByte, HighByte };
+
+constexpr GdcDrawMode gdc_draw_mode(u8 data_command) {
+    return static_cast<GdcDrawMode>(data_command & 3);
+}
+
+constexpr GdcDataSize gdc_data_size(u8 data_command) {
+    return static_cast<GdcDataSize>(data_command >> 3 & 3);
+}
+
 // A GDC address names a dot: the word within its plane, the plane (E, B, R, G) and the dot within the word.
 constexpr u32 kGdcWordMask = 0x3FFF;
 constexpr unsigned kGdcPlaneShift = 14;

@@ -1,0 +1,121 @@
+// The palette registers at ports A8h-AEh: eight digital colours in four registers or, in 16-colour mode, an
+// index and the three levels of the analog entry that it selects.
+
+#include "core/cpu/cpu.h"
+#include "core/scheduler/scheduler.h"
+#include "video/gdc/gdc.h"
+#include "video/gdc/gdc_ports.h"
+#include "video/render/palette.h"
+
+namespace mge {
+namespace {
+
+constexpr u8 kDigitalColourBits = 0x77;
+constexpr unsigned kAnalogEntryMask = 0x0F;
+
+bool analog_palette_on() {
+    return (gdc.analog_mode & kAnalogPaletteOn) != 0;
+}
+
+// Notes where the beam is, so that the presentation can change colours at that line.
+void log_palette_change(unsigned entry, unsigned component, u8 value) {
+    if (gdc.vsync_status != 0) {
+        palette_log.retrace_pending = 1;
+        return;
+    }
+    palette_log.events[palette_log.event_count++] = {
+        .clock = scheduler.item(EventId::Frame).clocks - (cpu.slice_clocks - cpu.remaining_clocks),
+        .slot = static_cast<u16>(entry * sizeof(AnalogColour) + component),
+        .value = value,
+        .reserved = 0,
+    };
+}
+
+void write_colour_port(unsigned analog_component, unsigned digital_register, u8 value) {
+    if (analog_palette_on()) {
+        gdc_set_analog_component(gdc.palette_index & kAnalogEntryMask, analog_component, value);
+    } else {
+        gdc_set_digital_register(digital_register, value);
+    }
+}
+
+// Colour 0-7 with each of its components at `level`.
+AnalogColour primary_colour(unsigned colour, u8 level) {
+    AnalogColour levels{};
+    levels[kAnalogBlue] = (colour & 1) != 0 ? level : 0;
+    levels[kAnalogRed] = (colour & 2) != 0 ? level : 0;
+    levels[kAnalogGreen] = (colour & 4) != 0 ? level : 0;
+    return levels;
+}
+
+}  // namespace
+
+void gdc_set_digital_register(unsigned reg, u8 value) {
+    u8& stored = gdc.digital_palette[reg];
+    if (((stored ^ value) & kDigitalColourBits) != 0) {
+        gdc_flags.palette_changed = 1;
+    }
+    stored = value;
+}
+
+void gdc_set_digital_palette(unsigned entry, u8 colour) {
+    const unsigned reg = entry & 3;
+    const u8 stored = gdc.digital_palette[reg];
+    const bool low_nibble = (entry & 4) != 0;
+    gdc_set_digital_register(reg,
+                             low_nibble ? (stored & 0xF0) | (colour & 0x0F) : (stored & 0x0F) | colour << 4);
+}
+
+void gdc_set_analog_component(unsigned entry, unsigned component, u8 value) {
+    u8& stored = gdc.analog_palette[entry][component];
+    if (((stored ^ value) & kAnalogLevelMask) != 0) {
+        gdc_flags.palette_changed = 1;
+        if (palette_log.is_open()) {
+            log_palette_change(entry, component, value);
+        }
+    }
+    stored = value;
+}
+
+void gdc_load_analog_palette(std::span<const u16, 16> colours) {
+    for (unsigned entry = 0; entry < colours.size(); ++entry) {
+        gdc_set_analog_component(entry, kAnalogGreen, colours[entry] >> 8 & kAnalogLevelMask);
+        gdc_set_analog_component(entry, kAnalogRed, colours[entry] >> 4 & kAnalogLevelMask);
+        gdc_set_analog_component(entry, kAnalogBlue, colours[entry] & kAnalogLevelMask);
+    }
+}
+
+void gdc_reset_palettes() {
+    constexpr u8 kBright = 15;
+    constexpr u8 kDim = 10;
+    constexpr u8 kGrey = 7;
+    gdc.digital_palette = kDefaultDigitalPalette;
+    for (unsigned colour = 0; colour < 8; ++colour) {
+        gdc.analog_palette[colour] = primary_colour(colour, kBright);
+        gdc.analog_palette[8 + colour] = primary_colour(colour, kDim);
+    }
+    gdc.analog_palette[8] = {kGrey, kGrey, kGrey, 0};
+    gdc_flags.palette_changed = 1;
+}
+
+void gdc_write_palette_a8(Port /*port*/, u8 value) {
+    if (analog_palette_on()) {
+        gdc.palette_index = value;
+    } else {
+        gdc_set_digital_register(3, value);
+    }
+}
+
+void gdc_write_palette_aa(Port /*port*/, u8 value) {
+    write_colour_port(kAnalogGreen, 1, value);
+}
+
+void gdc_write_palette_ac(Port /*port*/, u8 value) {
+    write_colour_port(kAnalogRed, 2, value);
+}
+
+void gdc_write_palette_ae(Port /*port*/, u8 value) {
+    write_colour_port(kAnalogBlue, 0, value);
+}
+
+}  // namespace mge
