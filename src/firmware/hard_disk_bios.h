@@ -6,6 +6,13 @@
 
 namespace mge {
 
+// The two device addresses of hard disk 0, which differ in how a sector is named.
+constexpr u8 kHardDiskBySector = 0x00;
+constexpr u8 kHardDiskByCylinder = 0x80;
+
+// How many of them the BIOS records and boots from.
+constexpr u8 kBiosHardDisks = 2;
+
 DiskStatus bios_sasi_service();
 
 }  // namespace mge

@@ -38,9 +38,9 @@ bool d88_read_next_id(const FloppyDrive& drive);
 bool d88_write_back();
 
 bool d88_format_begin(const FloppyDrive& drive);
-bool d88_format_add_sector(FloppyDrive& drive, SectorId id);
+bool d88_format_add_sector(const FloppyDrive& drive, SectorId id);
 bool d88_format_busy(const FloppyDrive& drive);
-bool d88_format_commit(FloppyDrive& drive);
+bool d88_format_commit(const FloppyDrive& drive);
 
 // Shared by d88_image.cpp and d88_format.cpp.
 

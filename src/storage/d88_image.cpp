@@ -1,0 +1,260 @@
+// D88 images: opening, the track cache, and finding, reading and writing sectors.
+// Not emulated: deleted-data marks.
+
+#include "storage/d88_image.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+
+#include "base/host_file.h"
+
+namespace mge {
+
+namespace {
+
+constexpr u8 kWriteProtected = 0x10;
+constexpr u32 kMaxTrackLength = 0x6000;
+constexpr u32 kMaxSectors = 40;
+
+// Some files have room for only 160 tracks: their first sector lies where the last entries would be.
+constexpr unsigned kShortTrackCount = 160;
+constexpr u32 kShortHeaderSize = offsetof(D88Header, track_offsets) + kShortTrackCount * sizeof(u32);
+
+// One track of one drive.
+struct D88TrackCache {
+    const FloppyDrive* drive;  // null when empty
+    unsigned track;            // the drive's cylinder x 2 + head
+    Density density;
+    u32 offset;
+    u32 length;
+    bool dirty;
+    std::array<u8, kMaxTrackLength> data;
+};
+
+D88TrackCache cache;
+
+struct Sector {
+    D88SectorHeader header;
+    std::span<u8> data;  // in the cache, and cut off where the track ends
+};
+
+// The sectors of the cached track, in the order in which they pass the head.
+class SectorWalk {
+public:
+    std::optional<Sector> next() {
+        Sector sector{};
+        if (passed_ >= kMaxSectors || rest_.size() < sizeof sector.header) {
+            return std::nullopt;
+        }
+        sector.header = load_le<D88SectorHeader>(rest_.data());
+        rest_ = rest_.subspan(sizeof sector.header);
+        sector.data = rest_.first(std::min<std::size_t>(sector.header.data_length, rest_.size()));
+        ++passed_;
+        rest_ = rest_.subspan(passed_ < sector.header.sectors_in_track ? sector.data.size() : rest_.size());
+        return sector;
+    }
+
+    [[nodiscard]] u32 passed() const { return passed_; }
+
+private:
+    std::span<u8> rest_ = std::span(cache.data).first(cache.length);
+    u32 passed_ = 0;
+};
+
+unsigned track_under_head(unsigned cylinder) {
+    return cylinder * 2 + fdc.head;
+}
+
+bool d88_load_track(const FloppyDrive& drive, u8 cylinder) {
+    d88_write_back();
+    cache.drive = nullptr;
+    const auto index = d88_table_index(drive, cylinder);
+    if (!index || !d88_check_media(drive)) {
+        return false;
+    }
+    const u32 offset = drive.d88.track_offsets[*index];
+    if (offset < drive.d88_header_size || offset >= drive.d88.disk_size) {
+        return false;
+    }
+    const u32 length = std::min(d88_track_end(drive.d88, offset) - offset, kMaxTrackLength);
+    if (!hf_read_at(hf_open_read(drive.path), offset, std::span(cache.data).first(length))) {
+        return false;
+    }
+    cache.drive = &drive;
+    cache.track = track_under_head(cylinder);
+    cache.density = fdc.density;
+    cache.offset = offset;
+    cache.length = length;
+    return true;
+}
+
+bool d88_select_track(const FloppyDrive& drive, u8 cylinder) {
+    const bool cached =
+        cache.drive == &drive && cache.track == track_under_head(cylinder) && cache.density == fdc.density;
+    return cached || d88_load_track(drive, cylinder);
+}
+
+bool d88_sector_mode_ok(const FloppyDrive& drive, const D88SectorHeader& sector) {
+    const bool names_mode = drive.d88.density() == Density::High && drive.d88.has_mode_bytes();
+    return fdc.mode_144[fdc.unit] == (names_mode ? sector.mode_144 : 0);
+}
+
+bool recording_matches(const D88SectorHeader& sector) {
+    return fdc.recording == kRecordingAny || ((sector.density ^ fdc.recording) & kRecordingMfm) != 0;
+}
+
+enum class Recording : bool { Ignored, Checked };
+
+// The sector that the ID registers name, with as much of its data as a transfer moves.
+std::optional<Sector> d88_find_sector(const FloppyDrive& drive, Recording recording) {
+    if (!d88_select_track(drive, fdc.cylinder())) {
+        fdd_fail(DiskStatus::NoTrack);
+        return std::nullopt;
+    }
+    SectorWalk walk;
+    while (auto sector = walk.next()) {
+        if (sector->header.id != fdc.id || !d88_sector_mode_ok(drive, sector->header)) {
+            continue;
+        }
+        const u32 size = std::min<u32>(floppy_sector_size(fdc.id.n), sector->header.data_length);
+        if (size > sector->data.size() ||
+            (recording == Recording::Checked && !recording_matches(sector->header))) {
+            break;
+        }
+        sector->data = sector->data.first(size);
+        return sector;
+    }
+    fdd_fail(DiskStatus::NoSector);
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A 40-cylinder disk in this 80-cylinder drive has its tracks under every second position of the head.
+std::optional<unsigned> d88_table_index(const FloppyDrive& drive, u8 cylinder) {
+    const unsigned steps = drive.d88.density() == Density::Double40Tracks ? 2 : 1;
+    const unsigned index = track_under_head(cylinder / steps);
+    const unsigned entries = drive.d88_header_size == kShortHeaderSize ? kShortTrackCount : kD88TrackCount;
+    if (track_under_head(cylinder) >= kD88TrackCount || cylinder % steps != 0 || index >= entries) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+u32 d88_track_end(const D88Header& header, u32 offset) {
+    u32 end = header.disk_size;
+    for (const u32 other : header.track_offsets) {
+        if (other > offset) {
+            end = std::min(end, other);
+        }
+    }
+    return end;
+}
+
+bool d88_write_back() {
+    if (!cache.dirty) {
+        return true;
+    }
+    cache.dirty = false;
+    if (hf_write_at(hf_open(cache.drive->path), cache.offset, std::span(cache.data).first(cache.length))) {
+        return true;
+    }
+    cache.drive = nullptr;
+    return fdd_fail(DiskStatus::NoSector);
+}
+
+void d88_forget_drive(const FloppyDrive& drive) {
+    if (cache.drive == &drive) {
+        d88_write_back();
+        cache.drive = nullptr;
+    }
+}
+
+bool d88_open(FloppyDrive& drive, std::string_view path, bool read_only) {
+    d88_close(drive);
+    if (!hf_read_at(hf_open_read(path), 0, bytes_of(drive.d88))) {
+        return false;
+    }
+    drive.kind = FloppyImageKind::D88;
+    drive.protect = read_only || (drive.d88.protect & kWriteProtected) != 0;
+    drive.d88_header_size = sizeof(D88Header);
+    const std::span offsets(drive.d88.track_offsets);
+    if (std::ranges::count(offsets.first(kShortTrackCount), kShortHeaderSize) != 0) {
+        drive.d88_header_size = kShortHeaderSize;
+        std::ranges::fill(offsets.subspan(kShortTrackCount), 0);
+    }
+    return true;
+}
+
+void d88_close(FloppyDrive& drive) {
+    d88_forget_drive(drive);
+    d88_format_cancel(drive);
+    drive = {};
+}
+
+bool d88_check_media(const FloppyDrive& drive) {
+    switch (drive.d88.density()) {
+        case Density::Double40Tracks:
+        case Density::Double:
+            return fdc.density == Density::Double && !fdc.in_144_mode();
+        case Density::High:
+            return fdc.density == Density::High && (drive.d88.has_mode_bytes() || !fdc.in_144_mode());
+    }
+    return false;
+}
+
+bool d88_seek(const FloppyDrive& drive) {
+    return d88_select_track(drive, fdc.seek_target);
+}
+
+bool d88_check_sector(const FloppyDrive& drive) {
+    return d88_find_sector(drive, Recording::Ignored).has_value();
+}
+
+bool d88_read_sector(const FloppyDrive& drive) {
+    const auto sector = d88_find_sector(drive, Recording::Checked);
+    if (!sector) {
+        return false;
+    }
+    fdc.bytes_left = floppy_sector_size(fdc.id.n);
+    std::fill_n(fdc.buffer.begin(), fdc.bytes_left, 0);
+    std::ranges::copy(sector->data, fdc.buffer.begin());
+    fdd_result_status = sector->header.status;
+    return true;
+}
+
+bool d88_write_sector(const FloppyDrive& drive) {
+    const auto sector = d88_find_sector(drive, Recording::Ignored);
+    if (!sector) {
+        return false;
+    }
+    std::copy_n(fdc.buffer.begin(), sector->data.size(), sector->data.begin());
+    cache.dirty |= !sector->data.empty();
+    return true;
+}
+
+// IDs in the other recording mode pass by unseen.
+bool d88_read_next_id(const FloppyDrive& drive) {
+    if (!d88_select_track(drive, fdc.cylinder())) {
+        return fdd_fail(DiskStatus::NoTrack);
+    }
+    SectorWalk walk;
+    while (const auto sector = walk.next()) {
+        if (walk.passed() - 1 != fdc.read_id_counter) {
+            continue;
+        }
+        if (!d88_sector_mode_ok(drive, sector->header)) {
+            break;
+        }
+        fdc.id = sector->header.id;
+        fdc.read_id_counter = walk.passed() < sector->header.sectors_in_track ? walk.passed() : 0;
+        if (recording_matches(sector->header)) {
+            return true;
+        }
+    }
+    fdc.read_id_counter = 0;
+    return fdd_fail(DiskStatus::NoTrack);
+}
+
+}  // namespace mge

@@ -1,0 +1,538 @@
+// The uPD765A floppy disk controller: its commands, its data path and its ports.
+// Not emulated: the time that stepping and rotation take, the scan commands, deleted-data marks, and
+// changing sides within a command.
+
+#include "storage/fdc.h"
+
+#include <initializer_list>
+
+#include "core/iobus/iobus.h"
+#include "core/scheduler/scheduler.h"
+#include "core/settings/config.h"
+#include "devices/pic.h"
+#include "storage/floppy_drive.h"
+
+namespace mge {
+
+FdcState fdc;
+
+namespace {
+
+constexpr unsigned kDmaChannel1M = 2;
+constexpr unsigned kDmaChannel640K = 3;
+constexpr s32 kInterruptDelay = 512;  // clocks
+
+constexpr u8 kCommandCode = 0x1F;
+constexpr u8 kCommandSkip = 0x20;
+constexpr u8 kCommandMultiTrack = 0x80;
+
+constexpr u8 kSt3TwoSided = 0x08;
+constexpr u8 kSt3Track0 = 0x10;
+constexpr u8 kSt3Ready = 0x20;
+constexpr u8 kSt3Protected = 0x40;
+constexpr u8 kSt3Fault = 0x80;
+
+constexpr Port kModePort = 0xBE;
+constexpr u8 kModeFixedBits = 0x08;
+
+constexpr u8 kControlDma = 0x10;
+constexpr u8 kControlReads1M = 0x40;
+constexpr u8 kControlReads640K = 0x70;
+
+constexpr Port kPort144 = 0x4BE;  // bits 5-6 name the drive
+constexpr u8 kPort144Mode = 0x01;
+constexpr u8 kPort144Change = 0x10;
+constexpr u8 kPort144FixedBits = 0xF0;
+
+// Phases
+
+void set_dma_request(bool requesting) {
+    dmac.channels[fdc.is_1m_interface() ? kDmaChannel1M : kDmaChannel640K].ready = requesting;
+    dmac_arbitrate();
+}
+
+void become_idle() {
+    fdc.phase = FdcPhase::Idle;
+    fdc.main_status = kFdcRequest;
+}
+
+void begin_execution(FdcPhase phase, u32 bytes) {
+    fdc.phase = phase;
+    fdc.buffer_index = 0;
+    fdc.bytes_left = bytes;
+    fdc.main_status = kFdcBusy | kFdcExecuting;
+    if ((fdc.control & kControlDma) == 0) {
+        fdc.main_status |= phase == FdcPhase::Reading ? kFdcRequest | kFdcToProcessor : kFdcRequest;
+    }
+    set_dma_request(true);
+}
+
+void begin_result(std::initializer_list<u8> bytes) {
+    std::ranges::copy(bytes, fdc.buffer.begin());
+    fdc.phase = FdcPhase::Result;
+    fdc.buffer_index = 0;
+    fdc.bytes_left = bytes.size();
+    fdc.main_status = kFdcResultWaiting;
+}
+
+// The buffer byte that a transfer moves next, or null when there is none. The BIOS shares the buffer and may
+// have changed the count in the middle of a command.
+u8* next_buffer_byte() {
+    if (fdc.bytes_left == 0) {
+        return nullptr;
+    }
+    --fdc.bytes_left;
+    return fdc.buffer_index < kFdcBufferSize ? &fdc.buffer[fdc.buffer_index++] : nullptr;
+}
+
+// Commands
+
+void take_unit_and_head() {
+    fdc.unit = fdc.parameters[0] & 3;
+    fdc.head = fdc.parameters[0] >> 2 & 1;
+}
+
+void take_transfer_parameters() {
+    take_unit_and_head();
+    fdc.id = load_le<SectorId>(&fdc.parameters[1]);
+    fdc.last_sector = fdc.parameters[5];
+    fdc.gap_length = fdc.parameters[6];
+    fdc.data_length = fdc.parameters[7];
+}
+
+// These two end the command when they answer false.
+bool check_ready() {
+    if (!fdd_has_image(fdc.unit)) {
+        fdc_end_abnormally(kSt0NotReady);
+        return false;
+    }
+    return true;
+}
+
+bool check_writable() {
+    if (fdd_is_protected(fdc.unit)) {
+        fdc_end_abnormally(kSt1NotWritable);
+        return false;
+    }
+    return check_ready();
+}
+
+// Without a terminal count a transfer runs off the end of the track, which ends the command.
+bool advance_to_next_sector() {
+    if (fdc.id.r++ == fdc.last_sector) {
+        fdc_end_abnormally(kSt1EndOfCylinder);
+        return false;
+    }
+    return true;
+}
+
+void read_sector() {
+    fdc.unit_status[fdc.unit] = fdc.unit_and_head();
+    if (!check_ready()) {
+        return;
+    }
+    if (fdd_read_sector()) {
+        begin_execution(FdcPhase::Reading, fdc.bytes_left);
+    } else {
+        fdc_end_abnormally(kSt1NoData);
+    }
+}
+
+void read_data() {
+    take_transfer_parameters();
+    read_sector();
+}
+
+void read_next_sector() {
+    if (advance_to_next_sector()) {
+        read_sector();
+    }
+}
+
+// The result names the sector that would have come next.
+void end_read_at_terminal_count() {
+    if (fdc.bytes_left == 0) {
+        ++fdc.id.r;
+        if (fdc.multi_track != 0 && !fdd_check_sector()) {
+            fdc.id.c += fdc.head;
+            fdc.id.h = fdc.head ^ 1;
+            fdc.id.r = 1;
+        }
+    }
+    fdc_end_normally();
+}
+
+void write_data() {
+    take_transfer_parameters();
+    fdc.unit_status[fdc.unit] = fdc.unit_and_head();
+    if (check_writable()) {
+        begin_execution(FdcPhase::Writing, floppy_sector_size(fdc.id.n));
+    }
+}
+
+// Each sector goes to the file at once, since the command may be abandoned or the machine saved before the
+// next one is complete.
+void write_received_sector() {
+    if (!check_writable()) {
+        return;
+    }
+    if (!fdd_write_sector() || !fdd_write_back()) {
+        fdc_end_abnormally(kSt1NoData);
+    } else if (fdc.terminal_count != 0) {
+        fdc_end_normally();
+    } else if (advance_to_next_sector()) {
+        begin_execution(FdcPhase::Writing, floppy_sector_size(fdc.id.n));
+    }
+}
+
+void format_track() {
+    take_unit_and_head();
+    fdc.id.n = fdc.parameters[1];
+    fdc.format_sectors = fdc.parameters[2];
+    fdc.gap_length = fdc.parameters[3];
+    fdc.format_fill = fdc.parameters[4];
+    if (!check_writable()) {
+        return;
+    }
+    if (fdd_format_begin()) {
+        begin_execution(FdcPhase::Writing, sizeof(SectorId));
+    } else if (fdd_ignores_format()) {
+        fdc_end_normally();
+    } else {
+        fdc_end_abnormally(kSt1NoData);
+    }
+}
+
+void format_received_id() {
+    const bool accepted = fdd_format_add_sector(load_le<SectorId>(fdc.buffer.data()));
+    if (accepted && fdc.terminal_count == 0 && fdd_format_busy()) {
+        begin_execution(FdcPhase::Writing, sizeof(SectorId));
+    } else if (accepted && fdd_format_end()) {
+        fdc_end_normally();
+    } else {
+        fdc_end_abnormally(kSt1NoData);
+    }
+}
+
+void read_id() {
+    take_unit_and_head();
+    if (fdd_read_next_id()) {
+        fdc_end_normally();
+    } else {
+        fdc_end_abnormally(kSt1MissingAddressMark);
+    }
+}
+
+void move_head(u8 cylinder, u32 errors_without_disk) {
+    take_unit_and_head();
+    fdc.seek_target = cylinder;
+    if (!fdc.is_equipped(fdc.unit)) {
+        fdc_end_seek(kSt0Abnormal | kSt0NotReady);
+    } else if (!fdd_has_image(fdc.unit)) {
+        fdc_end_seek(errors_without_disk);
+    } else {
+        fdd_seek_track();
+        fdc_end_seek();
+    }
+}
+
+void recalibrate() {
+    move_head(0, kSt0NotReady);
+}
+
+void seek() {
+    move_head(fdc.parameters[1], kSt0Abnormal | kSt0NotReady);
+}
+
+void specify() {
+    fdc.step_rate = fdc.parameters[0] >> 4;
+    fdc.head_unload_time = fdc.parameters[0] & 0x0F;
+    fdc.head_load_time = fdc.parameters[1] >> 1;
+    fdc.non_dma = fdc.parameters[1] & 1;
+    fdc.unit_status[fdc.unit] = fdc.unit_and_head();
+    become_idle();
+}
+
+void sense_drive_status() {
+    take_unit_and_head();
+    u8 st3 = fdc.unit_and_head();
+    fdc.unit_status[fdc.unit] = st3;
+    if (fdc.is_equipped(fdc.unit)) {
+        st3 |= kSt3TwoSided;
+        st3 |= fdc.cylinder() == 0 ? kSt3Track0 : 0;
+        st3 |= fdd_has_image(fdc.unit) ? kSt3Ready : 0;
+        st3 |= fdd_is_protected(fdc.unit) ? kSt3Protected : 0;
+    } else {
+        st3 |= kSt3Fault;
+    }
+    begin_result({st3});
+}
+
+void reject_command() {
+    begin_result({kSt0Invalid});
+}
+
+// The current unit comes first. kFloppyDriveCount when no unit has anything to report.
+unsigned unit_to_report() {
+    if (fdc.unit_status[fdc.unit] != 0) {
+        return fdc.unit;
+    }
+    return std::ranges::find_if(fdc.unit_status, [](u32 word) { return word != 0; }) - fdc.unit_status.begin();
+}
+
+void sense_interrupt_status() {
+    const unsigned unit = unit_to_report();
+    if (fdc.interrupt_pending != 0 && unit < kFloppyDriveCount) {
+        begin_result({low_byte(fdc.unit_status[unit]), fdc.cylinders[unit]});
+        fdc.unit_status[unit] = 0;
+    } else {
+        reject_command();
+    }
+    if (unit_to_report() == kFloppyDriveCount) {
+        fdc.interrupt_pending = 0;
+    }
+}
+
+struct Command {
+    u8 parameter_count = 0;
+    void (*start)() = reject_command;  // once the parameters are in
+    void (*proceed)() = become_idle;   // after each sector or ID field of the execution phase
+};
+
+constexpr auto kCommands = [] {
+    constexpr Command kRead{8, read_data, read_next_sector};
+    constexpr Command kWrite{8, write_data, write_received_sector};
+    constexpr Command kScan{8};
+    std::array<Command, kCommandCode + 1> table{};
+    table[0x02] = kRead;  // READ DIAGNOSTIC
+    table[0x03] = {2, specify};
+    table[0x04] = {1, sense_drive_status};
+    table[0x05] = kWrite;
+    table[0x06] = kRead;
+    table[0x07] = {1, recalibrate};
+    table[kFdcSenseInterrupt] = {0, sense_interrupt_status};
+    table[0x09] = kWrite;  // WRITE DELETED DATA
+    table[0x0A] = {1, read_id};
+    table[0x0C] = kRead;  // READ DELETED DATA
+    table[0x0D] = {5, format_track, format_received_id};
+    table[0x0F] = {2, seek};
+    table[0x11] = table[0x19] = table[0x1D] = kScan;
+    return table;
+}();
+
+const Command& current_command() {
+    return kCommands[fdc.command & kCommandCode];
+}
+
+void take_command(u8 value) {
+    fdc.command = value;
+    fdc.multi_track = (value & kCommandMultiTrack) != 0;
+    fdc.recording = value & kRecordingMfm;
+    fdc.skip_deleted = (value & kCommandSkip) != 0;
+    fdc.parameter_index = 0;
+    fdc.parameters_expected = current_command().parameter_count;
+    if (fdc.parameters_expected == 0) {
+        current_command().start();
+    } else {
+        fdc.phase = FdcPhase::Parameters;
+        fdc.main_status = kFdcRequest | kFdcBusy;
+    }
+}
+
+// Ports
+
+bool is_selected(Port port) {
+    return (low_byte(port) < kFdcStatusPort640K) == fdc.is_1m_interface();
+}
+
+u8 data_direction() {
+    return fdc.main_status & (kFdcRequest | kFdcToProcessor);
+}
+
+u8 read_status_port(Port port) {
+    return is_selected(port) ? fdc.main_status : kOpenBus;
+}
+
+u8 read_data_port(Port port) {
+    if (!is_selected(port)) {
+        return kOpenBus;
+    }
+    return data_direction() == (kFdcRequest | kFdcToProcessor) ? fdc_read_data() : fdc.data_register;
+}
+
+void write_data_port(Port port, u8 value) {
+    if (is_selected(port) && data_direction() == kFdcRequest) {
+        fdc_write_data(value);
+    }
+}
+
+u8 read_control_port(Port port) {
+    if (!is_selected(port)) {
+        return kOpenBus;
+    }
+    return fdc.is_1m_interface() ? kControlReads1M : kControlReads640K;
+}
+
+void write_control_port(Port port, u8 value) {
+    if (!is_selected(port)) {
+        return;
+    }
+    if (((fdc.control ^ value) & kControlDma) != 0) {
+        become_idle();
+        set_dma_request(false);
+    }
+    fdc.control = value;
+}
+
+u8 read_mode_port(Port) {
+    return (fdc.mode & (kFdcMode1M | kFdcModeHighDensity)) | kModeFixedBits;
+}
+
+void write_mode_port(Port, u8 value) {
+    fdc_set_mode(value);
+}
+
+u8& addressed_144_flag() {
+    return fdc.mode_144[fdc.port_144 >> 5 & 3];
+}
+
+u8 read_144_port(Port) {
+    return addressed_144_flag() | kPort144FixedBits;
+}
+
+void write_144_port(Port, u8 value) {
+    fdc.port_144 = value;
+    if ((value & kPort144Change) != 0) {
+        addressed_144_flag() = value & kPort144Mode;
+    }
+}
+
+}  // namespace
+
+void fdc_write_data(u8 value) {
+    if (fdc.phase == FdcPhase::Parameters) {
+        fdc.parameters[fdc.parameter_index++] = value;
+        if (--fdc.parameters_expected == 0) {
+            current_command().start();
+        }
+    } else if (fdc.phase == FdcPhase::Writing) {
+        if (u8* const place = next_buffer_byte()) {
+            *place = value;
+        }
+        if (fdc.bytes_left == 0 || fdc.terminal_count != 0) {
+            current_command().proceed();
+        }
+    } else {
+        take_command(value);
+    }
+}
+
+u8 fdc_read_data() {
+    if (fdc.phase != FdcPhase::Result && fdc.phase != FdcPhase::Reading) {
+        return fdc.data_register;
+    }
+    if (const u8* const place = next_buffer_byte()) {
+        fdc.data_register = *place;
+    }
+    if (fdc.phase == FdcPhase::Result) {
+        if (fdc.bytes_left == 0) {
+            become_idle();
+        }
+    } else if (fdc.terminal_count != 0) {
+        end_read_at_terminal_count();
+    } else if (fdc.bytes_left == 0) {
+        fdc.phase = FdcPhase::SectorRead;
+        current_command().proceed();
+    }
+    return fdc.data_register;
+}
+
+bool fdc_dma_ext(DmaEvent event) {
+    if (event == DmaEvent::TerminalCount) {
+        fdc.terminal_count = 1;
+    }
+    return event == DmaEvent::Start;
+}
+
+void fdc_end_with_status() {
+    const u32 status = fdc.unit_status[fdc.unit];
+    const auto [c, h, r, n] = fdc.id;
+    begin_result({low_byte(status), high_byte(status), low_byte(status >> 16), c, h, r, n});
+    fdc.terminal_count = 0;
+    fdc.unit_status[fdc.unit] = 0;
+    set_dma_request(false);
+    fdc_schedule_interrupt();
+}
+
+void fdc_end_normally() {
+    fdc.unit_status[fdc.unit] = fdc.unit_and_head();
+    fdc_end_with_status();
+}
+
+void fdc_end_abnormally(u32 cause) {
+    fdc.unit_status[fdc.unit] = fdc.unit_and_head() | kSt0Abnormal | cause;
+    fdc_end_with_status();
+}
+
+void fdc_end_seek(u32 errors) {
+    fdc.unit_status[fdc.unit] = fdc.unit_and_head() | kSt0SeekEnd | errors;
+    fdc_schedule_interrupt();
+    become_idle();
+}
+
+u8 fdc_interrupt_level() {
+    return fdc.is_1m_interface() ? kIrqFloppy1M : kIrqFloppy640K;
+}
+
+void fdc_schedule_interrupt() {
+    sched_arm(EventId::FdcInterrupt, kInterruptDelay, fdc_on_interrupt_event, From::Now);
+}
+
+void fdc_on_interrupt_event(EventItem& item) {
+    if (item.fired()) {
+        fdc.interrupt_pending = 1;
+        pic_raise(fdc_interrupt_level());
+    }
+}
+
+void fdc_set_mode(u8 mode) {
+    fdc.mode = mode;
+    fdc.density = (mode & kFdcModeHighDensity) != 0 ? Density::High : Density::Double;
+}
+
+bool is_loadable(const FdcState& state) {
+    const bool parameters_fit =
+        u64{state.parameter_index} + state.parameters_expected <= state.parameters.size() &&
+        (state.phase != FdcPhase::Parameters || state.parameters_expected != 0);
+    return state.unit < kFloppyDriveCount && state.head <= 1 && state.phase <= FdcPhase::SectorRead &&
+           parameters_fit && state.buffer_index <= kFdcBufferSize && state.bytes_left <= kFdcBufferSize;
+}
+
+void fdc_power_on() {
+    fdc = {};
+    fdc.equipped = machine_config.floppy_drive_mask;
+    fdc.has_144_port = machine_config.use_144_floppy;
+    become_idle();
+    fdc_set_mode(kFdcMode1M | kFdcModeHighDensity);
+    dmac_assign(DmaDeviceKind::Floppy1M, kDmaChannel1M);
+    dmac_assign(DmaDeviceKind::Floppy640K, kDmaChannel640K);
+}
+
+void fdc_attach_ports() {
+    constexpr Port kFourEvenPorts = 0xF9;
+    constexpr std::array<IoWriteHandler, 4> kWriters{nullptr, write_data_port, write_control_port};
+    constexpr std::array<IoReadHandler, 4> kReaders{read_status_port, read_data_port, read_control_port};
+    for (const Port first : {kFdcStatusPort1M, kFdcStatusPort640K}) {
+        ioport_attach_writers_all(first, kFourEvenPorts, kWriters);
+        ioport_attach_readers_all(first, kFourEvenPorts, kReaders);
+    }
+    constexpr Port kOnePort = 0xCFF;
+    ioport_attach_writers_10bit(kModePort, kOnePort, std::array{&write_mode_port});
+    ioport_attach_readers_10bit(kModePort, kOnePort, std::array{&read_mode_port});
+    if (fdc.has_144_port != 0) {
+        ioport_set_writer(kPort144, write_144_port);
+        ioport_set_reader(kPort144, read_144_port);
+    }
+}
+
+}  // namespace mge

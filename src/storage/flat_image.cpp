@@ -1,0 +1,169 @@
+// Flat floppy images. They store no IDs: a sector is found by where the head is and by R alone.
+
+#include "storage/flat_image.h"
+
+#include <bit>
+#include <optional>
+
+#include "base/host_file.h"
+#include "storage/geometry_header.h"
+
+namespace mge {
+
+namespace {
+
+constexpr std::array<FloppyGeometry, 3> kHeaderlessGeometries{{
+    {0, 160, 15, 2, Density::High, false},  // 1.2 MB
+    {0, 154, 8, 3, Density::High, false},   // 1.25 MB, the machine's own
+    {0, 160, 18, 2, Density::High, true},   // 1.44 MB
+}};
+
+constexpr u32 kSurfaces = 2;
+constexpr u32 kMinSectorSize = 128;
+constexpr u32 kMaxSectorSize = 16384;
+constexpr u32 kMaxSectors = 255;
+constexpr u32 kMaxCylinders = 127;
+
+// `sector` counts from the first of the disk.
+u64 file_offset(const FloppyGeometry& geometry, u64 sector) {
+    return geometry.header_size + sector * floppy_sector_size(geometry.length_code);
+}
+
+// Inserts the image if its size is exactly what the geometry needs.
+bool accept(FloppyDrive& drive, const FloppyGeometry& geometry, const HostFile& file, bool read_only) {
+    if (hf_get_size(file) != file_offset(geometry, u64{geometry.tracks} * geometry.sectors)) {
+        return false;
+    }
+    drive.kind = FloppyImageKind::Flat;
+    drive.protect = read_only;
+    drive.geometry = geometry;
+    return true;
+}
+
+std::optional<FloppyGeometry> fdi_geometry(const GeometryHeader& header) {
+    if (!std::has_single_bit(header.sector_size) || header.sector_size < kMinSectorSize ||
+        header.sector_size > kMaxSectorSize || header.sectors == 0 || header.sectors > kMaxSectors ||
+        header.surfaces != kSurfaces || header.cylinders == 0 || header.cylinders > kMaxCylinders) {
+        return std::nullopt;
+    }
+    const auto medium = [&](Density density, bool is_144) {
+        return FloppyGeometry{header.header_size,
+                              static_cast<u8>(header.cylinders * kSurfaces),
+                              static_cast<u8>(header.sectors),
+                              static_cast<u8>(std::countr_zero(header.sector_size / kMinSectorSize)),
+                              density,
+                              is_144};
+    };
+    switch (header.type_code & 0xF0) {
+        case 0x10:
+        case 0x70:
+        case 0xF0:
+            return medium(Density::Double, false);
+        case 0x30:
+        case 0xB0:
+            return medium(Density::High, true);
+        case 0x50:
+        case 0xD0:
+            return medium(Density::Double40Tracks, false);
+        case 0x90:
+            return medium(Density::High, false);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool can_read_cylinder(const FloppyDrive& drive, u8 cylinder) {
+    return flatimg_check_media(drive) && drive.geometry.is_144 == fdc.in_144_mode() &&
+           cylinder < drive.geometry.tracks / kSurfaces;
+}
+
+u64 current_sector_offset(const FloppyGeometry& geometry) {
+    const u64 track = fdc.cylinder() * kSurfaces + fdc.head;
+    return file_offset(geometry, track * geometry.sectors + fdc.id.r - 1);
+}
+
+std::span<u8> sector_buffer() {
+    return std::span(fdc.buffer).first(floppy_sector_size(fdc.id.n));
+}
+
+}  // namespace
+
+bool flatimg_open_by_size(FloppyDrive& drive, std::string_view path, bool read_only) {
+    const HostFile file = hf_open_read(path);
+    return std::ranges::any_of(kHeaderlessGeometries, [&](const FloppyGeometry& geometry) {
+        return accept(drive, geometry, file, read_only);
+    });
+}
+
+bool flatimg_open_fdi(FloppyDrive& drive, std::string_view path, bool read_only) {
+    const HostFile file = hf_open_read(path);
+    GeometryHeader header{};
+    const auto geometry = hf_read_at(file, 0, bytes_of(header)) ? fdi_geometry(header) : std::nullopt;
+    return geometry && accept(drive, *geometry, file, read_only);
+}
+
+void flatimg_close(FloppyDrive& drive) {
+    drive.path.clear();
+    drive.kind = FloppyImageKind::None;
+}
+
+bool flatimg_check_media(const FloppyDrive& drive) {
+    return drive.geometry.density == fdc.density;
+}
+
+bool flatimg_seek(const FloppyDrive& drive) {
+    return can_read_cylinder(drive, fdc.seek_target);
+}
+
+bool flatimg_check_sector(const FloppyDrive& drive) {
+    if (!can_read_cylinder(drive, fdc.cylinder())) {
+        return fdd_fail(DiskStatus::NoTrack);
+    }
+    if (fdc.id.r == 0 || fdc.id.r > drive.geometry.sectors || fdc.recording == kRecordingFm) {
+        return fdd_fail(DiskStatus::NoSector);
+    }
+    return true;
+}
+
+bool flatimg_read_sector(const FloppyDrive& drive) {
+    if (!flatimg_check_sector(drive)) {
+        return false;
+    }
+    if (fdc.id.n != drive.geometry.length_code) {
+        return fdd_fail(DiskStatus::NoSector);
+    }
+    if (!hf_read_at(hf_open_read(drive.path), current_sector_offset(drive.geometry), sector_buffer())) {
+        return fdd_fail(DiskStatus::NoTrack);
+    }
+    fdc.bytes_left = floppy_sector_size(fdc.id.n);
+    return true;
+}
+
+bool flatimg_write_sector(const FloppyDrive& drive) {
+    if (!flatimg_check_sector(drive)) {
+        return fdd_fail(DiskStatus::NoTrack);
+    }
+    if (drive.protect) {
+        return fdd_fail(DiskStatus::NotWritable);
+    }
+    if (fdc.id.n != drive.geometry.length_code ||
+        !hf_write_at(hf_open(drive.path), current_sector_offset(drive.geometry), sector_buffer())) {
+        return fdd_fail(DiskStatus::NoSector);
+    }
+    fdc.bytes_left = floppy_sector_size(fdc.id.n);
+    return true;
+}
+
+// The disk does not come round again: after the last ID there is none until the counter is reset.
+bool flatimg_read_next_id(const FloppyDrive& drive) {
+    const FloppyGeometry& geometry = drive.geometry;
+    if (fdc.recording == kRecordingFm || geometry.is_144 != fdc.in_144_mode() ||
+        fdc.read_id_counter >= geometry.sectors) {
+        return fdd_fail(DiskStatus::NoTrack);
+    }
+    ++fdc.read_id_counter;
+    fdc.id = {fdc.cylinder(), fdc.head, fdc.read_id_counter, geometry.length_code};
+    return true;
+}
+
+}  // namespace mge
