@@ -3,6 +3,7 @@
 #include "firmware/bootstrap.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "core/memory/memory.h"
 #include "firmware/floppy_bios.h"
@@ -157,7 +158,8 @@ u16 bios_bootstrap() {
 }
 
 void bios_set_disk_equipment(u8 mode, bool keep_only_hard_disks) {
-    const u16 field = (mode & kFdcMode1M) != 0 ? work::kDiskEquipmentFloppy1M : work::kDiskEquipmentFloppy640K;
+    const u16 field =
+        (mode & kFdcMode1M) != 0 ? work::kDiskEquipmentFloppy1M : work::kDiskEquipmentFloppy640K;
     const u16 kept = keep_only_hard_disks ? work::kDiskEquipmentHardDisks : ~field;
     const u16 drives = fdc.equipped << std::countr_zero(field) & field;
     mem_write16(work::kDiskEquipment, (mem_read16(work::kDiskEquipment) & kept) | drives);

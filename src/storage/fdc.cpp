@@ -277,7 +277,8 @@ unsigned unit_to_report() {
     if (fdc.unit_status[fdc.unit] != 0) {
         return fdc.unit;
     }
-    return std::ranges::find_if(fdc.unit_status, [](u32 word) { return word != 0; }) - fdc.unit_status.begin();
+    return std::ranges::find_if(fdc.unit_status, [](u32 word) { return word != 0; }) -
+           fdc.unit_status.begin();
 }
 
 void sense_interrupt_status() {
@@ -504,8 +505,12 @@ bool is_loadable(const FdcState& state) {
     const bool parameters_fit =
         u64{state.parameter_index} + state.parameters_expected <= state.parameters.size() &&
         (state.phase != FdcPhase::Parameters || state.parameters_expected != 0);
+    // Whoever collects results goes on for as long as the status offers a byte.
+    const bool offer_will_end = (state.main_status & kFdcToProcessor) == 0 ||
+                                state.phase == FdcPhase::Result || state.phase == FdcPhase::Reading;
     return state.unit < kFloppyDriveCount && state.head <= 1 && state.phase <= FdcPhase::SectorRead &&
-           parameters_fit && state.buffer_index <= kFdcBufferSize && state.bytes_left <= kFdcBufferSize;
+           parameters_fit && offer_will_end && state.buffer_index <= kFdcBufferSize &&
+           state.bytes_left <= kFdcBufferSize;
 }
 
 void fdc_power_on() {
