@@ -25,7 +25,6 @@ enum class MessageKind {
     Quit,
     Activate,
     Deactivate,
-    Paint,
     KeyDown,
     KeyUp,
     StylusDown,
@@ -58,6 +57,8 @@ void window_minimize();
 std::optional<FrameBuffer> window_frame_buffer();
 // Says that pixels were written. They are shown when the queue is next found empty.
 void window_frame_changed();
+// Shows them at once.
+void window_show_frame();
 
 std::optional<Message> poll_message();
 // Returns when a message may be waiting, or after `milliseconds`.

@@ -49,6 +49,9 @@ public:
     void power_on();
     // Destroys the machine, saving nothing. The power can go on again.
     void power_off();
+    // The whole program instead, from reading the configuration file to writing it. The test acts, and
+    // ends the run, from a script given to platform::memory::on_idle.
+    void run_program();
 
     // Runs the firmware until it has set the machine up and finds nothing to boot.
     void boot_to_disk_request();

@@ -61,7 +61,9 @@ std::optional<FrameBuffer> window_frame_buffer() {
     return window.screen.pixels ? std::optional(window.screen) : std::nullopt;
 }
 
+// Whoever wants the picture reads the frame buffer itself.
 void window_frame_changed() {}
+void window_show_frame() {}
 
 std::optional<Message> poll_message() {
     if (window.queue.empty()) {

@@ -1,0 +1,46 @@
+# The front door. The work is done by CMake, through the presets of CMakePresets.json.
+
+PROGRAM ?= MarigoldEngineCE
+RUN_DIR ?= run
+JOBS ?= $(shell nproc)
+
+sources = $(shell find src tests bench -name '*.cpp' -o -name '*.h')
+
+# $(call build,preset[,options])
+build = cmake --preset $(1) --log-level=WARNING >/dev/null && cmake --build --preset $(1) $(2)
+
+.PHONY: all run test test-asan test-tsan lint format bench clean
+
+all:
+	@tools/setup.sh build
+	$(call build,release)
+
+run: all
+	@tools/setup.sh run
+	@tools/prepare_run.sh "$(RUN_DIR)" $(PROGRAM)
+	"$(RUN_DIR)/$(PROGRAM)"
+
+test test-asan test-tsan: preset = $(@:test-%=%)
+test test-asan test-tsan:
+	@tools/setup.sh build run test
+	$(call build,$(preset))
+	ctest --preset $(preset) --parallel $(JOBS)
+
+lint:
+	@tools/setup.sh build lint
+	@clang-format --dry-run --Werror $(sources)
+	$(call build,release,--target mge_generated)
+	run-clang-tidy -p build -quiet -j $(JOBS) '/src/' >build/lint.log 2>&1 || \
+	    { grep -A3 'error:' build/lint.log; exit 1; }
+
+format:
+	@tools/setup.sh lint
+	@clang-format -i $(sources)
+
+bench:
+	@tools/setup.sh build run test bench
+	$(call build,test,--target mge_bench)
+	build/test/mge_bench
+
+clean:
+	rm -rf build

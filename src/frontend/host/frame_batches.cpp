@@ -1,0 +1,94 @@
+#include "frontend/host/frame_batches.h"
+
+#include <algorithm>
+
+#include "core/machine/machine.h"
+#include "core/scheduler/pacer.h"
+#include "core/settings/config.h"
+#include "platform/window.h"
+
+namespace mge {
+
+namespace {
+
+// The longest automatic batch, and the backlog from which catching up is given up.
+constexpr u32 kMaxAutoSkip = 12;
+
+struct Batches {
+    u32 frames = 0;           // run in this batch
+    bool waiting = false;     // the automatic pacer is ahead of real time
+    u32 auto_skip_limit = 1;  // how long a batch may grow while it is behind
+};
+
+Batches batch;
+
+void run_frame() {
+    machine_run_frame(batch.frames == 0);
+    ++batch.frames;
+}
+
+// Begins a new batch once `periods` frame periods have passed.
+void app_wait_frames(u32 periods) {
+    if (pace_get_count() >= periods) {
+        pace_set_count(0);
+        batch.frames = 0;
+    } else {
+        platform::wait_for_message(1);  // the pacer cannot move before the next tick
+    }
+}
+
+void run_unpaced(u32 batch_size) {
+    run_frame();
+    // Automatic: draw at most once in a frame period.
+    if (batch_size != 0 ? batch.frames >= batch_size : pace_get_count() != 0) {
+        app_wait_frames(0);
+    }
+}
+
+void run_paced_fixed(u32 batch_size) {
+    if (batch.frames < batch_size) {
+        run_frame();
+    } else {
+        app_wait_frames(batch_size);
+    }
+}
+
+void run_paced_automatic() {
+    if (batch.waiting) {
+        app_wait_frames(batch.frames);
+        batch.waiting = batch.frames != 0;
+        return;
+    }
+    run_frame();
+    const u32 due = pace_get_count();
+    if (batch.frames > due) {
+        batch.waiting = true;
+        batch.auto_skip_limit = std::max(batch.auto_skip_limit - 1, 1U);
+    } else if (batch.frames >= batch.auto_skip_limit) {
+        batch.auto_skip_limit = std::min(batch.auto_skip_limit + 1, kMaxAutoSkip);
+        if (due >= kMaxAutoSkip) {
+            pace_reset();
+        } else {
+            pace_set_count(due - batch.frames);
+        }
+        batch.frames = 0;
+    }
+}
+
+}  // namespace
+
+void app_reset_batches() {
+    batch = {};
+}
+
+void app_run_turn() {
+    if (host_config.no_wait) {
+        run_unpaced(host_config.skip_frames);
+    } else if (host_config.skip_frames != 0) {
+        run_paced_fixed(host_config.skip_frames);
+    } else {
+        run_paced_automatic();
+    }
+}
+
+}  // namespace mge

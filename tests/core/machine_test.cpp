@@ -1,0 +1,76 @@
+#include "core/machine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "core/memory/memory.h"
+#include "core/scheduler/pacer.h"
+#include "core/settings/settings.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+TEST(Machine, SettingsBringTheConfigurationIntoRange) {
+    MachineConfig config;
+    config.model.assign("Epson");
+    config.base_clock = 2227199;
+    config.multiple = 40;
+    config.ext_mb = 20;
+    MachineSettings settings = settings_from_config(config);
+    EXPECT_EQ(settings.model, 0x81);
+    EXPECT_EQ(settings.real_clock, 1996800 * 32);
+    EXPECT_EQ(settings.cpu_mode, 0x20);
+    EXPECT_EQ(settings.ext_mb, 13);
+
+    config.model.assign("vm");
+    config.base_clock = 2227200;
+    config.multiple = 0;
+    config.dip[2] |= 0x80;
+    settings = settings_from_config(config);
+    EXPECT_EQ(settings.model, 1);
+    EXPECT_EQ(settings.real_clock, 2457600);
+    EXPECT_EQ(settings.ext_mb, 0);
+}
+
+TEST(Machine, ThePacerCountsFramePeriodsOfAtMostASecondAtATime) {
+    pace_set_rate(440, 24830);
+    pace_reset();
+    for (int i = 0; i < 2000; ++i) {
+        platform::memory::advance_clock(1);
+        pace_get_count();
+    }
+    EXPECT_EQ(pace_get_count(), 112);
+    pace_reset();
+    platform::memory::advance_clock(5000);
+    EXPECT_EQ(pace_get_count(), 56);
+}
+
+TEST(Machine, AVerticalSyncInterruptThatIsNotTakenIsWithdrawnAndComesAgain) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    rig.start_guest("vsync_withdrawn");
+    ASSERT_TRUE(rig.run_until_done());
+    rig.run_frames(5);
+    EXPECT_EQ(rig.result8(0), 1);     // interrupts taken
+    EXPECT_EQ(rig.result8(1), 0x20);  // during a retrace, not when interrupts came on
+}
+
+TEST(Machine, AResetAskedForByTheGuestKeepsItsMemorySwitches) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    guest_memory[kMemorySwitches + 4 * kMemorySwitchStride] = 0xA1;
+    guest_memory[0x50000] = 1;
+    machine_reset_pending = true;
+    machine_run_frame(true);
+
+    EXPECT_EQ(cpu.ip, 0xFFF0);
+    EXPECT_EQ(guest_memory[0x50000], 0);
+    EXPECT_EQ(guest_memory[kMemorySwitches + 4 * kMemorySwitchStride], 0xA1);
+    EXPECT_EQ(machine_config.memory_switches[4], 0xA1);
+    EXPECT_EQ(config_changes, kMachineConfigChanged);
+}
+
+}  // namespace
+}  // namespace mge::test

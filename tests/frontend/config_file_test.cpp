@@ -1,0 +1,63 @@
+#include "frontend/host/config_file.h"
+
+#include <gmock/gmock.h>
+
+#include "core/settings/config.h"
+#include "support/file_size_limit.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+using testing::ElementsAre;
+
+std::string section_line() {
+    return '[' + std::string(edition.name) + "]\r\n";
+}
+
+TEST(ConfigFileInBothPrograms, ReadsEachKindOfValueFromItsOwnSection) {
+    const Rig rig;
+    rig.dir.put(edition.config_file, section_line() +
+                                         "E_RESUME=TRUE\nITF_WORK=1\nSNDboard=86\nExMemory=300\n"
+                                         "DIPswtch=0x11  2 ? 33\npc_model=abcdefghij\n[Other]\nclk_mult=9\n");
+    cfg_load();
+    EXPECT_TRUE(host_config.resume);
+    EXPECT_FALSE(machine_config.run_test_firmware);
+    EXPECT_EQ(machine_config.sound_board, 0x86);
+    EXPECT_EQ(machine_config.ext_mb, 44);
+    EXPECT_THAT(machine_config.dip, ElementsAre(0x11, 0x02, 0x7B));
+    EXPECT_EQ(machine_config.model.view(), "abcdefg");
+    EXPECT_EQ(machine_config.multiple, 2);
+}
+
+TEST(ConfigFileInBothPrograms, WritesEveryKeySoThatItReadsBackUnchanged) {
+    const Rig rig;
+    const std::string awkward = str_from_utf8("\"表\" \"disk\"");
+    machine_config.hard_disks[0].assign(awkward);
+    cfg_save();
+    const std::string text = read_text(rig.dir / edition.config_file);
+    EXPECT_THAT(text,
+                testing::StartsWith(std::string(edition.byte_order_mark) + section_line() +
+                                    "pc_model=VX\r\nclk_base=2457600\r\nclk_mult=2\r\nDIPswtch=3e 73 7b\r\n"
+                                    "MEMswtch=48 05 04 00 01 00 00 6e\r\nExMemory=1\r\nITF_WORK=true\r\n"));
+    EXPECT_THAT(text, testing::HasSubstr("\r\nFG_COLOR=ffffff\r\n"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '='), 58);
+
+    machine_config = {};
+    cfg_load();
+    EXPECT_EQ(machine_config.hard_disks[0].view(), awkward);
+}
+
+TEST(ConfigFile, SurvivesAFullDisk) {
+    const Rig rig;
+    rig.dir.put(edition.config_file, "the old settings");
+    {
+        const FileSizeLimit full_disk(100);
+        cfg_save();
+    }
+    EXPECT_EQ(read_text(rig.dir / edition.config_file), "the old settings");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace mge::test

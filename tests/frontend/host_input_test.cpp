@@ -1,0 +1,109 @@
+// Keys and taps, from the window procedure to the bytes that a guest's keyboard handler reads.
+
+#include <gmock/gmock.h>
+
+#include "core/settings/config.h"
+#include "frontend/host/host_keys.h"
+#include "frontend/host/screen_keyboard.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+using platform::kHandheldKeys;
+using platform::MessageKind;
+
+class HostInput : public testing::Test {
+protected:
+    void start(int width = 640, int height = 480) {
+        platform::memory::set_screen(width, height);
+        rig.power_on();
+        rig.boot_to_disk_request();
+        rig.start_guest("key_recorder");
+        ASSERT_TRUE(rig.run_until_done());
+        seen_ = 0;
+    }
+
+    // What has arrived since the last call.
+    Bytes received() {
+        rig.run_frames(4);
+        const u8 before = std::exchange(seen_, rig.result8(0));
+        return rig.results(1 + before, seen_ - before);
+    }
+
+    Bytes stroke(u8 virtual_key, bool extended = false) {
+        rig.key_down(virtual_key, extended);
+        rig.key_up(virtual_key, extended);
+        return received();
+    }
+
+    Rig rig;
+
+private:
+    u8 seen_ = 0;
+};
+
+TEST_F(HostInput, VirtualKeysBecomePc98Keys) {
+    start();
+    EXPECT_EQ(stroke('A'), (Bytes{0x1D, 0x9D}));
+    EXPECT_EQ(stroke(0x25, true), (Bytes{0x3B, 0xBB}));
+    EXPECT_EQ(stroke(0x25), (Bytes{0x70, 0x46, 0xF0, 0xC6}));
+    EXPECT_EQ(stroke(0x0C), (Bytes{0x70, 0x47, 0xF0, 0xC7}));
+    for (const auto& [binding, bytes] : {std::pair<u8, Bytes>{0, {}}, {2, {0x60, 0xE0}}, {5, {}}}) {
+        host_config.f12_binding = binding;
+        EXPECT_EQ(stroke(0x7B), bytes);
+    }
+}
+
+TEST_F(HostInput, BindingsChangeTheControlsAndLeaveNoKeyDown) {
+    host_config.dpad_binding = 1;
+    host_config.button_binding = 1;
+    start();
+    EXPECT_EQ(stroke(kHandheldKeys.up), (Bytes{0x70, 0x3A, 0xF0, 0xBA}));
+    hostkey_bind_dpad(0);
+    EXPECT_EQ(stroke(kHandheldKeys.up), (Bytes{0x70, 0x43, 0xF0, 0xC3}));
+
+    rig.key_down(kHandheldKeys.a);
+    hostkey_bind_buttons(2);
+    EXPECT_EQ(received(), (Bytes{0x1C, 0x9C}));
+    EXPECT_EQ(stroke(kHandheldKeys.a), (Bytes{0x29, 0xA9}));
+}
+
+TEST_F(HostInput, TheDpadTurnsWithTheScreen) {
+    host_config.dpad_binding = 1;
+    start(480, 640);
+    EXPECT_EQ(stroke(kHandheldKeys.left), (Bytes{0x70, 0x3A, 0xF0, 0xBA}));
+}
+
+TEST_F(HostInput, TapsPlayTheKeyboardOnEveryScreen) {
+    for (const auto& [width, height] : {std::pair{640, 480}, {480, 640}, {800, 480}, {600, 800}}) {
+        start(width, height);
+        rig.tap(391, 422);
+        EXPECT_EQ(received(), (Bytes{0x01, 0x81}));
+
+        // A second press releases the first key, and so does lifting the stylus outside the area.
+        rig.stylus(MessageKind::StylusDown, 391, 422);
+        rig.stylus(MessageKind::StylusDown, 403, 422);
+        rig.stylus(MessageKind::StylusUp, 650, 422);
+        EXPECT_EQ(received(), (Bytes{0x01, 0x81, 0x02, 0x82}));
+    }
+}
+
+TEST(ScreenKeyboard, KeysEndWhereTheirNeighboursBegin) {
+    constexpr std::optional<u8> kNoKey;
+    // From the left edge of the keys, 376 dots into the picture.
+    const std::tuple<s32, s32, std::optional<u8>> cases[] = {
+        {-1, 20, kNoKey},  {0, 1, kNoKey},   {11, 2, 0x60},     {12, 2, kNoKey}, {104, 13, 0x66},
+        {105, 13, kNoKey}, {185, 2, 0x6B},   {186, 2, 0x52},    {263, 2, 0x56},  {50, 14, kNoKey},
+        {14, 16, 0x00},    {170, 27, 0x0D},  {171, 27, 0x0E},   {164, 28, 0x1B}, {165, 28, 0x1C},
+        {11, 40, 0x74},    {12, 40, 0xF1},   {167, 40, 0x28},   {168, 51, 0x1C}, {161, 52, 0x33},
+        {162, 52, 0x70},   {23, 64, kNoKey}, {24, 64, 0xF2},    {143, 75, 0x34}, {162, 75, kNoKey},
+        {197, 52, 0x3B},   {209, 40, 0x3A},  {210, 40, kNoKey}, {250, 64, 0x1C}, {262, 64, kNoKey},
+    };
+    for (const auto& [x, y, code] : cases) {
+        EXPECT_EQ(skbd_key_at({376 + x, y}), code) << x << ',' << y;
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

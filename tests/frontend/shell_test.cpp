@@ -1,0 +1,104 @@
+#include "frontend/host/shell.h"
+
+#include <gmock/gmock.h>
+
+#include "core/cpu/cpu.h"
+#include "core/settings/settings.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+namespace memory = platform::memory;
+using platform::MessageKind;
+using platform::PixelFormat;
+
+struct Pace {
+    int frames = 0;
+    int drawn = 0;
+};
+
+// Runs the main loop for ten seconds of the host's time, of which each frame takes `frame_ms`.
+Pace pace_of(std::string_view settings, u32 frame_ms) {
+    Rig rig;
+    rig.dir.put(edition.config_file, "[MarigoldEngineCE]\nITF_WORK=false\n" + std::string(settings));
+    Pace pace;
+    u32 last_clock = 0;
+    const u32 start = platform::tick_ms();
+    memory::on_idle([&] {
+        if (std::exchange(last_clock, cpu_now()) != cpu_now()) {
+            ++pace.frames;
+            pace.drawn += machine_draw_frame ? 1 : 0;
+            memory::advance_clock(frame_ms);
+        }
+        if (platform::tick_ms() - start >= 10000) {
+            memory::post_message({MessageKind::Quit});
+        }
+    });
+    rig.run_program();
+    return pace;
+}
+
+TEST(Shell, FramesFollowRealTimeOrRunFreeAndAreSkippedAsAsked) {
+    constexpr int kPeriods = 564;  // in ten seconds
+    const struct {
+        const char* settings;
+        u32 frame_ms;
+        int frames;
+        int drawn;
+    } cases[] = {
+        {"", 1, kPeriods, kPeriods},
+        {"", 40, 250, 26},  // too slow a host: batches grow to twelve
+        {"SkpFrame=3", 1, kPeriods, kPeriods / 3},
+        {"s_NOWAIT=true", 5, 2000, kPeriods},
+        {"s_NOWAIT=true\nSkpFrame=4", 5, 2000, 500},
+    };
+    for (const auto& c : cases) {
+        const Pace pace = pace_of(c.settings, c.frame_ms);
+        EXPECT_NEAR(pace.frames, c.frames, 3) << c.settings << ' ' << c.frame_ms;
+        EXPECT_NEAR(pace.drawn, c.drawn, 3) << c.settings << ' ' << c.frame_ms;
+    }
+}
+
+TEST(Shell, TheMachineStandsStillWhileTheWindowIsInactive) {
+    Rig rig;
+    std::vector<u32> clocks;
+    memory::on_idle([&] {
+        clocks.push_back(cpu_now());
+        for (const auto& [turn, kind] : {std::pair{1U, MessageKind::Deactivate},
+                                         {10U, MessageKind::Activate},
+                                         {20U, MessageKind::Quit}}) {
+            if (clocks.size() == turn) {
+                memory::post_message({kind});
+            }
+        }
+    });
+    rig.run_program();
+    EXPECT_EQ(clocks[1], clocks[9]);
+    EXPECT_GT(clocks.back(), clocks[9]);
+    EXPECT_FALSE(std::filesystem::exists(rig.dir / edition.config_file)) << "no setting changed";
+}
+
+TEST(Shell, AnUnusableScreenIsExplained) {
+    const Rig rig;
+    const struct {
+        int width;
+        PixelFormat format;
+        int depth;
+        const char* reason;
+    } cases[] = {
+        {639, PixelFormat::Rgb565, 16, "Error: Required 640x480..."},
+        {640, PixelFormat::Rgb555, 16, "Error: Only 16bit(565) support..."},
+        {640, PixelFormat::Other, 32, "Error: Only 16bit color support..."},
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        memory::set_screen(c.width, 480, c.format, c.depth);
+        EXPECT_FALSE(app_start());
+        expected.insert(expected.end(), {c.reason, "Marigold Engine: Couldn't create DirectDraw Object"});
+    }
+    EXPECT_EQ(memory::errors_shown(), expected);
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,85 @@
+// The real executables and their window.
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+#include "support/program.h"
+
+namespace mge::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+Picture disk_request_picture() {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    rig.run_frames(2);
+    return rig.picture();
+}
+
+bool has_started(const Program& program) {
+    return eventually([&] { return fs::exists(program.dir / "font.tmp"); });
+}
+
+TEST(Window, BothProgramsShowTheRequestForADisk) {
+    const Picture expected = disk_request_picture();
+    ASSERT_GT(std::count(expected.pixels.begin(), expected.pixels.begin() + 640 * 400, 0xFFFF), 1000);
+
+    for (const Deliverable& which : kBothPrograms) {
+        const XServer x;
+        Program program(which);
+        Process& process = program.start(x.environment());
+        EXPECT_TRUE(eventually([&] { return x.screenshot() == expected; })) << which.name << program.output();
+        process.signal(which.shift_jis ? SIGINT : SIGTERM);
+        EXPECT_EQ(process.wait(), 0) << program.output();
+    }
+}
+
+TEST(Window, ASecondStartLeavesTheFirstAloneAndACrashFreesTheClaim) {
+    Program program;
+    Process& first = program.start();
+    ASSERT_TRUE(has_started(program));
+    fs::remove(program.dir / "font.tmp");
+
+    EXPECT_EQ(program.start_another().wait(), 0);
+    EXPECT_FALSE(fs::exists(program.dir / "font.tmp"));
+    EXPECT_TRUE(first.running());
+
+    first.signal(SIGKILL);
+    first.wait();
+    program.start();
+    EXPECT_TRUE(has_started(program));
+}
+
+TEST(Window, AStartThatCannotWorkSaysWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SDL_VIDEODRIVER", "cannot open a window"},
+        {"MARIGOLD_SCREEN=320x240", "Required 640x480..."},
+    };
+    for (const auto& [setting, reason] : cases) {
+        Program program;
+        EXPECT_EQ(program.start({setting}).wait(), 0);
+        EXPECT_THAT(program.output(), HasSubstr(reason));
+    }
+}
+
+TEST(Window, AProgramPathThatCannotBeHeldIsRefused) {
+    const Program program(kShiftJisProgram);
+    for (const std::string& folder : {std::string(250, 'd'), std::string("한")}) {
+        const fs::path moved = program.dir / folder / kShiftJisProgram.name;
+        fs::create_directory(moved.parent_path());
+        fs::copy_file(program.dir / kShiftJisProgram.name, moved);
+        const fs::path output = moved.parent_path() / "output";
+        Process process({moved},
+                        {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + program.dir.path().string()},
+                        output);
+        EXPECT_EQ(process.wait(), 0);
+        EXPECT_THAT(read_text(output), HasSubstr("Please move the program"));
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Installs whatever is missing of the Debian packages that the named jobs need.
+#
+# usage: setup.sh build|run|test|lint|bench|fuzz ...
+set -eu
+
+packages_for() {
+    case $1 in
+        build) echo g++ cmake ninja-build nasm python3 pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev ;;
+        run) echo xfonts-efont-unicode fonts-ipafont-gothic freepats ;;
+        test) echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool ;;
+        lint) echo clang-format clang-tidy ;;
+        bench) echo valgrind ;;
+        fuzz) echo clang libclang-rt-dev ;;
+        *) echo "setup.sh: no such job: $1" >&2; exit 2 ;;
+    esac
+}
+
+wanted=
+for job in "$@"; do
+    wanted="$wanted $(packages_for "$job")"
+done
+
+if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+    echo "This is no Debian system, so nothing is installed for you. You need your system's equivalents of:"
+    printf '    %s\n' $wanted
+    exit 0
+fi
+
+missing=
+for package in $wanted; do
+    if [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" != installed ]; then
+        missing="$missing $package"
+    fi
+done
+[ -n "$missing" ] || exit 0
+
+as_root=
+if [ "$(id -u)" != 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Packages are missing and there is no sudo. As root, run:" >&2
+        echo "    apt-get install$missing" >&2
+        exit 1
+    fi
+    as_root=sudo
+fi
+
+echo "Installing:$missing"
+$as_root apt-get update -qq
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
