@@ -1,0 +1,125 @@
+#include "core/host.h"
+#include "device_test.h"
+#include "devices/printer.h"
+#include "devices/rs232c.h"
+
+namespace mge::test {
+namespace {
+
+// Sends back what it is sent.
+class Loopback : public CommDevice {
+public:
+    Loopback() : CommDevice(CommKind::MidiOut) {}
+
+    bool write(u8 byte) override {
+        bytes_.push_back(byte);
+        return true;
+    }
+
+    std::optional<u8> read() override {
+        return taken_ < bytes_.size() ? std::optional(bytes_[taken_++]) : std::nullopt;
+    }
+
+    u8 status() override { return 0; }
+
+private:
+    Bytes bytes_;
+    std::size_t taken_ = 0;
+};
+
+class Rs232c : public PoweredDeviceTest {
+protected:
+    static void set_up(u8 mode, u8 command, u8 timer_control, u16 divisor) {
+        out(0x32, {0x00, 0x02, 0x00, 0x40, mode, command});
+        out(0x77, timer_control);
+        out(0x75, {low_byte(divisor), high_byte(divisor)});
+    }
+};
+
+TEST_F(Rs232c, ReceivesOneByteInEachCharactersTime) {
+    const struct {
+        u8 mode;
+        u16 divisor;
+        s32 ticks;
+    } cases[] = {
+        {0x4E, 16, 9 * 16 * 16},   // 8 bits, 1 stop bit, x16
+        {0xFB, 10, 10 * 64 * 10},  // 7 bits, parity, 2 stop bits, x64
+        {0x81, 100, 6 * 100},      // 5 bits, 1.5 stop bits, x1
+        {0x0C, 3, 160 * 3},        // synchronous
+        {0x41, 1, 6 * 65536},      // too small a divisor
+    };
+    rs232c_device = std::make_unique<Loopback>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.mode});
+        set_up(c.mode, 0x01, 0xB6, c.divisor);
+        out(0x30, {'a', 'b', 'c'});
+        for (const u8 byte : {'a', 'b', 'c'}) {
+            EXPECT_TRUE(request_comes_after(kIrqRs232c, c.ticks * 4));
+            EXPECT_EQ(in(0x32), 0x87);
+            EXPECT_EQ(in(0x30), byte);
+        }
+        EXPECT_FALSE(request_comes_after(kIrqRs232c, c.ticks * 4));
+        EXPECT_EQ(in(0x32), 0x85);
+    }
+}
+
+TEST_F(Rs232c, AOneShotBaudClockTicksOnce) {
+    rs232c_device = std::make_unique<Loopback>();
+    set_up(0x41, 0x01, 0xB0, 10);
+    out(0x30, {'a', 'b'});
+    pass_clocks(3 * 65536 * 6 * 4);
+    EXPECT_EQ(in(0x30), 'a');
+}
+
+TEST_F(Rs232c, TheTransmitterInterruptsOnceForEachCause) {
+    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    set_up(0x4E, 0x00, 0xB6, 16);
+    out(0x32, 0x37);  // only the first command word counts
+    out(0x30, 'a');
+    EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
+    out(0x37, 0x05);
+    EXPECT_TRUE(request_comes_after(kIrqRs232c, kCharacter));
+    out(0x35, in(0x35));
+    EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
+    out(0x37, 0x05);
+    EXPECT_TRUE(request_comes_after(kIrqRs232c, kCharacter));
+    out(0x30, 'b');
+    EXPECT_TRUE(take_request(kIrqRs232c));
+    EXPECT_EQ(in(0x32), 0x05) << "nothing is connected";
+}
+
+using Printer = DeviceTest;
+
+TEST_F(Printer, TheStatusDescribesTheMachine) {
+    const struct {
+        u32 base_clock;
+        std::array<u8, 3> dip;
+        u8 status;
+    } cases[] = {
+        {kBaseClock2_5MHz, {0x00, 0x73, 0x7B}, 0x84},
+        {kBaseClock2MHz, {0x04, 0x73, 0x7B}, 0xB4},
+        {kBaseClock2_5MHz, {0x80, 0x73, 0xFB}, 0x8E},
+    };
+    for (const auto& c : cases) {
+        machine_config.base_clock = c.base_clock;
+        machine_config.dip = c.dip;
+        power_on();
+        EXPECT_EQ(in(0x42), c.status);
+        rig.power_off();
+    }
+}
+
+TEST_F(Printer, TheBackEndIsChosenAtTheFirstByteAfterAReset) {
+    power_on();
+    out(0x40, 'a');
+    host_config.printer_sound = true;
+    out(0x40, 'b');
+    EXPECT_EQ(printer_device->kind(), CommKind::Null);
+    restart();
+    out(0x48, 'c');
+    EXPECT_EQ(printer_device->kind(), CommKind::PrinterDac);
+    EXPECT_EQ(cdev_create(CommPortId::Rs232c)->kind(), CommKind::Null);
+}
+
+}  // namespace
+}  // namespace mge::test

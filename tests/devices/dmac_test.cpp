@@ -1,0 +1,143 @@
+#include "devices/dmac.h"
+
+#include <string>
+
+#include "core/board.h"
+#include "core/memory/memory.h"
+#include "device_test.h"
+#include "sound/generators/codec.h"
+#include "storage/fdc.h"
+
+namespace mge::test {
+namespace {
+
+constexpr u8 kVerify = 0x00;
+constexpr u8 kToMemory = 0x04;
+constexpr u8 kFromMemory = 0x08;
+constexpr u8 kDecrement = 0x20;
+
+// A device on channel 1 that sends "abc...". Its log holds every byte moved, and "(" for the start, "!"
+// for the terminal count and ")" for the stop.
+std::string device_log;
+char next_byte;
+bool accepts;
+
+class Dmac : public PoweredDeviceTest {
+protected:
+    static DmaChannel& channel() { return dmac.channels[1]; }
+
+    void SetUp() override {
+        PoweredDeviceTest::SetUp();
+        accepts = true;
+        channel().to_device = [](u8 value) { device_log += static_cast<char>(value); };
+        channel().from_device = []() -> u8 {
+            device_log += next_byte;
+            return next_byte++;
+        };
+        channel().event = [](DmaEvent event) {
+            device_log += "(!)"[static_cast<int>(event)];
+            return accepts;
+        };
+        channel().ready = 1;
+    }
+
+    static void program(u8 mode, u32 address, u16 count) {
+        out(0x15, 0x05);
+        device_log.clear();
+        next_byte = 'a';
+        out(0x19, 0);
+        out(0x17, mode | 1);
+        out(0x05, {low_byte(address), high_byte(address)});
+        out(0x21, address >> 16);
+        out(0x07, {low_byte(count), high_byte(count)});
+    }
+
+    static void transfer() {
+        out(0x15, 0x01);
+        for (int steps = 0; steps < 100 && dmac_is_working(); ++steps) {
+            dmac_step();
+        }
+    }
+
+    static std::string memory(u32 address, u32 size) {
+        const std::span bytes = guest_area(address, size);
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_F(Dmac, MovesOneByteMoreThanTheCountAcrossBanks) {
+    const struct {
+        u8 mode;
+        u32 address;
+        u16 count;
+        std::string log;
+        std::string memory;  // from 1FFFDh
+    } cases[] = {
+        {kToMemory, 0x1FFFE, 3, "(abc!d", "UabcdZ"},
+        {kToMemory, 0x1FFFE, 0, "(!a", "UaWXYZ"},
+        {kToMemory | kDecrement, 0x20001, 3, "(abc!d", "UdcbaZ"},
+        {kFromMemory, 0x1FFFF, 2, "(WX!Y", "UVWXYZ"},
+        {kVerify, 0x1FFFE, 1, "(a!b", "UVWXYZ"},
+    };
+    for (const auto& c : cases) {
+        mem_write_linear_block(0x1FFFD, bytes_of_text("UVWXYZ"));
+        program(c.mode, c.address, c.count);
+        EXPECT_EQ(in(0x11), 0x00);
+        transfer();
+        EXPECT_EQ(device_log, c.log);
+        EXPECT_EQ(memory(0x1FFFD, 6), c.memory);
+        EXPECT_EQ(in(0x11), 0x02);
+        EXPECT_EQ(in(0x07) & in(0x07), 0xFF);
+    }
+}
+
+TEST_F(Dmac, ATransferDownThroughAddressZeroDoesNotMisleadTheNext) {
+    program(kVerify | kDecrement, 0, 0);
+    transfer();
+    program(kToMemory, 0x30000, 1);
+    EXPECT_EQ(channel().address, 0x30000);
+    transfer();
+    EXPECT_EQ(memory(0x30000, 2), "ab");
+}
+
+TEST_F(Dmac, MasksStartAndStopAChannel) {
+    program(kToMemory, 0x30000, 9);
+    EXPECT_TRUE(ends_slice([] { out(0x1F, 0x0D); }));
+    out(0x1B, 0);  // masks it, which only the next arbitration notices
+    dmac_step();
+    EXPECT_TRUE(ends_slice(dmac_arbitrate));
+    dmac_step();
+    EXPECT_EQ(device_log, "(a)");
+
+    accepts = false;
+    EXPECT_FALSE(ends_slice([] { out(0x15, 0x01); }));
+    accepts = true;
+    transfer();
+    EXPECT_EQ(device_log, "(a)(") << "a device that declined is not asked again";
+}
+
+TEST_F(Dmac, ABlockReadMovesExactlyTheCount) {
+    mem_write_linear_block(0x30000, bytes_of_text("12345"));
+    program(kDecrement, 0x30004, 5);
+    std::array<u8, 3> buffer{};
+    EXPECT_EQ(dmac_read_block(channel(), buffer), 3);
+    EXPECT_EQ(device_log, "");
+    EXPECT_EQ(dmac_read_block(channel(), buffer), 2);
+    EXPECT_EQ(dmac_read_block(channel(), buffer), 0);
+    EXPECT_THAT(buffer, ::testing::ElementsAre('2', '1', '3'));
+    EXPECT_EQ(device_log, "!");
+}
+
+TEST_F(Dmac, AChannelReturnsToItsEarlierDevice) {
+    dmac_assign(DmaDeviceKind::Codec, 3);
+    EXPECT_EQ(dmac.channels[3].event, &codec_on_dma);
+    dmac_assign(DmaDeviceKind::Codec, 0);
+    EXPECT_EQ(dmac.channels[3].event, &fdc_dma_ext);
+    dmac_unassign(DmaDeviceKind::Floppy640K);
+    EXPECT_EQ(dmac.channels[3].event, &dma_null_event);
+    dmac_unassign(DmaDeviceKind::Codec);
+    EXPECT_EQ(dmac.channels[0].event, &dma_null_event);
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,194 @@
+#include "devices/keyboard.h"
+
+#include "device_test.h"
+#include "devices/key_state.h"
+
+namespace mge::test {
+namespace {
+
+constexpr u8 kA = 0x1D;
+constexpr u8 kF1 = 0x62;
+constexpr u8 kCursorUp = 0x3A;
+constexpr u8 kCursorRight = 0x3C;
+
+class Keyboard : public PoweredDeviceTest {
+protected:
+    static constexpr s32 kBytePeriod = 5120;
+
+    // All that the keyboard has to send.
+    static Bytes receive() {
+        Bytes bytes;
+        for (pass_clocks(kBytePeriod); in(0x43) & 0x02; pass_clocks(kBytePeriod)) {
+            bytes.push_back(in(0x41));
+        }
+        return bytes;
+    }
+
+    static Bytes host_keys(const Bytes& codes) {
+        std::ranges::for_each(codes, keys_host_key);
+        return receive();
+    }
+
+    static Bytes command(u8 byte) {
+        out(0x43, 0x17);
+        out(0x41, byte);
+        return receive();
+    }
+
+    static Bytes reset_keyboard() {
+        out(0x43, {0x3A, 0x32, 0x16});
+        return receive();
+    }
+
+    void define(std::string_view text) {
+        rig.dir.put("key.txt", text);
+        keys_init();
+    }
+};
+
+TEST_F(Keyboard, BytesComeAtTheCablesRateAndWaitToBeRead) {
+    keys_host_key(1);
+    keys_host_key(2);
+    EXPECT_TRUE(request_comes_after(kIrqKeyboard, kBytePeriod));
+    EXPECT_TRUE(request_comes_after(kIrqKeyboard, kBytePeriod)) << "a reminder";
+    EXPECT_EQ(in(0x43), 0x87);
+    EXPECT_EQ(in(0x41), 1);
+    EXPECT_EQ(in(0x4F), 0x85);
+    pass_clocks(kBytePeriod);
+    EXPECT_EQ(in(0x41), 2);
+    EXPECT_FALSE(take_request(kIrqKeyboard)) << "reading withdraws it";
+}
+
+TEST_F(Keyboard, AFullQueueDropsTheNewestCodeAndSaysSo) {
+    Bytes first;
+    for (u8 code = 0; code < 129; ++code) {
+        kbd_push_key(code);
+        first.push_back(code);
+    }
+    first.pop_back();
+    EXPECT_EQ(receive(), first);
+    EXPECT_EQ(in(0x43), 0x95);
+    out(0x43, 0x10);
+    EXPECT_EQ(in(0x43), 0x85);
+}
+
+TEST_F(Keyboard, HostKeysRepeatLockOrAreIgnored) {
+    const struct {
+        const char* what;
+        u8 mechanical_keys;
+        Bytes host;
+        Bytes sent;
+    } cases[] = {
+        {"a repeat", 0, {kA, kA, 0x9D, 0x9D}, {kA, 0x9D, kA, 0x9D}},
+        {"function keys do not repeat", 0, {kF1, kF1, 0x56, 0x56, 0xE2}, {kF1, 0x56, 0xE2}},
+        {"the two SHIFT keys are one", 0, {0x7D, 0x70, 0xF0}, {0x70, 0xF0}},
+        {"CAPS and KANA lock", 0, {0x71, 0xF1, 0x72, 0xF2, 0x71, 0xF1}, {0x71, 0x72, 0xF1}},
+        {"their momentary forms", 0, {0x79, 0xF9, 0x7A, 0xFA}, {0x71, 0xF1, 0x72, 0xF2}},
+        {"a mechanical CTRL", kMechanicalCtrl, {0x74, 0xF4, 0x73, 0xF3, 0x74}, {0x74, 0x73, 0xF3, 0xF4}},
+        {"no such keys", 0, {0x75, 0x76, 0x78, 0x7F}, {}},
+    };
+    for (const auto& c : cases) {
+        keys_init();
+        machine_config.mechanical_keys = c.mechanical_keys;
+        EXPECT_EQ(host_keys(c.host), c.sent) << c.what;
+    }
+}
+
+TEST_F(Keyboard, OnlyTheLastToPressAKeyReleasesIt) {
+    keys_host_key(kA);
+    keys_press(std::array{kA}, kKeyOwnerScreenKeyboard);
+    EXPECT_EQ(host_keys({0x9D}), (Bytes{kA, 0x9D, kA}));
+    keys_release(std::array{kA}, kKeyOwnerScreenKeyboard);
+    EXPECT_EQ(receive(), Bytes{0x9D});
+}
+
+TEST_F(Keyboard, AForcedReleaseLiftsThatKeyAndNoOther) {
+    define("userkey1 = CTRL C");
+    host_keys({0x01, 0x10, kA, kKeyCaps, kHostKeyUser1});
+    for (const u8 code : {kKeyCaps, kHostKeyMomentaryCaps, kHostKeyUser1, kA, kA}) {
+        keys_force_release(code);
+    }
+    EXPECT_EQ(receive(), (Bytes{0xF4, 0xAB, 0x9D}));
+}
+
+TEST_F(Keyboard, AnswersCommandsBeforeItSendsKeys) {
+    out(0x41, 0x9F);
+    EXPECT_EQ(receive(), Bytes{}) << "the transmitter is off";
+
+    keys_host_key(kKeyCaps);
+    EXPECT_EQ(command(0x9F), (Bytes{0xFA, 0xA0, 0x80, kKeyCaps}));
+    out(0x41, 0x9F);
+    EXPECT_EQ(command(0x95), Bytes{0xFC}) << "a new answer supersedes the last";
+
+    const struct {
+        u8 command;
+        u8 parameter;
+        Bytes answer;
+    } cases[] = {
+        {0x9C, 0x9F, {0xFA}}, {0x9D, 0x60, {0xFA, 0x74}}, {0x9D, 0x78, {0xFA}},
+        {0x9D, 0x12, {}},     {0x9D, 0x60, {0xFA, 0x78}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(command(c.command), Bytes{0xFA});
+        EXPECT_EQ(command(c.parameter), c.answer);
+    }
+    EXPECT_EQ(host_keys({kKeyKana}), Bytes{0xF2}) << "the host undoes the guest's lock";
+}
+
+TEST_F(Keyboard, AResetSendsTheHeldKeysAndTheRestoredLocks) {
+    for (const u8 code : {0x70, 0x2F, 0xAF, 0x1D}) {
+        keys_host_key(code);
+    }
+    KEYSTAT.kana_owner = kKeyOwnerGuest;  // as a loaded state leaves it
+    EXPECT_EQ(reset_keyboard(), (Bytes{kA, 0x70, kKeyKana}));
+}
+
+TEST_F(Keyboard, StickKeysSendNoCodesButCapsAndKanaStillDo) {
+    EXPECT_EQ(host_keys({kCursorRight}), Bytes{kCursorRight});
+    for (const InputMode mode : {InputMode::JoyKey1, InputMode::JoyKey2, InputMode::MouseKey}) {
+        machine_config.input_mode = mode;
+        keys_release_stick_keys();
+        EXPECT_EQ(receive(), mode == InputMode::JoyKey1 ? Bytes{0xBC} : Bytes{});
+        EXPECT_EQ(keys_read_joystick(), 0xFF);
+        EXPECT_EQ(host_keys({kCursorUp, 0x2A, 0x71, 0x72, 0x71, 0x72}), (Bytes{0x71, 0x72, 0xF1, 0xF2}));
+        EXPECT_EQ(keys_read_joystick(), 0xDE);
+    }
+}
+
+TEST_F(Keyboard, DefinitionsAreReadInBothPrograms) {
+    const struct {
+        const char* text;
+        u8 host_key;
+        Bytes sent;
+    } cases[] = {
+        {"  f1 is = ctrl nonsense  C", kF1, {0x74, 0x2B}},
+        {"HOME=[7] [8] [9] [4]", 0x3E, {0x42, 0x43, 0x44}},
+        {"[=]\t[=] \\", 0x4D, {0x4D, 0x0D}},
+        {"A = B\r\nA = userkey1", kA, {}},
+        {"A B\nNOKEY = B\n= B", kA, {kA}},
+        {"userkey2 = ESC 1 2 3 4 5 6 7 8 9 0 - ^ \\ BS TAB Q",
+         kHostKeyUser2,
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+    };
+    for (const auto& c : cases) {
+        define(c.text);
+        EXPECT_EQ(host_keys({c.host_key}), c.sent) << c.text;
+    }
+}
+
+TEST(KeyboardGuest, ReceivesHostKeysAndAChord) {
+    constexpr u8 kVirtualF1 = 0x70;
+    Rig rig;
+    rig.dir.put("key.txt", "F1 = CTRL C\n");
+    rig.power_on();
+    rig.start_guest("keyboard_bytes");
+    for (const u8 key : {u8{'A'}, kVirtualF1}) {
+        rig.key_down(key);
+        rig.key_up(key);
+    }
+    rig.run_frames(2);
+    EXPECT_EQ(rig.results(2, rig.result16(0)), (Bytes{0x1D, 0x9D, 0x74, 0x2B, 0xF4, 0xAB}));
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,123 @@
+#include "devices/pic.h"
+
+#include "core/memory/memory.h"
+#include "device_test.h"
+#include "video/gdc/gdc.h"
+
+namespace mge::test {
+namespace {
+
+constexpr int kNothing = -1;
+constexpr u8 kEndOfInterrupt = 0x20;
+
+class Pic : public PoweredDeviceTest {
+protected:
+    // The vector that the processor enters: each one's handler lies at its own number.
+    static int serve() {
+        for (u16 vector = 0; vector < 256; ++vector) {
+            mem_write16(vector * 4, vector);
+        }
+        cpu.ip = 0xFFFF;
+        cpu.sp() = 0x8000;
+        cpu.flags |= kFlagInterrupt;
+        pic_service();
+        return cpu.ip == 0xFFFF ? kNothing : cpu.ip;
+    }
+
+    static int raise_and_serve(unsigned irq) {
+        pic_raise(irq);
+        return serve();
+    }
+};
+
+TEST_F(Pic, ALevelInServiceBlocksItselfAndLowerOnes) {
+    out(0x02, 0b1101'0101);
+    EXPECT_EQ(raise_and_serve(3), 0x0B);
+    EXPECT_EQ(raise_and_serve(5), kNothing);
+    EXPECT_EQ(raise_and_serve(1), 0x09);
+    EXPECT_EQ(raise_and_serve(1), kNothing);
+    pic_lower(1);
+
+    out(0x00, kEndOfInterrupt);  // ends level 1, the more urgent
+    EXPECT_EQ(serve(), kNothing);
+    out(0x00, 0x68);  // special mask mode
+    out(0x00, 0x0B);  // which selecting the in-service register leaves on
+    EXPECT_EQ(serve(), 0x0D);
+    EXPECT_EQ(in(0x00), 0b0010'1000);
+    out(0x00, 0x65);  // ends level 5 by name
+    EXPECT_EQ(in(0x04), 0b0000'1000);
+}
+
+TEST_F(Pic, SlaveRequestsPassThroughTheMastersLastInput) {
+    EXPECT_EQ(raise_and_serve(10), 0x12);
+    EXPECT_EQ(pic.master.isr, 0x80);
+    EXPECT_EQ(pic.slave.isr, 0x04);
+    EXPECT_EQ(raise_and_serve(11), kNothing);
+    EXPECT_EQ(raise_and_serve(9), 0x11);
+
+    out(0x08, {kEndOfInterrupt, kEndOfInterrupt});
+    out(0x00, kEndOfInterrupt);
+    out(0x02, 0xFF);
+    EXPECT_EQ(serve(), kNothing);
+    out(0x02, 0x7F);
+    EXPECT_EQ(serve(), 0x13);
+}
+
+TEST_F(Pic, PrioritiesRotate) {
+    out(0x02, 0x00);
+    out(0x00, 0xC3);  // level 3 last
+    for (const unsigned irq : {1, 3, 4}) {
+        pic_raise(irq);
+    }
+    EXPECT_EQ(serve(), 0x0C);
+    out(0x00, 0xA0);  // end it, and make it the last
+    pic_raise(4);
+    for (const int vector : {0x09, 0x0B, 0x0C}) {
+        EXPECT_EQ(serve(), vector);
+        out(0x00, kEndOfInterrupt);
+    }
+}
+
+TEST_F(Pic, InitialisationTakesAFourthWordOnlyWhenAsked) {
+    pic_raise(1);
+    out(0x00, 0x10);
+    out(0x02, {0x47, 0x80, 0xFD});
+    EXPECT_EQ(in(0x02), 0xFD);
+    EXPECT_EQ(serve(), kNothing) << "older requests are forgotten";
+    EXPECT_EQ(raise_and_serve(1), 0x41);
+
+    out(0x08, 0x11);
+    out(0x0A, {0x70, 0x07, 0x09});
+    EXPECT_EQ(in(0x0A), 0x00);
+}
+
+TEST_F(Pic, EndsTheSliceOnlyWhenARequestMayHaveBecomeDeliverable) {
+    pic_raise(3);
+    cpu.flags &= ~kFlagInterrupt;
+    EXPECT_FALSE(ends_slice([] { out(0x02, {0x00, 0xFF}); }));
+    cpu.flags |= kFlagInterrupt;
+    EXPECT_FALSE(ends_slice([] { out(0x02, 0x08); }));
+    EXPECT_TRUE(ends_slice([] { out(0x02, 0x00); }));
+    EXPECT_FALSE(ends_slice([] { out(0x00, kEndOfInterrupt); }));
+    serve();
+    EXPECT_TRUE(ends_slice([] { out(0x00, kEndOfInterrupt); }));
+}
+
+TEST_F(Pic, AMaskedTimerRequestLastsAQuarterOfThePeriod) {
+    pass_clocks(65536 * 4 + 65536 - 1);
+    EXPECT_EQ(in(0x00), 0x01);
+    pass_clocks(1);
+    EXPECT_EQ(in(0x00), 0x00);
+}
+
+TEST_F(Pic, AVerticalSyncDuringItsOwnHandlerWaitsForTheNextFrame) {
+    out(0x02, 0xFB);
+    EXPECT_EQ(raise_and_serve(kIrqVsync), 0x0A);
+    gdc.vsync_irq_armed = 0;
+    pic_raise(kIrqVsync);
+    EXPECT_EQ(in(0x00), 0x00);
+    EXPECT_EQ(gdc.vsync_irq_armed, 1);
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,97 @@
+#include "devices/pit.h"
+
+#include "device_test.h"
+#include "sound/generators/beeper.h"
+
+namespace mge::test {
+namespace {
+
+class Pit : public PoweredDeviceTest {
+protected:
+    static void program(Port counter_port, u8 control, u16 count) {
+        out(0x77, control);
+        out(counter_port, {low_byte(count), high_byte(count)});
+    }
+
+    static u16 read_word(Port port) {
+        const u8 low = in(port);
+        return make_word(low, in(port));
+    }
+};
+
+TEST(InterruptRates, AGuestCounts100TimerAnd120MouseInterruptsInASecond) {
+    for (const u32 multiple : {1, 2, 20}) {
+        Rig rig;
+        machine_config.multiple = multiple;
+        rig.power_on();
+        rig.start_guest("interrupt_rates");
+        ASSERT_TRUE(rig.run_until_done());
+        EXPECT_EQ(rig.result16(0), 100) << multiple;
+        EXPECT_EQ(rig.result16(2), 120) << multiple;
+        EXPECT_NEAR(rig.seconds(), 1.0, 0.03);
+    }
+}
+
+TEST_F(Pit, TheSystemTimerInterruptsByItsMode) {
+    const struct {
+        u8 control;
+        u16 count;
+        s32 ticks;
+        bool repeats;
+    } cases[] = {
+        {0x36, 0x1000, 0x1000, true},  {0x34, 9, 9, true},
+        {0x36, 8, 65536, true},        {0x36, 0, 65536, true},
+        {0x30, 0x1000, 0x1000, false}, {0x38, 0x1000, 0x1000, false},
+    };
+    out(0x02, 0x00);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "control " << int{c.control} << ", count " << c.count);
+        program(0x71, c.control, c.count);
+        EXPECT_TRUE(request_comes_after(kIrqTimer, c.ticks * 4));
+        EXPECT_EQ(request_comes_after(kIrqTimer, c.ticks * 4), c.repeats);
+        pass_clocks(65536 * 4);
+        EXPECT_EQ(take_request(kIrqTimer), c.repeats);
+    }
+}
+
+TEST_F(Pit, AnIncompleteOrUngatedCountLeavesTheTimerRunning) {
+    program(0x71, 0x36, 1000);
+    out(0x71, 0x10);
+    out(0x77, 0xFE);  // the 8254's read-back command
+    program(0x71, 0x32, 50);
+    EXPECT_TRUE(request_comes_after(kIrqTimer, 4000));
+}
+
+TEST_F(Pit, ALatchedCountHoldsForBothOfItsBytes) {
+    program(0x3FD9, 0x34, 0x1234);
+    pass_clocks(0x30 * 4);
+    out(0x3FDF, 0x00);
+    pass_clocks(0x100 * 4);
+    EXPECT_EQ(in(0x71), 0x04);
+    pass_clocks(0x100 * 4);
+    EXPECT_EQ(in(0x79), 0x12);
+    EXPECT_EQ(read_word(0x3FD9), 0x1004);
+
+    out(0x77, 0x24);  // high byte only
+    out(0x71, 0x50);
+    pass_clocks(4);
+    EXPECT_EQ(read_word(0x71), 0x4F4F);
+    EXPECT_EQ(in(0x77), 0xFF);
+}
+
+TEST_F(Pit, TheBeepCounterPulsesOnceOrKeepsCounting) {
+    program(0x73, 0x70, 100);
+    pass_clocks(399);
+    EXPECT_EQ(beep_state.timer_output, 1);
+    pass_clocks(1);
+    EXPECT_EQ(beep_state.timer_output, 0);
+    EXPECT_EQ(read_word(0x73), 0);
+
+    program(0x73, 0x76, 1000);
+    pass_clocks((5000 * 1000 + 300) * 4);
+    EXPECT_EQ(read_word(0x73), 700);
+    EXPECT_EQ(beep_state.timer_output, 1);
+}
+
+}  // namespace
+}  // namespace mge::test
