@@ -48,6 +48,7 @@ enum class MuteReason : u32 {
 // The frames in one output buffer; 0 when no output could be opened.
 u32 hostsnd_open(u32 rate, u32 latency_ms);
 void hostsnd_close();
+// Once this returns, the audio thread leaves the sound stream and its sources alone.
 void hostsnd_mute(MuteReason reason);
 void hostsnd_unmute(MuteReason reason);
 

@@ -1,4 +1,5 @@
 // Makes the head movements of the floppy BIOS audible, and makes them take time.
+// The pacer ends each noise through seeksnd_poll (core/board.h).
 
 #pragma once
 
@@ -21,8 +22,5 @@ void seeksnd_seek(unsigned drive, u8 cylinder, u32 bytes);
 bool seeksnd_is_busy();
 void seeksnd_on_seek_done(EventItem& item);
 void seeksnd_cancel_wait();
-
-// Ends the noise when its time, in host milliseconds, has come.
-void seeksnd_poll(u32 tick);
 
 }  // namespace mge

@@ -23,7 +23,7 @@ static_assert(sizeof(MusicGenRegs) == 20, "saved as it stands in the state file"
 
 extern MusicGenRegs music_gen_regs;
 
-bool is_loadable(const MusicGenRegs& regs);
+bool is_loadable(const MusicGenRegs& saved);
 
 void b14_reset();
 void b14_bind();

@@ -29,6 +29,7 @@ extern SoundBoardType board_type;
 // What the guest last wrote to one bank of a chip's registers.
 using FmRegisterImage = std::array<u8, 256>;
 
+constexpr u8 kOpnRegChipId = 0xFF;
 constexpr u16 kAlternatePortOffset = 0x100;
 
 struct FmRegisterFile {

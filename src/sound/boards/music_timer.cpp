@@ -1,0 +1,55 @@
+// The music boards' timer as a scheduler event.
+
+#include "sound/boards/music_timer.h"
+
+#include <algorithm>
+
+#include "core/settings/settings.h"
+#include "devices/pic.h"
+#include "devices/pit.h"
+
+namespace mge {
+
+namespace {
+
+// Thirteen ticks of the board's crystal last this many ticks of the machine's base clock.
+constexpr u32 kCrystalTicks = 13;
+
+u32 base_ticks() {
+    return machine_settings.is_8mhz_family() ? 13 : 16;
+}
+
+}  // namespace
+
+void MusicTimer::arm(From from) const {
+    const u32 ticks = pit.counters[counter].period(too_small);
+    const u32 clocks = ticks * machine_settings.multiple * base_ticks() / kCrystalTicks * prescaler;
+    sched_arm(EventId::MusicTimer, static_cast<s32>(clocks), callback, from);
+}
+
+void MusicTimer::write_control(u8 value) const {
+    pit_write_control(pit.counters[counter], value);
+}
+
+void MusicTimer::write_count(u8 value) const {
+    if (pit_write_count(pit.counters[counter], value)) {
+        arm(From::Now);
+    }
+}
+
+void MusicTimer::expire(const EventItem& item) const {
+    if (!item.fired()) {
+        return;
+    }
+    if (pit.counters[counter].is_periodic()) {
+        arm(From::LastDeadline);
+    }
+    pic_raise(irq);
+}
+
+u16 MusicTimer::current_count() const {
+    const u32 clocks = std::max(sched_time_left(EventId::MusicTimer), 0);
+    return static_cast<u16>(clocks / machine_settings.multiple / prescaler * kCrystalTicks / base_ticks());
+}
+
+}  // namespace mge

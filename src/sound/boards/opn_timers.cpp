@@ -1,0 +1,120 @@
+// The OPN timers, each a scheduler event that register 27h starts and stops.
+
+#include "sound/boards/opn_timers.h"
+
+#include <array>
+
+#include "core/scheduler/scheduler.h"
+#include "core/settings/settings.h"
+#include "devices/pic.h"
+#include "sound/generators/pcm86.h"
+
+namespace mge {
+
+OpnTimerState opn_timers;
+
+namespace {
+
+constexpr u8 kRegTimerAHigh = 0x24;
+constexpr u8 kRegTimerALow = 0x25;
+constexpr u8 kRegTimerB = 0x26;
+
+// A timer's bit in the status. Register 27h has the same pair of bits three times over.
+constexpr u8 kTimerA = 0x01;
+constexpr u8 kTimerB = 0x02;
+constexpr unsigned kControlEnableShift = 2;
+constexpr unsigned kControlClearShift = 4;
+
+constexpr u32 kTimerASpan = 1024;
+constexpr u32 kTimerBSpan = 256;
+
+constexpr u8 kSettingIrq = 0xC0;
+constexpr std::array<u8, 4> kIrqOfSetting{3, 13, 10, 12};
+
+void arm(EventId id, u32 microseconds, EventCallback callback, From from) {
+    const u32 clocks_in_625us = machine_settings.is_8mhz_family() ? 1248 : 1536;
+    const u32 clocks = microseconds * clocks_in_625us / 625 * machine_settings.multiple;
+    sched_arm(id, static_cast<s32>(clocks), callback, from);
+}
+
+void fmtmr_arm_a(From from) {
+    arm(EventId::FmTimerA, 18 * (kTimerASpan - opn_timers.timer_a), fmtmr_on_timer_a, from);
+}
+
+void fmtmr_arm_b(From from) {
+    arm(EventId::FmTimerB, 288 * (kTimerBSpan - opn_timers.timer_b), fmtmr_on_timer_b, from);
+}
+
+// A timer that is running already is left alone.
+void run_timer(bool run, EventId id, void (*start)(From from)) {
+    if (!run) {
+        sched_cancel(id);
+    } else if (!sched_is_armed(id)) {
+        start(From::Now);
+    }
+}
+
+void write_control(u8 value) {
+    opn_timers.control = value;
+    opn_timers.status &= ~(value >> kControlClearShift & kOpnTimerFlags);
+    run_timer((value & kTimerA) != 0, EventId::FmTimerA, fmtmr_arm_a);
+    run_timer((value & kTimerB) != 0, EventId::FmTimerB, fmtmr_arm_b);
+    if ((value & kOpnTimerFlags) == 0) {
+        pic_lower(opn_timers.irq);
+    }
+}
+
+// The PCM unit shares the interrupt, and gets its turn here too.
+void expire(const EventItem& item, u8 timer) {
+    if (!item.fired()) {
+        return;
+    }
+    const bool pcm_wants_irq = p86_check_irq();
+    const u8 flag = opn_timers.control >> kControlEnableShift & timer;
+    opn_timers.status |= flag;
+    if (flag != 0 || pcm_wants_irq) {
+        pic_raise(opn_timers.irq);
+    }
+}
+
+}  // namespace
+
+bool is_loadable(const OpnTimerState& state) {
+    return state.timer_a < kTimerASpan && state.irq < 16;
+}
+
+void fmtmr_reset(u8 setting) {
+    opn_timers = {};
+    opn_timers.irq_select = setting & kSettingIrq;
+    opn_timers.irq = kIrqOfSetting[setting >> 6];
+    opn_timers.jumper4 = setting & 0x10;
+}
+
+void fmtmr_write_register(u8 reg, u8 value) {
+    switch (reg) {
+        case kRegTimerAHigh:
+            opn_timers.timer_a = value << 2 | (opn_timers.timer_a & 3);
+            break;
+        case kRegTimerALow:
+            opn_timers.timer_a = (opn_timers.timer_a & ~3) | (value & 3);
+            break;
+        case kRegTimerB:
+            opn_timers.timer_b = value;
+            break;
+        case kOpnRegTimerControl:
+            write_control(value);
+            break;
+        default:
+            break;
+    }
+}
+
+void fmtmr_on_timer_a(EventItem& item) {
+    expire(item, kTimerA);
+}
+
+void fmtmr_on_timer_b(EventItem& item) {
+    expire(item, kTimerB);
+}
+
+}  // namespace mge

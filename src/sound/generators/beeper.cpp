@@ -1,0 +1,193 @@
+// The speaker's log of changes, and its two mixers.
+
+#include "sound/generators/beeper.h"
+
+#include "core/cpu/cpu.h"
+#include "core/settings/settings.h"
+#include "devices/pit.h"
+#include "devices/system_port.h"
+
+namespace mge {
+
+BeepState beep_state;
+
+namespace {
+
+// BeepState::mode. The counter's other modes are silent.
+constexpr u8 kModePulses = 0;
+constexpr u8 kModeTone = 1;
+
+constexpr u32 kWholeFrame = 0x10000;
+constexpr u32 kLogHighWater = 128;
+constexpr u16 kShortestToneCount = 128;
+constexpr int kToneSubSteps = 4;
+
+struct BeepConfig {
+    u32 rate;
+    u32 volume;
+    u32 frames_per_clock;  // 16.16
+};
+
+BeepConfig beep_config;
+
+bool log_is_filling() {
+    const SoundLock lock;
+    return beep_state.event_count >= kLogHighWater;
+}
+
+void log_level() {
+    const u32 level = beep_state.port_gate & beep_state.timer_output;
+    if (level == beep_state.logged_level) {
+        return;
+    }
+    if (log_is_filling()) {
+        snd_sync();
+    }
+    const SoundLock lock;
+    beep_state.logged_level = level;
+    if (beep_state.event_count < beep_state.events.size()) {
+        const u32 now = cpu_now();
+        const u32 delay = (now - beep_state.last_clock) * beep_config.frames_per_clock;
+        beep_state.events[beep_state.event_count++] = {delay, level};
+        beep_state.last_clock = now;
+    }
+}
+
+// Walks through the log a frame at a time.
+class LogReplay {
+public:
+    explicit LogReplay(const BeepState& state)
+        : events_(std::span(state.events).first(state.event_count)), level_(state.start_level != 0) {
+        wait_for_next();
+    }
+
+    [[nodiscard]] bool level() const { return level_; }
+    [[nodiscard]] bool changes_in_frame() const { return !events_.empty() && wait_ < kWholeFrame; }
+
+    // Returns the part of the frame during which the level was high.
+    u32 run_frame() {
+        u32 high = 0;
+        u32 left = kWholeFrame;
+        while (!events_.empty() && wait_ < left) {
+            high += level_ ? wait_ : 0;
+            left -= wait_;
+            level_ = events_.front().level != 0;
+            events_ = events_.subspan(1);
+            wait_for_next();
+        }
+        wait_ -= left;
+        return high + (level_ ? left : 0);
+    }
+
+private:
+    void wait_for_next() { wait_ = events_.empty() ? 0 : events_.front().delay; }
+
+    std::span<const BeepEvent> events_;
+    bool level_;
+    u32 wait_ = 0;
+};
+
+s32 run_tone(BeepState& state) {
+    s32 sum = 0;
+    for (int i = 0; i < kToneSubSteps; ++i) {
+        sum += (state.tone_phase & 0x8000) != 0 ? 1 : -1;
+        state.tone_phase += state.tone_step;
+    }
+    return sum;
+}
+
+}  // namespace
+
+bool is_loadable(const BeepState& state) {
+    return state.event_count <= state.events.size();
+}
+
+void buzz_set_rate(u32 rate) {
+    beep_config.rate = rate;
+    buzz_set_volume(2);
+}
+
+void buzz_set_volume(u32 volume) {
+    const SoundLock lock;
+    beep_config.volume = volume & 3;
+}
+
+// The beeper owns nothing that would have to be given back.
+void buzz_shutdown() {}
+
+void buzz_update_ratio() {
+    beep_config.frames_per_clock = beep_config.rate / 25 * kWholeFrame / (machine_settings.real_clock / 25);
+}
+
+void buzz_reset() {
+    buzz_update_ratio();
+    const SoundLock lock;
+    beep_state = {};
+    beep_state.mode = kModeTone;
+}
+
+void buzz_set_tone_count(u16 count) {
+    const SoundChange change;
+    beep_state.tone_step = 0;
+    if (count >= kShortestToneCount && beep_config.rate != 0) {
+        const double step =
+            machine_settings.base_clock * (65536.0 / kToneSubSteps) / beep_config.rate / count;
+        if (step < 32768.0) {
+            beep_state.tone_step = static_cast<u16>(step);
+        }
+    }
+}
+
+void buzz_update_mode() {
+    const u8 mode = pit.counters[kPitBeep].mode() / 2;
+    if (mode == beep_state.mode) {
+        return;
+    }
+    const SoundChange change;
+    beep_state.mode = mode;
+    beep_state.timer_output = 0;
+    beep_state.logged_level = 0;
+    buzz_restart_log();
+}
+
+void buzz_set_timer_output(bool level) {
+    beep_state.timer_output = level ? 1 : 0;
+    log_level();
+}
+
+void buzz_set_port_gate() {
+    beep_state.port_gate = (sysport_port_c & kSysportBeeperOff) == 0 ? 1 : 0;
+    log_level();
+}
+
+void buzz_restart_log() {
+    beep_state.start_level = beep_state.logged_level;
+    beep_state.last_clock = sound_clock.last_sync;
+    beep_state.event_count = 0;
+}
+
+// A speaker that is only held out makes no sound, so pulses are mixed only where the log has some.
+void buzz_mix(BeepState& state, std::span<MixFrame> frames) {
+    const bool tone = state.mode == kModeTone;
+    const bool pulses = state.mode == kModePulses && state.event_count != 0;
+    const s32 volume = static_cast<s32>(beep_config.volume);
+    if (volume == 0 || !(tone || pulses)) {
+        return;
+    }
+    LogReplay replay(state);
+    for (MixFrame& frame : frames) {
+        const bool changes = replay.changes_in_frame();
+        s32 sample = (static_cast<s32>(replay.run_frame()) * volume) >> 6;
+        if (tone && changes) {
+            state.tone_phase = 0;
+        } else if (tone && replay.level()) {
+            sample = run_tone(state) * volume * 256;
+        }
+        frame.left += sample;
+        frame.right += sample;
+    }
+    state.start_level = replay.level() ? 1 : 0;
+    state.event_count = 0;
+}
+
+}  // namespace mge

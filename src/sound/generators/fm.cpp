@@ -1,0 +1,282 @@
+// The FM generator's registers. They are kept decoded only; the boards keep what the guest wrote.
+
+#include "sound/generators/fm.h"
+
+#include "sound/generators/fm_internal.h"
+
+namespace mge {
+
+FmControl fm_control;
+std::array<FmChannel, kFmChannelCount> fm_channels;
+
+namespace {
+
+// Bits 2-3 of these choose the operator, and bits 0-1 the channel.
+constexpr u8 kRegDetuneMultiple = 0x30;
+constexpr u8 kRegTotalLevel = 0x40;
+constexpr u8 kRegScaleAttack = 0x50;
+constexpr u8 kRegDecay = 0x60;
+constexpr u8 kRegSustain = 0x70;
+constexpr u8 kRegLevelRelease = 0x80;
+constexpr u8 kRegSsgEnvelope = 0x90;
+// Bits 0-1 of these choose the channel.
+constexpr u8 kRegFnumLow = 0xA0;
+constexpr u8 kRegFnumHigh = 0xA4;
+constexpr u8 kRegSpecialLow = 0xA8;
+constexpr u8 kRegSpecialHigh = 0xAC;
+constexpr u8 kRegAlgorithm = 0xB0;
+constexpr u8 kRegPan = 0xB4;
+constexpr u8 kRegEnd = 0xC0;
+
+constexpr u8 kPanLeft = 0x80;
+constexpr u8 kPanRight = 0x40;
+constexpr u8 kCh3ModeBits = 0xC0;
+
+constexpr unsigned kThirdChannel = 2;
+
+// The registers take the operators in the order 1, 3, 2, 4.
+constexpr std::array<u8, 4> kSlotOfRegister{0, 2, 1, 3};
+// In ch3_mode the first three operators take their pitch from registers A9h, AAh and A8h.
+constexpr std::array<u8, 3> kSpecialOfSlot{1, 2, 0};
+// The key code's low bits, by the F-number's top four.
+constexpr std::array<u8, 16> kNoteOfFnum{0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
+
+constexpr FmTarget kTo2 = &FmControl::in2;
+constexpr FmTarget kTo3 = &FmControl::in3;
+constexpr FmTarget kTo4 = &FmControl::in4;
+constexpr FmTarget kOut = &FmControl::out_centre;
+
+constexpr std::array<std::array<FmTarget, 4>, 8> kAlgorithms{{
+    {kTo2, kTo3, kTo4, kOut},
+    {kTo3, kTo3, kTo4, kOut},
+    {kTo4, kTo3, kTo4, kOut},
+    {kTo2, kTo4, kTo4, kOut},
+    {kTo2, kOut, kTo4, kOut},
+    {kToAllInputs, kOut, kOut, kOut},
+    {kTo2, kOut, kOut, kOut},
+    {kOut, kOut, kOut, kOut},
+}};
+
+void fm_update_routing(FmChannel& channel) {
+    FmTarget output = kOut;
+    if (channel.stereo && channel.pan == kPanLeft) {
+        output = &FmControl::out_left;
+    } else if (channel.stereo && channel.pan == kPanRight) {
+        output = &FmControl::out_right;
+    }
+    channel.targets = kAlgorithms[channel.algorithm];
+    channel.carrier_mask = 0;
+    for (unsigned n = 0; n < channel.targets.size(); ++n) {
+        if (channel.targets[n] == kOut) {
+            channel.targets[n] = output;
+            channel.carrier_mask |= 1U << n;
+        }
+    }
+}
+
+// A new key scaling leaves the running stretch of an envelope at its old speed.
+void fm_update_channel(FmChannel& channel) {
+    for (unsigned n = 0; n < channel.slots.size(); ++n) {
+        const bool special = channel.ch3_mode != 0 && n < kSpecialOfSlot.size();
+        const FmPitch& pitch = special ? channel.special[kSpecialOfSlot[n]] : channel.pitch;
+        FmSlot& slot = channel.slots[n];
+        slot.phase_step = (pitch.freq + fm_tables.detune[slot.detune_row][pitch.key_code]) * slot.multiple;
+        slot.ksr = pitch.key_code >> slot.ks_shift;
+    }
+}
+
+void set_pitch(FmPitch& pitch, u8 low) {
+    const u32 fnum = make_word(low, pitch.fnum_latch & 7);
+    const u32 block = pitch.fnum_latch >> 3;
+    pitch.key_code = kNoteOfFnum[fnum >> 7] | block << 2;
+    pitch.freq = (fnum << (block + fm_params.rate_shift)) >> 6;
+}
+
+const u32* rate_row(const FmRateTable& table, u8 value) {
+    const unsigned rate = value & 0x1F;
+    return rate == 0 ? kFmZeroRates.data() : &table[2 * rate];
+}
+
+// A new rate takes effect at once on an envelope that is in the state to which it belongs.
+void change_speed(FmSlot& slot, EnvelopeState state, u32 step) {
+    if (slot.env_state == state) {
+        slot.env_step = step;
+    }
+}
+
+void write_level_and_release(FmSlot& slot, u8 value) {
+    // 3 dB a step, but the last is 93 dB.
+    const u32 steps = value >> 4 == 15 ? 31 : value >> 4;
+    slot.sustain_level = kEnvelopeFall + steps * 0x40000;
+    slot.release_table = &fm_tables.decay_rate[2 + 4 * (value & 0x0F)];
+    change_speed(slot, EnvelopeState::Release, slot.release_step());
+    // This is how drivers cut a note off.
+    if (value == 0xFF && slot.env_state == EnvelopeState::Release) {
+        slot.fall_silent(EnvelopeState::Off);
+    }
+}
+
+void write_slot(FmChannel& channel, u8 reg, u8 value) {
+    FmSlot& slot = channel.slots[kSlotOfRegister[reg >> 2 & 3]];
+    const u8 low = value & 0x0F;
+    switch (reg & 0xF0) {
+        case kRegDetuneMultiple:
+            slot.multiple = low == 0 ? 1 : 2 * low;
+            slot.detune_row = value >> 4 & 7;
+            fm_update_channel(channel);
+            break;
+        case kRegTotalLevel:
+            slot.volume = 127 - (value & 0x7F);
+            break;
+        case kRegScaleAttack:
+            slot.ks_shift = 3 - (value >> 6);
+            slot.attack_table = rate_row(fm_tables.attack_rate, value);
+            change_speed(slot, EnvelopeState::Attack, slot.attack_step());
+            fm_update_channel(channel);
+            break;
+        case kRegDecay:
+            slot.decay_table = rate_row(fm_tables.decay_rate, value);
+            change_speed(slot, EnvelopeState::Decay, slot.decay_step());
+            break;
+        case kRegSustain:
+            slot.sustain_table = rate_row(fm_tables.decay_rate, value);
+            change_speed(slot, EnvelopeState::Sustain, slot.sustain_step());
+            fm_update_channel(channel);
+            break;
+        case kRegLevelRelease:
+            write_level_and_release(slot, value);
+            break;
+        case kRegSsgEnvelope:
+            slot.ssg_hold = low == 0x0B || low == 0x0D;
+            change_speed(slot, EnvelopeState::Sustain, slot.sustain_step());
+            fm_update_channel(channel);
+            break;
+        default:
+            break;
+    }
+}
+
+void write_register(unsigned channel_base, u8 reg, u8 value) {
+    const unsigned index = reg & 3;
+    if (index >= kFmBankChannels) {
+        return;
+    }
+    FmChannel& channel = fm_channels[channel_base + index];
+    FmChannel& third = fm_channels[channel_base + kThirdChannel];
+    switch (reg & 0xFC) {
+        case kRegFnumLow:
+            set_pitch(channel.pitch, value);
+            fm_update_channel(channel);
+            break;
+        case kRegFnumHigh:
+            channel.pitch.fnum_latch = value & 0x3F;
+            break;
+        case kRegSpecialLow:
+            set_pitch(third.special[index], value);
+            fm_update_channel(third);
+            break;
+        case kRegSpecialHigh:
+            third.special[index].fnum_latch = value & 0x3F;
+            break;
+        case kRegAlgorithm: {
+            const unsigned feedback = value >> 3 & 7;
+            channel.algorithm = value & 7;
+            channel.fb_shift = feedback == 0 ? 0 : 8 - feedback;
+            fm_update_routing(channel);
+            break;
+        }
+        case kRegPan:
+            channel.pan = value & (kPanLeft | kPanRight);
+            fm_update_routing(channel);
+            break;
+        default:
+            write_slot(channel, reg, value);
+            break;
+    }
+}
+
+bool is_held(const FmSlot& slot) {
+    return slot.env_state != EnvelopeState::Off && slot.env_state != EnvelopeState::Release;
+}
+
+// From the attack, the release goes on at the point of the fall that is as loud.
+void release(FmSlot& slot) {
+    const u32 counter = slot.env_counter < kEnvelopeFall
+                            ? kEnvelopeFall + (fm_tables.env_curve[slot.env_counter >> 16] << 16)
+                            : slot.env_counter;
+    slot.enter(EnvelopeState::Release, counter, kEnvelopeEnd, slot.release_step());
+}
+
+}  // namespace
+
+FmSavedKeys fm_save_keys() {
+    FmSavedKeys saved{fm_control.key_state, {}};
+    for (unsigned bank = 0; bank < saved.ch3_mode.size(); ++bank) {
+        saved.ch3_mode[bank] = fm_channels[bank * kFmBankChannels + kThirdChannel].ch3_mode;
+    }
+    return saved;
+}
+
+void fm_restore_keys(const FmSavedKeys& saved) {
+    fm_control.key_state = saved.key_state;
+    for (unsigned bank = 0; bank < saved.ch3_mode.size(); ++bank) {
+        fm_set_ch3_mode(bank * kFmBankChannels + kThirdChannel, saved.ch3_mode[bank]);
+    }
+}
+
+void fm_reset() {
+    const SoundLock lock;
+    fm_control = {};
+    fm_control.channel_count = kFmBankChannels;
+    fm_channels = {};
+    for (unsigned reg = kRegDetuneMultiple; reg < kRegEnd; ++reg) {
+        for (unsigned base = 0; base < kFmChannelCount; base += kFmBankChannels) {
+            write_register(base, reg, 0xFF);
+        }
+    }
+}
+
+void fm_set_channels(u32 count, u32 mask) {
+    const SoundChange change;
+    fm_control.channel_count = count;
+    for (unsigned n = 0; n < kFmChannelCount; ++n) {
+        if ((mask >> n & 1) != 0) {
+            fm_channels[n].stereo = (mask & kFmStereo) != 0;
+            fm_update_routing(fm_channels[n]);
+        }
+    }
+}
+
+void fm_write_register(unsigned channel_base, u8 reg, u8 value) {
+    const SoundChange change;
+    write_register(channel_base, reg, value);
+}
+
+void fm_set_key(unsigned channel, u8 value) {
+    const SoundChange change;
+    FmChannel& keyed = fm_channels[channel];
+    const unsigned keys = value >> 4;
+    fm_control.key_state[channel] = value;
+    ++fm_control.activity;
+    keyed.key_mask |= keys;
+    for (unsigned n = 0; n < keyed.slots.size(); ++n) {
+        FmSlot& slot = keyed.slots[n];
+        const bool down = (keys >> n & 1) != 0;
+        if (down && !is_held(slot)) {
+            slot.phase = 0;
+            slot.enter(EnvelopeState::Attack, 0, kEnvelopeFall, slot.attack_step());
+            if (n == 0) {
+                keyed.feedback = 0;
+            }
+        } else if (!down && is_held(slot)) {
+            release(slot);
+        }
+    }
+}
+
+// It shows at the next write that retunes the channel.
+void fm_set_ch3_mode(unsigned channel, u8 value) {
+    fm_channels[channel].ch3_mode = value & kCh3ModeBits;
+}
+
+}  // namespace mge

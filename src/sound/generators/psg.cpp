@@ -1,0 +1,224 @@
+// The PSG's registers and synthesis. Every output frame is the sum of eight sub-steps.
+
+#include "sound/generators/psg.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace mge {
+
+std::array<PsgState, 3> psg_chips;
+
+namespace {
+
+constexpr u8 kRegNoisePeriod = 6;  // registers 0-5 are the tones' periods
+constexpr u8 kRegMixer = 7;
+constexpr u8 kRegVolumeA = 8;
+constexpr u8 kRegEnvelopeLow = 11;
+constexpr u8 kRegEnvelopeHigh = 12;
+constexpr u8 kRegEnvelopeShape = 13;
+
+constexpr u8 kVolumeFromEnvelope = 0x10;
+
+// Bits of PsgState::mixer: those of channel A, and of all three.
+constexpr u8 kMixerTone = 0x01;
+constexpr u8 kMixerNoise = 0x08;
+constexpr u8 kMixerAnyNoise = 0x38;
+constexpr u8 kMixerAny = 0x3F;
+
+// Bits of PsgState::env_shape.
+constexpr u8 kFall = 0x00;
+constexpr u8 kRise = 0x0F;  // a mask that turns the steps left into the level
+constexpr u8 kHold = 0x10;
+constexpr u8 kHigh = 0x20;  // where it holds
+constexpr u8 kSaw = 0x40;   // it repeats without turning round
+
+// clang-format off
+constexpr std::array<u8, 16> kEnvelopeShapes{
+    kFall | kHold, kFall | kHold,         kFall | kHold, kFall | kHold,
+    kRise | kHold, kRise | kHold,         kRise | kHold, kRise | kHold,
+    kFall | kSaw,  kFall | kHold,         kFall,         kFall | kHold | kHigh,
+    kRise | kSaw,  kRise | kHold | kHigh, kRise,         kRise | kHold,
+};
+// clang-format on
+
+constexpr std::array<u8, kPsgRegisterCount> kResetValues{0, 0, 0, 0, 0, 0, 0,    0xBF,
+                                                         0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+
+constexpr u32 kCountsPerSecond = 125000;
+constexpr u32 kShortestTonePeriod = 10;  // anything shorter cannot be heard
+constexpr int kSubSteps = 8;
+
+struct PsgConfig {
+    // About 3 dB a step.
+    static constexpr std::array<u32, 16> raw_levels{0,   23,  33,  47,  67,   95,   135,  191,
+                                                    270, 382, 541, 766, 1084, 1534, 2171, 3072};
+    std::array<u32, 16> levels;
+    u32 rate;
+    u32 tone_base;  // the phase step of a period of 1, over 4096
+    u16 pulse_frames;
+};
+
+PsgConfig psg_config;
+u32 psg_noise_seed = 1;
+
+u32 step_of_period(u32 period) {
+    return (psg_config.tone_base / period) << 12;
+}
+
+void write_register(PsgState& psg, u8 reg, u8 value) {
+    psg.regs[reg] = value;
+    if (reg < kRegNoisePeriod) {
+        const u32 period = make_word(psg.regs[reg & ~1], psg.regs[reg | 1] & 0x0F);
+        psg.tone[reg / 2].step = period >= kShortestTonePeriod ? step_of_period(period) : 0;
+    } else if (reg == kRegNoisePeriod) {
+        psg.noise_step = step_of_period(std::max(value & 0x1F, 1));
+    } else if (reg == kRegMixer) {
+        psg.mixer = ~value;
+        psg.idle_frames = psg_config.pulse_frames;
+    } else if (reg < kRegEnvelopeLow) {
+        // Programs play samples through the volume of a channel that has nothing enabled.
+        PsgTone& tone = psg.tone[reg - kRegVolumeA];
+        tone.level_src =
+            (value & kVolumeFromEnvelope) != 0 ? &psg.env_output : &psg_config.levels[value & 0x0F];
+        tone.pulse = psg_config.pulse_frames;
+        psg.idle_frames = psg_config.pulse_frames;
+    } else if (reg <= kRegEnvelopeHigh) {
+        const u32 period = make_word(psg.regs[kRegEnvelopeLow], psg.regs[kRegEnvelopeHigh]);
+        psg.env_period = std::max<u32>(period * psg_config.rate / kCountsPerSecond, 1);
+    } else if (reg == kRegEnvelopeShape) {
+        psg.env_steps = 16;
+        psg.env_shape = kEnvelopeShapes[value & 0x0F];
+        psg.env_countdown = 1;
+    }
+}
+
+void step_envelope(PsgState& psg) {
+    if (psg.env_steps == 0 && (psg.env_shape & kHold) != 0) {
+        psg.env_level = (psg.env_shape & kHigh) != 0 ? 15 : 0;
+    } else {
+        if (psg.env_steps == 0) {
+            psg.env_steps = 16;
+            psg.env_shape ^= (psg.env_shape & kSaw) != 0 ? 0 : kRise;
+        }
+        --psg.env_steps;
+        psg.env_countdown = psg.env_period;
+        psg.env_level = (psg.env_shape ^ psg.env_steps) & 0x0F;
+    }
+    psg.env_output = psg_config.levels[psg.env_level];
+}
+
+// These two return one bit for each sub-step of a frame, set where the wave is low.
+u8 run_noise(PsgState& psg) {
+    u8 low = 0;
+    for (int i = 0; i < kSubSteps; ++i) {
+        if (psg.noise_counter < psg.noise_step) {
+            psg_noise_seed = psg_noise_seed * 0x343FD + 0x269EC3;
+            psg.noise_bit = psg_noise_seed >> 24 & 1;
+        }
+        psg.noise_counter -= psg.noise_step;
+        low = low << 1 | psg.noise_bit;
+    }
+    return low;
+}
+
+u8 run_tone(PsgTone& tone) {
+    u8 low = 0;
+    for (int i = 0; i < kSubSteps; ++i) {
+        tone.phase += tone.step;
+        low = low << 1 | tone.phase >> 31;
+    }
+    return low;
+}
+
+// `mixer` has the channel's bits where channel A's are.
+s32 run_channel(PsgTone& tone, u8 mixer, u8 noise) {
+    const s32 level = static_cast<s32>(*tone.level_src);
+    if (level == 0) {
+        return 0;
+    }
+    if ((mixer & (kMixerTone | kMixerNoise)) == 0) {
+        if (tone.pulse == 0) {
+            return 0;
+        }
+        --tone.pulse;
+        return kSubSteps * level;
+    }
+    u8 low = (mixer & kMixerNoise) != 0 ? noise : 0xFF;
+    if ((mixer & kMixerTone) != 0) {
+        low &= run_tone(tone);
+    }
+    return (kSubSteps - 2 * std::popcount(low)) * level;
+}
+
+}  // namespace
+
+void psg_init(u32 rate) {
+    psg_config = {};
+    psg_config.rate = rate;
+    psg_config.tone_base = rate == 0 ? 0 : 655360000 / (rate / 25);
+    psg_config.pulse_frames = std::max<u32>(2 * (rate / 11025), 1);
+}
+
+void psg_set_volume(u32 volume) {
+    const SoundLock lock;
+    std::ranges::transform(PsgConfig::raw_levels, psg_config.levels.begin(),
+                           [volume](u32 raw) { return (volume * raw) >> 9; });
+}
+
+void psg_reset(PsgState& psg) {
+    const SoundLock lock;
+    psg = {};
+    for (u8 reg = 0; reg < kPsgRegisterCount; ++reg) {
+        write_register(psg, reg, kResetValues[reg]);
+    }
+}
+
+void psg_write_register(PsgState& psg, u8 reg, u8 value) {
+    reg %= kPsgRegisterCount;
+    if (reg >= kPsgPortA) {
+        psg.regs[reg] = value;
+        return;
+    }
+    const SoundChange change;
+    write_register(psg, reg, value);
+}
+
+u8 psg_read_register(const PsgState& psg, u8 reg) {
+    return psg.regs[reg % kPsgRegisterCount];
+}
+
+void psg_replay_registers(PsgState& psg) {
+    for (u8 reg = 0; reg < kPsgPortA; ++reg) {
+        psg_write_register(psg, reg, psg.regs[reg]);
+    }
+}
+
+void psg_set_pan(PsgState& psg, unsigned channel, u8 pan) {
+    const SoundLock lock;
+    if (channel < psg.tone.size()) {
+        psg.tone[channel].pan = pan;
+    }
+}
+
+void psg_mix(PsgState& psg, std::span<MixFrame> frames) {
+    if ((psg.mixer & kMixerAny) == 0) {
+        frames = frames.first(std::min<std::size_t>(frames.size(), psg.idle_frames));
+        psg.idle_frames -= frames.size();
+    }
+    for (MixFrame& frame : frames) {
+        if (psg.env_countdown != 0 && --psg.env_countdown == 0) {
+            step_envelope(psg);
+        }
+        const u8 noise = (psg.mixer & kMixerAnyNoise) != 0 ? run_noise(psg) : 0;
+        u8 mixer = psg.mixer;
+        for (PsgTone& tone : psg.tone) {
+            const s32 sum = run_channel(tone, mixer, noise);
+            frame.left += (tone.pan & kPsgMuteLeft) != 0 ? 0 : sum;
+            frame.right += (tone.pan & kPsgMuteRight) != 0 ? 0 : sum;
+            mixer >>= 1;
+        }
+    }
+}
+
+}  // namespace mge

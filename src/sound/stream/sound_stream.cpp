@@ -1,0 +1,243 @@
+// The mixing buffer, its sources, and the conversion of processor clocks to frames. See sound_stream.h.
+
+#include "sound/stream/sound_stream.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "core/cpu/cpu.h"
+#include "core/host.h"
+#include "core/settings/settings.h"
+#include "sound/generators/beeper.h"
+
+namespace mge {
+
+SoundClock sound_clock;
+
+namespace {
+
+constexpr u32 kSlackMs = 100;
+
+struct SoundSource {
+    void* state;
+    SoundStreamCallback callback;
+};
+
+struct SoundStream {
+    std::vector<MixFrame> buffer;  // one block and the slack; empty when there is no stream
+    u32 write_pos = 0;             // the first frame that is not rendered yet
+    u32 buffer_frames = 0;         // in a block
+    u32 extra_frames = 0;          // by which the emulation may run ahead of the block
+    u32 list_end = 0;
+    std::array<SoundSource, 16> entries{};
+
+    [[nodiscard]] bool exists() const { return !buffer.empty(); }
+    [[nodiscard]] u32 remaining() const { return buffer_frames + extra_frames - write_pos; }
+};
+
+// The lock guards the stream, sound_clock, published_clock and every registered source.
+std::mutex snd_lock;
+SoundStream stream;
+// The processor clock when the emulation thread last held the lock: all that the audio thread knows of it.
+u32 published_clock;
+
+std::atomic_flag output_busy;
+void (*sync_hook)();
+
+void snd_rewind() {
+    const SoundLock lock;
+    stream.write_pos = 0;
+    stream.list_end = 0;
+    sync_hook = nullptr;
+}
+
+void run_sources(std::span<MixFrame> frames) {
+    std::ranges::fill(frames, MixFrame{});
+    for (const SoundSource& source : std::span(stream.entries).first(stream.list_end)) {
+        source.callback(source.state, frames);
+    }
+}
+
+// Frames for which there is no room are lost: the sources skip that time.
+void snd_render(u32 count) {
+    count = std::min(count, stream.remaining());
+    if (count != 0) {
+        run_sources(std::span(stream.buffer).subspan(stream.write_pos, count));
+        stream.write_pos += count;
+    }
+}
+
+void render_unheard(u32 count) {
+    std::array<MixFrame, 256> scratch{};
+    while (count != 0 && stream.list_end != 0) {
+        const u32 part = std::min<u32>(count, scratch.size());
+        run_sources(std::span(scratch).first(part));
+        count -= part;
+    }
+}
+
+// The sync point moves by whole frames, so that the clocks left over count towards the next one.
+u32 take_due_frames() {
+    const u32 elapsed = published_clock - sound_clock.last_sync;
+    // A BIOS service that waits can set the clock back a little.
+    const bool backwards = elapsed > std::numeric_limits<s32>::max();
+    if (sound_clock.scaled_clock == 0 || elapsed < sound_clock.min_clocks || backwards) {
+        return 0;
+    }
+    const u64 frames = u64{sound_clock.scaled_rate} * elapsed / sound_clock.scaled_clock;
+    sound_clock.last_sync += static_cast<u32>(sound_clock.scaled_clock * frames / sound_clock.scaled_rate);
+    return static_cast<u32>(frames);
+}
+
+void render_to_now() {
+    const SoundLock lock;
+    const u32 frames = take_due_frames();
+    if (frames == 0) {
+        return;
+    }
+    if (stream.exists()) {
+        snd_render(frames);
+        buzz_restart_log();
+    } else {
+        render_unheard(frames);
+    }
+}
+
+void add_source(void* state, SoundStreamCallback callback) {
+    const SoundLock lock;
+    if (callback != nullptr && stream.list_end < stream.entries.size()) {
+        stream.entries[stream.list_end++] = {state, callback};
+    }
+}
+
+}  // namespace
+
+bool snd_create(u32 rate, u32 latency_ms) {
+    snd_destroy();
+    if (rate != 11025 && rate != 22050 && rate != 44100) {
+        return false;
+    }
+    const u32 frames = hostsnd_open(rate, latency_ms);
+    const SoundLock lock;
+    sound_clock.rate = rate;
+    if (frames == 0) {
+        return false;
+    }
+    stream.buffer_frames = frames;
+    stream.extra_frames = rate * kSlackMs / 1000;
+    stream.buffer.resize(stream.remaining());
+    return true;
+}
+
+void snd_destroy() {
+    snd_rewind();
+    if (stream.exists()) {
+        hostsnd_mute(MuteReason::Busy);
+        hostsnd_close();
+    }
+    const SoundLock lock;
+    stream = {};
+    sound_clock = {};
+}
+
+void snd_set_clock_ratio() {
+    const SoundLock lock;
+    if (sound_clock.rate == 0) {
+        return;
+    }
+    u32 clock = machine_settings.real_clock / 25;
+    u32 rate = sound_clock.rate / 25;
+    // Their product is kept within 32 bits.
+    const u32 limit = 0x1000000 / (clock >> 8);
+    while (rate > limit) {
+        rate = (rate + 1) >> 1;
+        clock = (clock + 1) >> 1;
+    }
+    sound_clock.scaled_rate = rate;
+    sound_clock.scaled_clock = clock;
+    sound_clock.min_clocks = clock * 2 / rate;
+    sound_clock.last_sync = cpu.total_clocks;
+}
+
+void snd_reset() {
+    snd_rewind();
+    const SoundLock lock;
+    sound_clock.last_sync = cpu.total_clocks;
+    buzz_restart_log();
+}
+
+void snd_restart_clock() {
+    const SoundLock lock;
+    sound_clock.last_sync = published_clock;
+}
+
+void snd_add_stream(void* state, SoundStreamCallback callback) {
+    if (stream.exists()) {
+        add_source(state, callback);
+    }
+}
+
+void snd_add_awaited_stream(void* state, SoundStreamCallback callback) {
+    add_source(state, callback);
+}
+
+void snd_set_sync_hook(void (*hook)()) {
+    sync_hook = hook;
+}
+
+void snd_sync() {
+    render_to_now();
+    if (sync_hook != nullptr) {
+        sync_hook();
+    }
+}
+
+void snd_enter_lock() {
+    snd_lock.lock();
+    published_clock = cpu_now();
+}
+
+void snd_leave_lock() {
+    snd_lock.unlock();
+}
+
+u32 snd_frames_ready() {
+    const SoundLock lock;
+    return stream.write_pos;
+}
+
+std::span<const MixFrame> snd_lock_output() {
+    if (output_busy.test_and_set()) {
+        return {};
+    }
+    snd_lock.lock();
+    if (!stream.exists()) {
+        snd_lock.unlock();
+        output_busy.clear();
+        return {};
+    }
+    if (stream.write_pos < stream.buffer_frames) {
+        // The emulation is behind. The clocks that it has not converted count as rendered from here on.
+        snd_render(stream.buffer_frames - stream.write_pos);
+        sound_clock.last_sync = published_clock;
+        buzz_restart_log();
+    }
+    return std::span(stream.buffer).first(stream.buffer_frames);
+}
+
+void snd_unlock_output(std::span<const MixFrame> block) {
+    if (block.empty()) {
+        return;
+    }
+    stream.write_pos -= stream.buffer_frames;
+    const auto surplus = stream.buffer.begin() + stream.buffer_frames;
+    std::copy(surplus, surplus + stream.write_pos, stream.buffer.begin());
+    snd_lock.unlock();
+    output_busy.clear();
+}
+
+}  // namespace mge
