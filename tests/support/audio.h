@@ -1,0 +1,51 @@
+// Listening to the machine: capture of what the host would play, and measurements on it.
+//
+//     const Recording heard = record_audio(rig, 0.5);
+//     EXPECT_NEAR(heard.left.pitch(), 440, 0.5);
+//     EXPECT_EQ(heard.right.peak(), 0);
+
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "base/types.h"
+
+namespace mge::test {
+
+class Rig;
+
+// One channel. Levels are in 16-bit units.
+struct Signal {
+    u32 rate = 0;
+    std::vector<s16> samples;
+
+    // The stretch between two times, in seconds.
+    [[nodiscard]] Signal part(double from, double to) const;
+
+    // In Hz, from the upward crossings of the mean: for a wave that has one in each period. 0 without two.
+    [[nodiscard]] double pitch() const;
+    // The amplitude of the sine wave of this frequency that the signal holds.
+    [[nodiscard]] double level_at(double hz) const;
+    [[nodiscard]] double rms() const;
+    [[nodiscard]] int peak() const;
+    // The seconds from the first to the last sample beyond the threshold.
+    [[nodiscard]] double duration(int threshold = 0) const;
+};
+
+struct Recording {
+    Signal left;
+    Signal right;
+
+    // From left, right, left, ...
+    static Recording from_samples(std::span<const s16> samples, u32 rate);
+};
+
+// What is played from the present emulated time on. The machine runs up to one output block longer.
+Recording record_audio(Rig& rig, double seconds);
+// The same where something else lets emulated time pass: `advance` lets up to 100 ms pass and syncs the
+// stream.
+Recording record_audio(const std::function<void()>& advance, double seconds);
+
+}  // namespace mge::test
