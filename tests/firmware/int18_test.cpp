@@ -1,0 +1,292 @@
+// INT 18h: the keyboard, the text screen, the character generator and the graphics screen.
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <set>
+
+#include "bios_fixture.h"
+#include "core/iobus/iobus.h"
+#include "devices/keyboard.h"
+#include "video/gdc/gdc.h"
+
+namespace mge::test {
+namespace {
+
+constexpr u16 kWhite = 0xFFFF;
+
+class KeyboardBios : public BiosFixture {
+protected:
+    void send(const Bytes& codes) {
+        std::ranges::for_each(codes, kbd_push_key);
+        rig.run_frames(6);
+    }
+
+    std::vector<u16> drain() {
+        std::vector<u16> words;
+        for (call(0x18, {0x0500}); cpu.bh() == 1 && words.size() < 99; call(0x18, {0x0500})) {
+            words.push_back(cpu.ax());
+        }
+        return words;
+    }
+};
+
+TEST_F(KeyboardBios, ReadingWaitsForAHostKey) {
+    begin_call(0x18, {0x0000, 0x1234});
+    EXPECT_FALSE(rig.run_until_done(0.2));
+    rig.key_down(0x10);
+    rig.key_down('A');
+    ASSERT_TRUE(rig.run_until_done(0.2));
+    EXPECT_EQ(cpu.ax(), 0x1D41);
+    EXPECT_EQ(cpu.bx(), 0x1234);
+
+    call(0x18, {0x0200});
+    EXPECT_EQ(cpu.al(), 0x01);
+    call(0x18, {0x0403});
+    EXPECT_EQ(cpu.ah(), 0x20);
+    EXPECT_EQ(mem_read8(0xA3FF6), 0x20);
+
+    rig.key_up('A');
+    rig.key_up(0x10);
+    rig.run_frames(1);
+    EXPECT_EQ(memory_at(0x52A, 17), Bytes(17)) << "bitmap and shift state";
+    EXPECT_EQ(mem_read8(0xA3FF6), 0x00);
+}
+
+TEST_F(KeyboardBios, EveryShiftStateHasItsCharacters) {
+    constexpr u8 kShift = 0x70, kCaps = 0x71, kKana = 0x72, kGrph = 0x73, kCtrl = 0x74;
+    const Bytes keys{0x03, 0x1D, 0x33, 0x42, 0x35, 0x3A, 0x3E, 0x52, 0x6B};  // 3 A _ [7] XFER UP HOME VF1 F10
+    const std::vector<std::pair<Bytes, std::vector<u16>>> cases{
+        {{}, {0x0333, 0x1D61, 0x4237, 0x3500, 0x3A00, 0x3E00, 0x6B00}},
+        {{kShift}, {0x0323, 0x1D41, 0x335F, 0x4237, 0xA500, 0x3A00, 0xAE00, 0x8B00}},
+        {{kCaps}, {0x0333, 0x1D41, 0x4237, 0x3500, 0x3A00, 0x3E00, 0x6B00}},
+        {{kCaps, kShift}, {0x0323, 0x1D61, 0x335F, 0x4237, 0xA500, 0x3A00, 0xAE00, 0x8B00}},
+        {{kKana, kCaps}, {0x03B1, 0x1DC1, 0x33DB, 0x4237, 0x3500, 0x3A00, 0x3E00, 0x6B00}},
+        {{kKana, kCaps, kShift}, {0x03A7, 0x1DC1, 0x33DB, 0x4237, 0xA500, 0x3A00, 0xAE00, 0x8B00}},
+        {{kGrph, kShift}, {0x1D9E, 0x4298, 0x3500, 0x3A00}},
+        {{kCtrl, kGrph}, {0x1D01, 0x331F, 0x4237, 0xB500, 0x3A00, 0x9B00}},
+    };
+    for (const auto& [held, words] : cases) {
+        call(0x18, {0x0300});
+        send(held);
+        send(keys);
+        EXPECT_EQ(drain(), words) << testing::PrintToString(held);
+    }
+}
+
+TEST_F(KeyboardBios, TheBufferWrapsAndHoldsSixteenKeys) {
+    send({0x1C, 0x1C, 0x1C});
+    call(0x18, {0x0100});
+    EXPECT_EQ(cpu.ax(), 0x1C0D);
+    EXPECT_EQ(drain().size(), 3U) << "sensing takes nothing";
+
+    Bytes codes(17);
+    std::iota(codes.begin(), codes.end(), 0x01);
+    send(codes);
+    const std::vector<u16> words = drain();
+    ASSERT_EQ(words.size(), 16U);
+    EXPECT_TRUE(std::ranges::equal(words, std::span(codes).first(16), {}, high_byte));
+    EXPECT_EQ(mem_read8(0x52C) & 0x02, 0x02) << "the lost key is down all the same";
+}
+
+TEST_F(KeyboardBios, AnOverrunCostsOneByteAndNotTheKeyboard) {
+    send(Bytes(130, 0x9D));
+    send({0x1E});
+    EXPECT_EQ(drain(), std::vector<u16>{0x1E73});
+}
+
+struct Box {
+    int left = 640;
+    int top = 400;
+    int right = -1;
+    int bottom = -1;
+    bool operator==(const Box&) const = default;
+};
+
+void PrintTo(const Box& box, std::ostream* out) {
+    *out << box.left << ',' << box.top << " - " << box.right << ',' << box.bottom;
+}
+
+class ScreenBios : public BiosFixture {
+protected:
+    void SetUp() override {
+        boot();
+        call(0x18, {.ax = 0x1600, .dx = 0xE120});
+    }
+
+    // What surrounds all the dots of one colour.
+    Box box_of(u16 colour) {
+        rig.run_frames(2);
+        const Picture picture = rig.picture();
+        Box box;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (picture.at(x, y) == colour) {
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), y};
+                }
+            }
+        }
+        return box;
+    }
+
+    static void reverse_cell(u32 row, u32 column) { mem_write8(0xA2000 + 2 * (80 * row + column), 0xE5); }
+};
+
+TEST_F(ScreenBios, TheModeSetsTheSizeOfACell) {
+    reverse_cell(2, 4);
+    for (const auto& [mode, cell] :
+         {std::pair{0, Box{32, 32, 39, 47}}, {1, Box{32, 40, 39, 59}}, {2, Box{32, 32, 47, 47}}}) {
+        call(0x18, {static_cast<u16>(0x0A00 + mode)});
+        EXPECT_EQ(box_of(kWhite), cell) << mode;
+        call(0x18, {0x0B00});
+        EXPECT_EQ(cpu.al(), 0x80 + mode);
+    }
+    call(0x18, {0x0D00});
+    EXPECT_EQ(box_of(kWhite), Box{});
+    EXPECT_EQ(mem_read8(0xA3FE2), 0x48) << "filling the screen spares the memory switches";
+}
+
+TEST_F(ScreenBios, DisplayAreasChooseTheRowsShown) {
+    reverse_cell(23, 0);
+    call(0x18, {.ax = 0x0E00, .dx = 160 * 20});
+    EXPECT_EQ(box_of(kWhite), (Box{0, 48, 7, 63}));
+
+    const std::array<u16, 4> areas{0, 10, 160 * 22, 15};
+    mem_write_linear_block(kScratch, bytes_of(areas));
+    call(0x18, {.ax = 0x0F00, .bx = kScratchSegment, .dx = 0x0002});
+    EXPECT_EQ(box_of(kWhite), (Box{0, 176, 7, 191}));
+
+    call(0x18, {.ax = 0x0F00, .bx = kScratchSegment, .dx = 0x03FF});
+    EXPECT_EQ(gdc.text.pitch, 80) << "areas beyond the fourth are dropped";
+}
+
+TEST_F(ScreenBios, TheCursorIsShownMovedAndHidden) {
+    call(0x18, {0x1001});
+    call(0x18, {0x1100});
+    call(0x18, {.ax = 0x1300, .dx = 160 * 3 + 2 * 5});
+    EXPECT_EQ(box_of(kWhite), (Box{40, 48, 47, 63}));
+    call(0x18, {0x1200});
+    EXPECT_EQ(box_of(kWhite), Box{});
+}
+
+TEST_F(ScreenBios, GlyphsAreReadAsTheCharacterGeneratorShowsThem) {
+    Bytes pattern(34);
+    std::iota(pattern.begin(), pattern.end(), 1);
+    mem_write_linear_block(kScratch, pattern);
+    for (const u16 code : {0x7721, 0x3021}) {
+        call(0x18, {.ax = 0x1A00, .bx = kScratchSegment, .dx = code});
+    }
+
+    // The code for the BIOS, the same for ports A1h and A3h, and the glyph's width in bytes.
+    for (const auto& [code, port_code, width] :
+         {std::array<u16, 3>{0x7721, 0x2157, 2}, {0x3021, 0x2110, 2}, {0x2941, 0x4109, 1}, {0x8041, 0x0041, 1}}) {
+        ioport_write8(0xA1, high_byte(port_code));
+        ioport_write8(0xA3, low_byte(port_code));
+        Bytes expected{2, low_byte(width)};
+        for (int i = 0; i < 16 * width; ++i) {
+            ioport_write8(0xA5, i / width | (i % width == 0 ? 0x20 : 0));
+            expected.push_back(ioport_read8(0xA9));
+        }
+        call(0x18, {.ax = 0x1400, .bx = kScratchSegment, .cx = 0x100, .dx = code});
+        EXPECT_EQ(memory_at(kScratch + 0x100, expected.size()), expected) << std::hex << code;
+        EXPECT_EQ(std::equal(expected.begin() + 2, expected.end(), pattern.begin() + 2), code == 0x7721);
+        EXPECT_LT(std::ranges::count(expected, 0), 14);
+    }
+    call(0x18, {.ax = 0x1400, .bx = kScratchSegment, .cx = 0x200, .dx = 0x0087});  // the full block
+    EXPECT_EQ(memory_at(kScratch + 0x200, 11), (Bytes{1, 1, 255, 255, 255, 255, 255, 255, 255, 255, 0}));
+}
+
+TEST_F(ScreenBios, TheGraphicsModeChoosesLinesAndPage) {
+    for (const u8 dip2 : {0x73, 0xF3}) {  // the graphic GDC at 5 and at 2.5 MHz
+        machine_config.dip[1] = dip2;
+        SetUp();
+        guest_memory[kPlaneB + 80 * 10] = 0xFF;
+        guest_memory[kPlaneB + 80 * 220 + 1] = 0xFF;
+        guest_memory[kSecondPage + kPlaneB + 80 * 30 + 2] = 0xFF;
+        mem_write_linear_block(kScratch + 4, Bytes{0x00, 0x00, 0x00, 0x07});  // blue shows as white
+        call(0x18, {0x4300});
+        call(0x18, {0x4000});
+        for (const auto& [mode, box] : {std::pair{0xC0, Box{0, 10, 15, 220}},
+                                        {0x80, Box{0, 20, 7, 20}},
+                                        {0x40, Box{8, 40, 15, 40}},
+                                        {0xD0, Box{16, 30, 23, 30}}}) {
+            call(0x18, {.ax = 0x4200, .cx = make_word(0, mode)});
+            EXPECT_EQ(box_of(kWhite), box) << std::hex << mode << " with " << +dip2;
+        }
+        call(0x18, {0x4100});
+        EXPECT_EQ(box_of(kWhite), Box{});
+    }
+}
+
+TEST_F(ScreenBios, TheSmallSwitchesReachTheHardware) {
+    for (const auto& [ax, port, mask, expected] : {std::array<u16, 4>{0x1700, 0x35, 0x08, 0x00},  // beeper
+                                                   {0x1800, 0x35, 0x08, 0x08},
+                                                   {0x1B01, 0x68, 0x20, 0x20},  // dot access
+                                                   {0x1B02, 0x68, 0x20, 0x20},
+                                                   {0x1B00, 0x68, 0x20, 0x00}}) {
+        call(0x18, {ax});
+        EXPECT_EQ(ioport_read8(port) & mask, expected) << std::hex << ax;
+    }
+
+    call(0x18, {.ax = 0x4A00, .cx = 0x1600});
+    EXPECT_EQ(gdc.graphic.sync[0], 0x06) << "ignored in the extended graphics mode";
+    guest_memory[0x54C] &= ~0x01;
+    call(0x18, {.ax = 0x4A00, .cx = 0x1600});
+    EXPECT_EQ(gdc.graphic.sync[0], 0x16);
+    EXPECT_EQ(mem_read8(0x54D) & 0x08, 0);
+}
+
+using Dots = std::set<std::pair<int, int>>;
+
+Dots dots_of(u32 plane) {
+    Dots dots;
+    for (int dot = 0; dot < 640 * 400; ++dot) {
+        if ((guest_memory[plane + dot / 8] << dot % 8 & 0x80) != 0) {
+            dots.emplace(dot % 640, dot / 640);
+        }
+    }
+    return dots;
+}
+
+class DrawingBios : public BiosFixture {
+protected:
+    // The block's words by their offset.
+    void draw(u16 function, u8 target, std::initializer_list<std::pair<u32, u16>> words) {
+        mem_write_linear_block(kScratch, Bytes(42));
+        for (const auto& [offset, word] : words) {
+            mem_write16(kScratch + offset, word);
+        }
+        call(0x18, {.ax = function, .cx = make_word(0, target)});
+    }
+};
+
+TEST_F(DrawingBios, ALineIsDrawnInAColourAndAPattern) {
+    guest_memory[kPlaneR + 80 * 205 + 2] = 0xFF;
+    draw(0x4700, 0x70, {{0x00, 5}, {0x08, 17}, {0x0A, 5}, {0x16, 40}, {0x18, 5}, {0x20, 0xC0C0}, {0x28, 1}});
+    const Dots line{{17, 205}, {18, 205}, {25, 205}, {26, 205}, {33, 205}, {34, 205}};
+    EXPECT_EQ(dots_of(kPlaneB), line);
+    EXPECT_EQ(dots_of(kPlaneG), line);
+    EXPECT_EQ(guest_memory[kPlaneR + 80 * 205 + 2], 0x9F);
+    EXPECT_EQ(mem_read8(0x54D) & 3, 3);
+}
+
+TEST_F(DrawingBios, RectanglesArcsAndCharactersGoToOnePlane) {
+    draw(0x4700, 0x80, {{0x02, 3}, {0x08, 10}, {0x0A, 20}, {0x16, 13}, {0x18, 22}, {0x20, 0xFFFF}, {0x28, 2}});
+    EXPECT_EQ(dots_of(kPlaneB), (Dots{{10, 20}, {11, 20}, {12, 20}, {13, 20}, {10, 21},  //
+                                      {13, 21}, {10, 22}, {11, 22}, {12, 22}, {13, 22}}));
+
+    // An eighth of the circle about (150, 100), from its leftmost dot downwards.
+    draw(0x4800, 0x90, {{0x02, 3}, {0x08, 100}, {0x0A, 100}, {0x0C, 35}, {0x1C, 50}, {0x20, 0xFFFF}, {0x28, 3}});
+    const Dots arc = dots_of(kPlaneR);
+    EXPECT_EQ(arc.size(), 36U);
+    for (const auto& [x, y] : arc) {
+        EXPECT_NEAR(std::hypot(x - 150, y - 100), 50, 1);
+    }
+
+    // Direction 2 draws rightwards, the last row first and the others above it.
+    draw(0x4900, 0xA0, {{0x02, 0x0203}, {0x08, 8}, {0x0A, 7}, {0x0C, 8}, {0x1E, 8}, {0x20, 0x4080}, {0x26, 0x0300}});
+    EXPECT_EQ(dots_of(kPlaneG), (Dots{{8, 0}, {9, 1}, {14, 7}, {15, 7}}));
+}
+
+}  // namespace
+}  // namespace mge::test

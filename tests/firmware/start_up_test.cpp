@@ -1,0 +1,295 @@
+// From the reset vector to the request for a disk: the ROM area, the test firmware and the work area.
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "bios_fixture.h"
+#include "core/board.h"
+#include "core/scheduler/scheduler.h"
+#include "devices/keyboard.h"
+#include "devices/pic.h"
+#include "storage/floppy_drive.h"
+
+namespace mge::test {
+namespace {
+
+using testing::HasSubstr;
+
+// A row of the text screen in UTF-8, without its trailing blanks.
+std::string screen_row(u32 row) {
+    std::string euc;
+    for (u32 column = 0; column < 80; ++column) {
+        const u16 cell = mem_read16(0xA0000 + 2 * (80 * row + column));
+        if (high_byte(cell) == 0) {
+            euc += static_cast<char>(cell);
+        } else if ((cell & 0x80) == 0) {
+            euc += {static_cast<char>(low_byte(cell) + 0xA0), static_cast<char>(high_byte(cell) | 0x80)};
+        }
+    }
+    euc.erase(euc.find_last_not_of(' ') + 1);
+
+    std::string utf8(2 * euc.size(), '\0');
+    char* in = euc.data();
+    char* out = utf8.data();
+    std::size_t in_left = euc.size();
+    std::size_t out_left = utf8.size();
+    iconv_t converter = iconv_open("UTF-8", "EUC-JP");
+    iconv(converter, &in, &in_left, &out, &out_left);
+    iconv_close(converter);
+    utf8.resize(utf8.size() - out_left);
+    return utf8;
+}
+
+bool asks_for_disk() {
+    return screen_row(0) == "システムディスクをセットしてください";
+}
+
+bool is_balanced(u32 address, u32 size) {
+    std::array<u8, 2> sums{};
+    for (u32 i = 0; i < size; ++i) {
+        sums[i % 2] += guest_memory[address + i];
+    }
+    return sums[0] == 0 && sums[1] == 0;
+}
+
+Bytes text_bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(StartUp, EveryModelAsksForADiskInBothPrograms) {
+    for (const std::string model : {"VX", "VM", "EPSON"}) {
+        for (const bool test_firmware : {true, false}) {
+            SCOPED_TRACE(model + (test_firmware ? " with" : " without") + " the test firmware");
+            Rig rig;
+            machine_config.model.assign(model);
+            machine_config.run_test_firmware = test_firmware;
+            machine_config.memory_switches[3] = 0x08;
+            rig.power_on();
+
+            if (test_firmware) {
+                ASSERT_TRUE(rig.run_until([] { return screen_row(3).ends_with("OK"); }, 3));
+                EXPECT_EQ(screen_row(1), "MODEL " + model);
+                EXPECT_EQ(screen_row(3), "MEMORY 640KB +  1024KB OK");
+            }
+            ASSERT_TRUE(rig.run_until(asks_for_disk, 3));
+            EXPECT_LT(rig.seconds(), 3);
+            rig.run_frames(2);
+            EXPECT_EQ(screen_row(2), "ROM BASICを使うにはBIOS.ROMが必要です");
+            EXPECT_EQ(mem_read8(0xA3FEE), test_firmware ? 0x08 : 0x00) << "memory switch 4";
+
+            // The two lines are in white, and nothing else is on the screen.
+            const Picture picture = rig.picture();
+            for (int row = 0; row < 25; ++row) {
+                const auto dots = std::span(picture.pixels).subspan(row * 16 * 640, 16 * 640);
+                EXPECT_EQ(std::ranges::count(dots, 0xFFFF) > 300, row == 0 || row == 2) << row;
+            }
+
+            EXPECT_TRUE(is_balanced(0xE8000, 0x10000));
+            EXPECT_TRUE(is_balanced(0xF8000, 0x8000));
+            EXPECT_EQ(memory_at(0xE8DD8, 37),
+                      model == "EPSON" ? Bytes(37) : text_bytes("Copyright (C) 1983 by NEC Corporation"));
+        }
+    }
+}
+
+TEST(StartUp, TheTestFirmwareCountsExtendedMemoryAndClosesItsWindow) {
+    for (const auto& [megabytes, result] : {std::pair{0, "+     0KB OK"}, {13, "+ 13312KB OK"}}) {
+        Rig rig;
+        machine_config.ext_mb = megabytes;
+        rig.power_on();
+        ASSERT_TRUE(rig.run_until([] { return screen_row(3).ends_with("OK"); }, 3));
+        EXPECT_THAT(screen_row(3), HasSubstr(result));
+        EXPECT_EQ(cpu.mem_window[0], &guest_memory[0xC0000]);
+    }
+}
+
+// A memory cell that cannot hold its top bit.
+void leak_bit(EventItem& /*item*/) {
+    guest_memory[0x50100] &= 0x7F;
+    sched_arm(EventId::Scsi, 500, leak_bit, From::Now);
+}
+
+TEST(StartUp, TheTestFirmwareStopsAtBadMemory) {
+    Rig rig;
+    rig.power_on();
+    sched_arm(EventId::Scsi, 500, leak_bit, From::Now);
+    EXPECT_FALSE(rig.run_until(asks_for_disk, 2));
+    EXPECT_EQ(screen_row(3), "MEMORY 320KB +     0KB ERROR");
+}
+
+TEST(StartUp, ABiosFileIsUsedOnlyAtItsExactSize) {
+    for (const u32 size : {0x17FFFU, 0x18000U, 0x18001U}) {
+        SCOPED_TRACE(size);
+        Bytes file(size, 0xF4);  // HLT
+        std::ranges::copy(std::string_view("$PnP"), &file[0x8108]);  // not on a paragraph
+        std::ranges::copy(std::string_view("$PnP"), &file[0x8200]);
+        std::ranges::copy(std::string_view("$PnP"), &file[0x8300]);
+        Rig rig;
+        rig.dir.put("bios.rom", file);
+        rig.power_on();
+        ASSERT_TRUE(rig.run_until([] { return cpu.cs() == 0xE800; }, 3));
+
+        const bool used = size == 0x18000;
+        EXPECT_EQ(machine_settings.rom_flags, used ? 1 : 0);
+        EXPECT_EQ(mem_read8(0xEC000), used ? 0xF4 : 0x00);
+        EXPECT_EQ(mem_read16(0xF9900), used ? 0xF4F4 : 17) << "the LIO image";
+        EXPECT_TRUE(is_balanced(0xF8000, 0x8000));
+        if (used) {
+            EXPECT_EQ(memory_at(0xF0108, 4), text_bytes("$PnP"));
+            EXPECT_EQ(memory_at(0xF0200, 4), text_bytes("nP$P"));
+            EXPECT_EQ(memory_at(0xF0300, 4), text_bytes("$PnP"));
+        }
+    }
+}
+
+TEST(StartUp, TheWorkAreaDescribesTheMachine) {
+    struct Case {
+        const char* name;
+        void (*configure)(MachineConfig&);
+        std::vector<std::pair<u32, Bytes>> expected;
+    };
+    const std::vector<Case> cases{
+        {"default",
+         [](MachineConfig&) {},
+         {{0x401, {0x08}},
+          {0x480, {0x81}},
+          {0x493, {0xFF}},
+          {0x500, {0x03, 0x24}},
+          {0x522, {0x00, 0x0E, 0x02, 0x05, 0x02, 0x05, 0x00}},
+          {0x54C, {0x4F, 0x38}},
+          {0x55C, {0x03, 0x00}},
+          {0x5AE, {0x00}},
+          {0x5C6, {0x00, 0x0E, 0x80, 0xFD, 0xFF, 0x00, 0xD7, 0x1A, 0x80, 0xFD}},
+          {0x5F8, {0xAF, 0x1A, 0x80, 0xFD}}}},
+        {"V30 at 8 MHz with a 200-line display",
+         [](MachineConfig& config) {
+             config.base_clock = kBaseClock2MHz;
+             config.dip = {0xBF, 0xD3, 0xFB};
+             config.color16 = false;
+             config.charger_level = 0;
+         },
+         {{0x401, {0x00}}, {0x480, {0x00}}, {0x501, {0xE4}}, {0x53B, {0x07, 0x00}}, {0x54C, {0x08, 0x18}}}},
+        {"EGC and 1.44 MB, starting from the 640 KB interface",
+         [](MachineConfig& config) {
+             config.charger_level = 3;
+             config.use_144_floppy = true;
+             config.ext_mb = 13;
+             config.memory_switches[4] = 0x21;
+         },
+         {{0x401, {0x68}}, {0x500, {0x01}}, {0x54D, {0x78}}, {0x55C, {0x00, 0x30}}, {0x5AE, {0x03}}}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        c.configure(machine_config);
+        rig.power_on();
+        rig.boot_to_disk_request();
+        for (const auto& [address, bytes] : c.expected) {
+            EXPECT_EQ(memory_at(address, bytes.size()), bytes) << c.name << " at " << std::hex << address;
+        }
+    }
+}
+
+TEST(StartUp, ABootSectorGetsInterruptsAndASafeStackAndMayReturn) {
+    Bytes disk(77 * 2 * 8 * 1024);
+    disk[0] = 0xF4;  // HLT
+    disk[1] = 0xCB;  // RETF
+    Rig rig;
+    rig.power_on();
+    ASSERT_TRUE(fdd_insert_image(0, rig.dir.put("disk.hdm", disk), FloppyType::ByExtension, false));
+    ASSERT_TRUE(rig.run_until([] { return cpu.cs() == 0x1FC0; }, 3));
+    EXPECT_NE(cpu.flags & kFlagInterrupt, 0);
+    EXPECT_LE(linear_address(cpu.ss(), cpu.sp()), 0x400U);
+
+    kbd_push_key(0x1C);
+    EXPECT_TRUE(rig.run_until(asks_for_disk, 1));
+}
+
+using Firmware = BiosFixture;
+
+TEST_F(Firmware, TheDiskTablesAreReachedThroughTheirPointers) {
+    const auto entry = [](u16 pointers, u32 unit, u32 length_code) {
+        return memory_at(0xFD800 + mem_read16(0xFD800 + pointers + 2 * unit) + 8 * length_code, 4);
+    };
+    EXPECT_EQ(entry(mem_read16(0x5F8), 0, 3), (Bytes{0x08, 0x35, 0x08, 0x74}));
+    EXPECT_EQ(entry(mem_read16(0x5CC), 3, 2), (Bytes{0x09, 0x2A, 0x09, 0x50}));
+    EXPECT_EQ(entry(0x2361, 1, 2), (Bytes{0x12, 0x1B, 0x12, 0x54}));
+}
+
+TEST_F(Firmware, OnlyCellsTrapAndOnlyInTheBiosBank) {
+    const auto clocks_of = [](u32 address) {
+        cpu.ax() = 0x0202;
+        cpu.remaining_clocks = 1000;
+        bios_trap(address);
+        return 1000 - cpu.remaining_clocks;
+    };
+    EXPECT_EQ(clocks_of(0xFD898), 200);
+    for (const u32 address : {0xFD885U, 0xFD8B8U, 0xF994CU, 0xF9951U, 0xF9994U, 0xF9998U}) {
+        EXPECT_EQ(clocks_of(address), 0) << std::hex << address;
+    }
+    cpu.itf_bank = 1;
+    EXPECT_EQ(clocks_of(0xFD898), 0);
+}
+
+TEST_F(Firmware, AProgramReturnsFromProtectedModeWithItsMemoryIntact) {
+    for (const char* model : {"VX", "EPSON"}) {
+        machine_config.model.assign(model);
+        boot();
+        std::iota(&guest_memory[kScratch], &guest_memory[0xA0000], u8{1});
+        const Bytes before = memory_at(kScratch, 0x80000);
+        const Bytes vectors = memory_at(0, 0x400);
+
+        rig.start_guest("bios_protected_mode");
+        ASSERT_TRUE(rig.run_until_done(1)) << model;
+        EXPECT_EQ(rig.result16(0) & kMswProtected, 0);
+        EXPECT_EQ(rig.result16(2), 0xBEEF);
+        EXPECT_EQ(mem_read16(0x180010), 0x1234);
+        EXPECT_EQ(memory_at(kScratch, 0x80000), before);
+        EXPECT_EQ(memory_at(0, 0x400), vectors);
+    }
+}
+
+TEST_F(Firmware, EveryHardwareRequestIsEndedAndLeavesTheRegistersAlone) {
+    call(0x1D, {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, true});
+    const CpuRegisters before = cpu;
+    const Bytes vectors = memory_at(0, 0x400);
+    pic.master.imr = pic.slave.imr = 0;
+    for (const unsigned request : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(request);
+        pic_raise(request);
+        rig.run_frames(1);
+        EXPECT_EQ(pic.master.irr | pic.slave.irr | pic.master.isr | pic.slave.isr, 0);
+        EXPECT_EQ(cpu.registers, before.registers);
+        EXPECT_EQ(cpu.segments, before.segments);
+        EXPECT_EQ(cpu.flags, before.flags);
+    }
+    EXPECT_EQ(memory_at(0, 0x400), vectors) << "a serial byte without a control block";
+}
+
+TEST_F(Firmware, StopAndCopyInterruptAndARestartFromAHandlerKeepsTheKeyboard) {
+    rig.start_guest("bios_special_keys");
+    ASSERT_TRUE(rig.run_until_done());
+    for (const u8 code : {0x60, 0xE0, 0x60, 0xE0, 0x61}) {
+        kbd_push_key(code);
+    }
+    rig.run_frames(1);
+    EXPECT_EQ(rig.results(0, 2), (Bytes{2, 1}));
+
+    kbd_push_key(0xE1);
+    ASSERT_TRUE(rig.run_until([] { return !asks_for_disk(); }, 1));
+    ASSERT_TRUE(rig.run_until(asks_for_disk, 3));
+    kbd_push_key(0x1D);
+    rig.run_frames(1);
+    EXPECT_EQ(mem_read16(0x502), 0x1D61);
+}
+
+TEST_F(Firmware, AParityErrorIsReportedAndStopsTheMachine) {
+    begin_call(0x02, {});
+    EXPECT_FALSE(rig.run_until_done(0.1));
+    EXPECT_THAT(screen_row(0), testing::StartsWith("PARITY ERROR - BASE MEMORY"));
+}
+
+}  // namespace
+}  // namespace mge::test
