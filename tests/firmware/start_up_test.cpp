@@ -123,7 +123,7 @@ TEST(StartUp, TheTestFirmwareStopsAtBadMemory) {
 TEST(StartUp, ABiosFileIsUsedOnlyAtItsExactSize) {
     for (const u32 size : {0x17FFFU, 0x18000U, 0x18001U}) {
         SCOPED_TRACE(size);
-        Bytes file(size, 0xF4);  // HLT
+        Bytes file(size, 0xF4);                                      // HLT
         std::ranges::copy(std::string_view("$PnP"), &file[0x8108]);  // not on a paragraph
         std::ranges::copy(std::string_view("$PnP"), &file[0x8200]);
         std::ranges::copy(std::string_view("$PnP"), &file[0x8300]);
@@ -198,7 +198,7 @@ TEST(StartUp, ABootSectorGetsInterruptsAndASafeStackAndMayReturn) {
     disk[1] = 0xCB;  // RETF
     Rig rig;
     rig.power_on();
-    ASSERT_TRUE(fdd_insert_image(0, rig.dir.put("disk.hdm", disk), FloppyType::ByExtension, false));
+    fdd_open_image(0, rig.dir.put("disk.hdm", disk));
     ASSERT_TRUE(rig.run_until([] { return cpu.cs() == 0x1FC0; }, 3));
     EXPECT_NE(cpu.flags & kFlagInterrupt, 0);
     EXPECT_LE(linear_address(cpu.ss(), cpu.sp()), 0x400U);
