@@ -71,17 +71,15 @@ constexpr Clocks alu_clocks(Alu operation) {
 }
 
 template <Alu kOperation, typename T>
-void alu_operand_register(CodeStream& code) {
-    const ModRm modrm(code);
-    const Operand<T> operand(code, modrm, alu_clocks(kOperation));
-    alu_into(kOperation, operand, reg<T>(modrm.reg()));
+void alu_operand_register(CodeStream&, Operands operands) {
+    const Operand<T> operand(operands, alu_clocks(kOperation));
+    alu_into(kOperation, operand, reg<T>(operands.reg));
 }
 
 template <Alu kOperation, typename T>
-void alu_register_operand(CodeStream& code) {
-    const ModRm modrm(code);
-    const T source = Operand<T>(code, modrm, alu_clocks(kOperation)).read();
-    alu_into(kOperation, reg<T>(modrm.reg()), source);
+void alu_register_operand(CodeStream&, Operands operands) {
+    const T source = Operand<T>(operands, alu_clocks(kOperation)).read();
+    alu_into(kOperation, reg<T>(operands.reg), source);
 }
 
 template <Alu kOperation, typename T>
@@ -92,18 +90,20 @@ void alu_accumulator_immediate(CodeStream& code) {
 }
 
 template <typename T, typename Immediate>
-void alu_immediate_group(CodeStream& code) {
-    const ModRm modrm(code);
-    const Operand<T> operand(code, modrm, {3, 7});
-    alu_into(static_cast<Alu>(modrm.reg()), operand, fetch_as<T, Immediate>(code));
+void alu_immediate_group(CodeStream& code, Operands operands) {
+    const Operand<T> operand(operands, {3, 7});
+    alu_into(static_cast<Alu>(operands.reg), operand, fetch_as<T, Immediate>(code));
 }
 
 // INC (a step of 1) and DEC (-1), which leave the carry alone.
 template <int kStep, typename T>
 T stepped(T value) {
-    const u32 result = value + kStep;
-    set_flags(kArithmeticFlags & ~kFlagCarry, arithmetic_flags<T>(value, 1, result) & ~kFlagCarry);
-    return static_cast<T>(result);
+    constexpr T kLowest = T{1} << (kBits<T> - 1);
+    const T result = value + kStep;
+    const bool overflow = (kStep > 0 ? result : value) == kLowest;
+    set_flags(kArithmeticFlags & ~kFlagCarry,
+              result_flags<T>(result) | ((value ^ result) & kFlagAuxiliary) | flag_if(overflow, kFlagOverflow));
+    return result;
 }
 
 template <int kStep, unsigned kRegister>
@@ -114,13 +114,9 @@ void step_register(CodeStream&) {
 
 // Only the lowest bit of the reg field is decoded.
 template <typename T>
-void step_operand(CodeStream& code, ModRm modrm) {
-    const Operand<T> operand(code, modrm, {2, 7});
-    operand.modify([modrm](T value) { return modrm.reg() % 2 == 0 ? stepped<1>(value) : stepped<-1>(value); });
-}
-
-inline void step_byte_group(CodeStream& code) {
-    step_operand<u8>(code, ModRm(code));
+void step_operand(CodeStream&, Operands operands) {
+    const Operand<T> operand(operands, {2, 7});
+    operand.modify([operands](T value) { return operands.reg % 2 == 0 ? stepped<1>(value) : stepped<-1>(value); });
 }
 
 // Where multiplication and division keep the upper half of a double-width number: AH or DX.
@@ -164,25 +160,24 @@ void divide(CodeStream& code, T operand) {
 
 // Opcodes F6h and F7h.
 template <typename T>
-void unary_group(CodeStream& code) {
+void unary_group(CodeStream& code, Operands operands) {
     enum : unsigned { kTest, kTestAlias, kNot, kNeg, kMul, kImul, kDiv, kIdiv };
     using Signed = std::make_signed_t<T>;
-    const ModRm modrm(code);
     // Multiplying or dividing words takes eight clocks more than bytes, and memory three more than a register.
     const auto long_operand = [&](s32 byte_clocks) {
         const s32 clocks = sizeof(T) == 1 ? byte_clocks : byte_clocks + 8;
-        return Operand<T>(code, modrm, {clocks, clocks + 3}).read();
+        return Operand<T>(operands, {clocks, clocks + 3}).read();
     };
-    switch (modrm.reg()) {
+    switch (operands.reg) {
         case kTest:
         case kTestAlias: {
-            const Operand<T> operand(code, modrm, {2, 6});
+            const Operand<T> operand(operands, {2, 6});
             return alu_into(Alu::Test, operand, code.fetch<T>());
         }
         case kNot:
-            return Operand<T>(code, modrm, {2, 7}).modify([](T value) { return static_cast<T>(~value); });
+            return Operand<T>(operands, {2, 7}).modify([](T value) { return static_cast<T>(~value); });
         case kNeg:
-            return Operand<T>(code, modrm, {2, 7}).modify([](T value) { return alu<T>(Alu::Sub, 0, value); });
+            return Operand<T>(operands, {2, 7}).modify([](T value) { return alu<T>(Alu::Sub, 0, value); });
         case kMul:
             return multiply<T>(long_operand(13));
         case kImul:
@@ -195,10 +190,9 @@ void unary_group(CodeStream& code) {
 }
 
 template <typename Immediate>
-void multiply_immediate(CodeStream& code) {
-    const ModRm modrm(code);
-    const u16 factor = Operand<u16>(code, modrm, {21, 24}).read();
-    reg<u16>(modrm.reg()) = static_cast<u16>(product<s16>(factor, fetch_as<u16, Immediate>(code)));
+void multiply_immediate(CodeStream& code, Operands operands) {
+    const u16 factor = Operand<u16>(operands, {21, 24}).read();
+    reg<u16>(operands.reg) = static_cast<u16>(product<s16>(factor, fetch_as<u16, Immediate>(code)));
 }
 
 inline bool low_digit_needs_adjusting() {

@@ -124,33 +124,37 @@ void return_from_call(CodeStream& code) {
     cpu.sp() += released;
 }
 
-// Opcode FFh.
-inline void word_operand_group(CodeStream& code) {
-    enum : unsigned { kInc, kDec, kCall, kCallFar, kJump, kJumpFar, kPush, kPop };
-    const ModRm modrm(code);
-    const auto read_operand = [&](Clocks clocks) { return Operand<u16>(code, modrm, clocks).read(); };
-    switch (modrm.reg()) {
+enum WordOperation : unsigned { kInc, kDec, kCall, kCallFar, kJump, kJumpFar, kPush, kPop };
+
+inline void single_word_operation(CodeStream& code, Operands operands) {
+    switch (operands.reg) {
         case kInc:
         case kDec:
-            return step_operand<u16>(code, modrm);
+            return step_operand<u16>(code, operands);
         case kCall:
-            return call_to(code, read_operand({7, 11}));
-        case kCallFar:
-            return far_indirect(code, modrm, Transfer::Call);
+            return call_to(code, Operand<u16>(operands, {7, 11}).read());
         case kJump:
-            return code.jump(read_operand({7, 11}));
-        case kJumpFar:
-            return far_indirect(code, modrm, Transfer::Jump);
+            return code.jump(Operand<u16>(operands, {7, 11}).read());
         case kPush:
-            return push(read_operand({3, 5}));
+            return push(Operand<u16>(operands, {3, 5}).read());
         default: {
             // Undocumented: a POP that stores only into a register.
-            const Operand<u16> operand(code, modrm, {5, 5});
+            const Operand<u16> operand(operands, {5, 5});
             const u16 value = pop();
-            if (modrm.is_register()) {
+            if (operands.is_register) {
                 operand.write(value);
             }
         }
+    }
+}
+
+// Opcode FFh.
+inline void word_operand_group(CodeStream& code) {
+    const ModRm modrm = fetch_modrm(code);
+    if (modrm.reg == kCallFar || modrm.reg == kJumpFar) {
+        far_indirect(code, modrm, modrm.reg == kCallFar ? Transfer::Call : Transfer::Jump);
+    } else {
+        single_word_operation(code, decode(code, modrm));
     }
 }
 
@@ -180,9 +184,9 @@ inline void iret(CodeStream& code) {
 
 // Unlike on a real chip, the handler returns behind the instruction.
 inline void bound(CodeStream& code) {
-    const ModRm modrm(code);
+    const ModRm modrm = fetch_modrm(code);
     with_memory_operand(code, modrm, 13, [&](EffectiveAddress bounds) {
-        const auto index = static_cast<s16>(reg<u16>(modrm.reg()));
+        const auto index = static_cast<s16>(reg<u16>(modrm.reg));
         if (index < static_cast<s16>(bounds.word(0)) || index > static_cast<s16>(bounds.word(1))) {
             code.trap(kVectorBound);
         }

@@ -47,15 +47,29 @@ inline constexpr std::array<u8, 512> szp_flag_table = [] {
     return table;
 }();
 
+// The same for the two halves of a word, to be ANDed: parity is the low byte's, sign and carry are the high
+// byte's, and zero needs both.
+struct WordFlagTable {
+    std::array<u32, 256> low;
+    std::array<u32, 512> high;
+};
+
+inline constexpr WordFlagTable kWordFlags = [] {
+    WordFlagTable table{};
+    for (u32 half = 0; half < table.high.size(); ++half) {
+        table.low[low_byte(half)] = szp_flag_table[half] | kFlagSign | kFlagCarry;
+        table.high[half] = szp_flag_table[half] | kFlagParity;
+    }
+    return table;
+}();
+
 // SF, ZF, PF and CF of a result of type T.
 template <typename T>
 u32 result_flags(u32 result) {
     if constexpr (sizeof(T) == 1) {
         return szp_flag_table[result % szp_flag_table.size()];
     } else {
-        // Parity is the low byte's, sign and carry are the high byte's, and zero needs both.
-        const u32 low = szp_flag_table[low_byte(result)] | kFlagSign | kFlagCarry;
-        return low & (result_flags<u8>(result >> 8) | kFlagParity);
+        return kWordFlags.low[low_byte(result)] & kWordFlags.high[(result >> 8) % kWordFlags.high.size()];
     }
 }
 

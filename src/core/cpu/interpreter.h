@@ -43,11 +43,12 @@ u32 cpu_selector_base(u16 selector);
 
 class CodeStream;
 using Instruction = void (*)(CodeStream& code);
+// Takes the IP of its opcode and the host address of the code segment, and returns the next IP.
+using DirectHandler = u16 (*)(std::size_t ip, const u8* segment);
 
-// Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
-// fetched. That copy takes the IP of its opcode and returns the next.
+// Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is fetched.
 struct OpcodeTable {
-    std::array<u16 (*)(std::size_t ip, const u8* segment), 256> direct;
+    std::array<DirectHandler, 256> direct;
     std::array<Instruction, 256> mapped;
 };
 

@@ -11,20 +11,18 @@
 namespace mge::interpreter {
 
 template <typename T>
-void move_to_operand(CodeStream& code) {
-    const ModRm modrm(code);
-    Operand<T>(code, modrm, {3, 5}).write(reg<T>(modrm.reg()));
+void move_to_operand(CodeStream&, Operands operands) {
+    Operand<T>(operands, {3, 5}).write(reg<T>(operands.reg));
 }
 
 template <typename T>
-void move_to_register(CodeStream& code) {
-    const ModRm modrm(code);
-    reg<T>(modrm.reg()) = Operand<T>(code, modrm, {2, 5}).read();
+void move_to_register(CodeStream&, Operands operands) {
+    reg<T>(operands.reg) = Operand<T>(operands, {2, 5}).read();
 }
 
 template <typename T>
-void move_immediate_to_operand(CodeStream& code) {
-    const Operand<T> operand(code, ModRm(code), {2, 3});
+void move_immediate_to_operand(CodeStream& code, Operands operands) {
+    const Operand<T> operand(operands, {2, 3});
     operand.write(code.fetch<T>());
 }
 
@@ -47,10 +45,9 @@ void store_accumulator(CodeStream& code) {
 }
 
 template <typename T>
-void exchange(CodeStream& code) {
-    const ModRm modrm(code);
-    const Operand<T> operand(code, modrm, {3, 5});
-    operand.modify([modrm](T value) { return std::exchange(reg<T>(modrm.reg()), value); });
+void exchange(CodeStream&, Operands operands) {
+    const Operand<T> operand(operands, {3, 5});
+    operand.modify([operands](T value) { return std::exchange(reg<T>(operands.reg), value); });
 }
 
 template <unsigned kRegister>
@@ -66,11 +63,11 @@ inline void xlat(CodeStream&) {
 
 inline void lea(CodeStream& code) {
     charge(3);
-    const ModRm modrm(code);
-    if (modrm.is_register()) {
+    const ModRm modrm = fetch_modrm(code);
+    if (modrm.is_register) {
         invalid_opcode(code);
     } else {
-        reg<u16>(modrm.reg()) = cpu_decode_ea_offset(code, modrm);
+        reg<u16>(modrm.reg) = cpu_decode_ea_offset(code, modrm);
     }
 }
 
@@ -79,15 +76,15 @@ inline void do_nothing(CodeStream&) {
     charge(2);
 }
 
-inline void coprocessor_escape(CodeStream& code) {
-    [[maybe_unused]] const Operand<u16> ignored(code, ModRm(code), {2, 2});
+inline void coprocessor_escape(CodeStream&, Operands) {
+    charge(2);
 }
 
 // Segment registers
 
 // The top bit of the reg field is not decoded.
 inline Segment segment_of(ModRm modrm) {
-    return static_cast<Segment>(modrm.reg() & 3);
+    return static_cast<Segment>(modrm.reg & 3);
 }
 
 // A new SS is of no use until SP follows, so no interrupt may come between them.
@@ -98,27 +95,25 @@ inline void load_segment_with_shadow(Segment segment, u16 selector) {
     }
 }
 
-inline void move_from_segment(CodeStream& code) {
-    const ModRm modrm(code);
-    Operand<u16>(code, modrm, {2, 3}).write(cpu.segments[segment_of(modrm)]);
+inline void move_from_segment(CodeStream&, Operands operands) {
+    Operand<u16>(operands, {2, 3}).write(cpu.segments[segment_of(operands)]);
 }
 
-inline void move_to_segment(CodeStream& code) {
-    const ModRm modrm(code);
-    const Operand<u16> operand(code, modrm, {2, 5});
-    if (segment_of(modrm) == kCs) {
+inline void move_to_segment(CodeStream& code, Operands operands) {
+    const Operand<u16> operand(operands, {2, 5});
+    if (segment_of(operands) == kCs) {
         invalid_opcode(code);
     } else {
-        load_segment_with_shadow(segment_of(modrm), operand.read());
+        load_segment_with_shadow(segment_of(operands), operand.read());
     }
 }
 
 // LES and LDS.
 template <Segment kSegment>
 void load_far_pointer(CodeStream& code) {
-    const ModRm modrm(code);
+    const ModRm modrm = fetch_modrm(code);
     with_memory_operand(code, modrm, 3, [modrm](EffectiveAddress pointer) {
-        reg<u16>(modrm.reg()) = pointer.word(0);
+        reg<u16>(modrm.reg) = pointer.word(0);
         load_segment(kSegment, pointer.word(1));
     });
 }
@@ -155,8 +150,8 @@ void push_immediate(CodeStream& code) {
     push(fetch_as<u16, Immediate>(code));
 }
 
-inline void pop_operand(CodeStream& code) {
-    const Operand<u16> operand(code, ModRm(code), {5, 5});
+inline void pop_operand(CodeStream&, Operands operands) {
+    const Operand<u16> operand(operands, {5, 5});
     operand.write(pop());
 }
 

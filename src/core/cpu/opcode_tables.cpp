@@ -1,9 +1,8 @@
 // The opcode map, and the prefixes that lead from one table to another.
 
-#include <utility>
-
 #include "core/cpu/arithmetic.h"
 #include "core/cpu/control.h"
+#include "core/cpu/direct_handlers.h"
 #include "core/cpu/moves.h"
 #include "core/cpu/shifts.h"
 #include "core/cpu/string_io.h"
@@ -40,33 +39,6 @@ void repeat_prefix(CodeStream& code) {
     finish_prefixed(code);
 }
 
-// Everything is inlined into this, so the stream dissolves into host registers and its checks fall away.
-template <Instruction kInstruction>
-[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment) {
-    CodeStream code(ip, segment);
-    kInstruction(code);
-    return code.ip();
-}
-
-// Gives the register form of an instruction a handler of its own, which makes no calls and needs no frame.
-template <Instruction kInstruction>
-[[gnu::flatten]] u16 run_direct_by_form(std::size_t ip, const u8* segment) {
-    if (CodeStream ahead(ip, segment); !ModRm(ahead).is_register()) {
-        return run_direct<kInstruction>(ip, segment);
-    }
-    CodeStream code(ip, segment);
-    kInstruction(code);
-    return code.ip();
-}
-
-// Calls `function` with each of 0 to kCount - 1 as its template argument.
-template <unsigned kCount>
-constexpr void for_each_constant(auto function) {
-    [&]<unsigned... kValues>(std::integer_sequence<unsigned, kValues...>) {
-        (function.template operator()<kValues>(), ...);
-    }(std::make_integer_sequence<unsigned, kCount>{});
-}
-
 class TableBuilder {
 public:
     // The three tables differ only in their string instructions.
@@ -93,14 +65,19 @@ private:
         table_.mapped[opcode] = kInstruction;
     }
 
-    // For an opcode that a ModR/M byte follows.
-    template <Instruction kInstruction>
-    constexpr void set_modrm(unsigned opcode) {
-        table_.direct[opcode] = run_direct_by_form<kInstruction>;
-        table_.mapped[opcode] = kInstruction;
+    template <OperandInstruction kInstruction>
+    constexpr void set(unsigned opcode) {
+        table_.direct[opcode] = run_by_form<kInstruction>;
+        table_.mapped[opcode] = decode_and_run<kInstruction>;
     }
 
-    template <Instruction kInstruction>
+    template <OperandInstruction kGroup>
+    constexpr void set_group(unsigned opcode) {
+        table_.direct[opcode] = run_by_operation<kGroup>;
+        table_.mapped[opcode] = decode_and_run<kGroup>;
+    }
+
+    template <auto kInstruction>
     constexpr void fill(unsigned first, unsigned last) {
         for (unsigned opcode = first; opcode <= last; ++opcode) {
             set<kInstruction>(opcode);
@@ -121,10 +98,10 @@ private:
     constexpr void add_arithmetic() {
         for_each_constant<8>([this]<unsigned kRow>() {
             constexpr auto kOperation = static_cast<Alu>(kRow);
-            set_modrm<alu_operand_register<kOperation, u8>>(kRow * 8);
-            set_modrm<alu_operand_register<kOperation, u16>>(kRow * 8 + 1);
-            set_modrm<alu_register_operand<kOperation, u8>>(kRow * 8 + 2);
-            set_modrm<alu_register_operand<kOperation, u16>>(kRow * 8 + 3);
+            set<alu_operand_register<kOperation, u8>>(kRow * 8);
+            set<alu_operand_register<kOperation, u16>>(kRow * 8 + 1);
+            set<alu_register_operand<kOperation, u8>>(kRow * 8 + 2);
+            set<alu_register_operand<kOperation, u16>>(kRow * 8 + 3);
             set<alu_accumulator_immediate<kOperation, u8>>(kRow * 8 + 4);
             set<alu_accumulator_immediate<kOperation, u16>>(kRow * 8 + 5);
         });
@@ -136,14 +113,14 @@ private:
         set<das>(0x2F);
         set<ascii_adjust<1>>(0x37);
         set<ascii_adjust<-1>>(0x3F);
-        set_modrm<multiply_immediate<u16>>(0x69);
-        set_modrm<multiply_immediate<s8>>(0x6B);
-        set_modrm<alu_immediate_group<u8, u8>>(0x80);
-        set_modrm<alu_immediate_group<u16, u16>>(0x81);
-        set_modrm<alu_immediate_group<u8, u8>>(0x82);
-        set_modrm<alu_immediate_group<u16, s8>>(0x83);
-        set_modrm<alu_operand_register<Alu::Test, u8>>(0x84);
-        set_modrm<alu_operand_register<Alu::Test, u16>>(0x85);
+        set<multiply_immediate<u16>>(0x69);
+        set<multiply_immediate<s8>>(0x6B);
+        set_group<alu_immediate_group<u8, u8>>(0x80);
+        set_group<alu_immediate_group<u16, u16>>(0x81);
+        set_group<alu_immediate_group<u8, u8>>(0x82);
+        set_group<alu_immediate_group<u16, s8>>(0x83);
+        set<alu_operand_register<Alu::Test, u8>>(0x84);
+        set<alu_operand_register<Alu::Test, u16>>(0x85);
         set<extend_sign<u8>>(0x98);
         set<extend_sign<u16>>(0x99);
         set<alu_accumulator_immediate<Alu::Test, u8>>(0xA8);
@@ -151,18 +128,18 @@ private:
         set<aam>(0xD4);
         set<aad>(0xD5);
         set<salc>(0xD6);
-        set_modrm<unary_group<u8>>(0xF6);
-        set_modrm<unary_group<u16>>(0xF7);
-        set_modrm<step_byte_group>(0xFE);
+        set_group<unary_group<u8>>(0xF6);
+        set_group<unary_group<u16>>(0xF7);
+        set_group<step_operand<u8>>(0xFE);
     }
 
     constexpr void add_shifts() {
-        set_modrm<shift_group<u8, ShiftCount::Immediate>>(0xC0);
-        set_modrm<shift_group<u16, ShiftCount::Immediate>>(0xC1);
-        set_modrm<shift_group<u8, ShiftCount::One>>(0xD0);
-        set_modrm<shift_group<u16, ShiftCount::One>>(0xD1);
-        set_modrm<shift_group<u8, ShiftCount::Cl>>(0xD2);
-        set_modrm<shift_group<u16, ShiftCount::Cl>>(0xD3);
+        set_group<shift_group<u8, ShiftCount::Immediate>>(0xC0);
+        set_group<shift_group<u16, ShiftCount::Immediate>>(0xC1);
+        set_group<shift_group<u8, ShiftCount::One>>(0xD0);
+        set_group<shift_group<u16, ShiftCount::One>>(0xD1);
+        set_group<shift_group<u8, ShiftCount::Cl>>(0xD2);
+        set_group<shift_group<u16, ShiftCount::Cl>>(0xD3);
     }
 
     constexpr void add_moves() {
@@ -171,15 +148,15 @@ private:
             set<move_immediate_to_register<u8, kRegister>>(0xB0 + kRegister);
             set<move_immediate_to_register<u16, kRegister>>(0xB8 + kRegister);
         });
-        set_modrm<exchange<u8>>(0x86);
-        set_modrm<exchange<u16>>(0x87);
-        set_modrm<move_to_operand<u8>>(0x88);
-        set_modrm<move_to_operand<u16>>(0x89);
-        set_modrm<move_to_register<u8>>(0x8A);
-        set_modrm<move_to_register<u16>>(0x8B);
-        set_modrm<move_from_segment>(0x8C);
+        set<exchange<u8>>(0x86);
+        set<exchange<u16>>(0x87);
+        set<move_to_operand<u8>>(0x88);
+        set<move_to_operand<u16>>(0x89);
+        set<move_to_register<u8>>(0x8A);
+        set<move_to_register<u16>>(0x8B);
+        set<move_from_segment>(0x8C);
         set<lea>(0x8D);
-        set_modrm<move_to_segment>(0x8E);
+        set<move_to_segment>(0x8E);
         set<nop>(0x90);  // in place of XCHG AX,AX
         set<do_nothing>(0x9B);
         set<load_accumulator<u8>>(0xA0);

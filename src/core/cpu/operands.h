@@ -12,15 +12,14 @@ struct ModRm {
     static constexpr unsigned kFirstRegisterForm = 0xC0;
 
     unsigned byte;
-
-    explicit ModRm(CodeStream& code) : byte(code.fetch<u8>()) {}
-
-    [[nodiscard]] bool is_register() const { return byte >= kFirstRegisterForm; }
-    [[nodiscard]] unsigned mod() const { return byte >> 6; }
-    // A register, or in a group of opcodes the operation.
-    [[nodiscard]] unsigned reg() const { return byte >> 3 & 7; }
-    [[nodiscard]] unsigned rm() const { return byte & 7; }
+    bool is_register = byte >= kFirstRegisterForm;
+    unsigned reg = byte >> 3 & 7;  // a register, or in a group of opcodes the operation
+    unsigned rm = byte & 7;
 };
+
+inline ModRm fetch_modrm(CodeStream& code) {
+    return {code.fetch<u8>()};
+}
 
 // The register of type T with this number in the encoding. Bit 2 of a byte register's selects the high half.
 template <typename T>
@@ -82,7 +81,8 @@ inline EffectiveAddress cpu_decode_ea_pair(CodeStream& code, ModRm modrm) {
         case 0204: return data(d16() + cpu.si());
         case 0205: return data(d16() + cpu.di());
         case 0206: return stack(d16() + cpu.bp());
-        default:   return data(d16() + cpu.bx());
+        case 0207: return data(d16() + cpu.bx());
+        default:   __builtin_unreachable();
     }
     // clang-format on
 }
@@ -95,53 +95,54 @@ inline u16 cpu_decode_ea_offset(CodeStream& code, ModRm modrm) {
     return cpu_decode_ea_pair(code, modrm).offset;
 }
 
+// A ModR/M byte with the linear address of its operand, if that is in memory.
+struct Operands : ModRm {
+    u32 address;
+};
+
+inline Operands decode(CodeStream& code, ModRm modrm) {
+    return {modrm, modrm.is_register ? 0 : cpu_decode_ea(code, modrm)};
+}
+
+// Most instructions with a ModR/M byte are handed it decoded, and fetch only their immediate.
+using OperandInstruction = void (*)(CodeStream& code, Operands operands);
+
 // What an instruction costs with a register and with a memory operand.
 struct Clocks {
     s32 in_register;
     s32 in_memory;
 };
 
-// The r/m operand of an instruction. Decoding it consumes the displacement and charges the instruction.
+// The r/m operand of an instruction. Naming it charges the instruction.
 template <typename T>
 class Operand {
 public:
-    Operand(CodeStream& code, ModRm modrm, Clocks clocks) : modrm_(modrm) {
-        if (modrm.is_register()) {
-            charge(clocks.in_register);
-        } else {
-            address_ = cpu_decode_ea(code, modrm);
-            charge(clocks.in_memory);
-        }
+    Operand(Operands operands, Clocks clocks) : operands_(operands) {
+        charge(operands.is_register ? clocks.in_register : clocks.in_memory);
     }
 
-    [[nodiscard]] T read() const { return modrm_.is_register() ? reg<T>(modrm_.rm()) : mem_read<T>(address_); }
+    [[nodiscard]] T read() const {
+        return operands_.is_register ? reg<T>(operands_.rm) : mem_read<T>(operands_.address);
+    }
 
     void write(T value) const {
-        if (modrm_.is_register()) {
-            reg<T>(modrm_.rm()) = value;
+        if (operands_.is_register) {
+            reg<T>(operands_.rm) = value;
         } else {
-            mem_write<T>(address_, value);
+            mem_write<T>(operands_.address, value);
         }
     }
 
     // Replaces the value by what `change` makes of it.
-    void modify(auto&& change) const {
-        if (!modrm_.is_register() && address_ <= kDirectWriteEnd - sizeof(T)) [[likely]] {
-            u8* const at = &guest_memory[address_];
-            store_le<T>(at, change(load_le<T>(at)));
-        } else {
-            write(change(read()));
-        }
-    }
+    void modify(auto&& change) const { write(change(read())); }
 
 private:
-    ModRm modrm_;
-    u32 address_ = 0;
+    Operands operands_;
 };
 
 // For the instructions whose operand is several words of memory: a register form is an invalid opcode.
 void with_memory_operand(CodeStream& code, ModRm modrm, s32 clocks, auto&& action) {
-    if (modrm.is_register()) {
+    if (modrm.is_register) {
         invalid_opcode(code);
         return;
     }

@@ -18,28 +18,26 @@ enum class ShiftCount { One, Cl, Immediate };
 
 constexpr unsigned kShiftCountMask = 0x1F;
 
-template <typename T>
 struct Shifted {
-    T value;
-    bool carry;
-    bool overflow;  // as the last single step sets it
+    u32 value;  // with rubbish above the operand's width
+    u32 flags;  // CF and OF as the last single step sets them
 };
 
 // `wide` has the carry above its top bit.
 template <typename T>
-Shifted<T> moved_left(u32 wide) {
+Shifted moved_left(u32 wide) {
     const bool carry = top_bit<T>(wide >> 1);
-    return {static_cast<T>(wide), carry, carry != top_bit<T>(wide)};
+    return {wide, flag_if(carry, kFlagCarry) | flag_if(top_bit<T>(wide ^ wide >> 1), kFlagOverflow)};
 }
 
 template <typename T>
-Shifted<T> moved_right(u32 value, bool carry) {
-    return {static_cast<T>(value), carry, top_bit<T>(value) != top_bit<T>(value << 1)};
+Shifted moved_right(u32 value, bool carry) {
+    return {value, flag_if(carry, kFlagCarry) | flag_if(top_bit<T>(value ^ value << 1), kFlagOverflow)};
 }
 
 // The count is 1 to 31.
 template <typename T>
-Shifted<T> shift(Shift operation, T value, unsigned count) {
+Shifted shift(Shift operation, T value, unsigned count) {
     // RCL and RCR turn a ring that is one bit longer than the operand.
     constexpr unsigned kRing = kBits<T> + 1;
     const auto turn_ring_left = [value](unsigned steps) {
@@ -77,10 +75,9 @@ Shifted<T> shift(Shift operation, T value, unsigned count) {
 }
 
 template <typename T, ShiftCount kCount>
-void shift_group(CodeStream& code) {
+void shift_group(CodeStream& code, Operands operands) {
     constexpr bool kCountedWord = sizeof(T) == 2 && kCount != ShiftCount::One;
-    const ModRm modrm(code);
-    const Operand<T> operand(code, modrm, kCountedWord ? Clocks{5, 8} : Clocks{2, 7});
+    const Operand<T> operand(operands, kCountedWord ? Clocks{5, 8} : Clocks{2, 7});
     unsigned count = 1;
     if constexpr (kCount != ShiftCount::One) {
         count = (kCount == ShiftCount::Cl ? cpu.cl() : code.fetch<u8>()) & kShiftCountMask;
@@ -92,18 +89,18 @@ void shift_group(CodeStream& code) {
         charge(static_cast<s32>(count));
     }
 
-    const auto operation = static_cast<Shift>(modrm.reg());
-    const u16 overflow_bit = flag_if(!kCountedWord || count == 1, kFlagOverflow);
+    const auto operation = static_cast<Shift>(operands.reg);
+    const u16 defined = kCountedWord && count != 1 ? kFlagCarry : kFlagCarry | kFlagOverflow;
     operand.modify([=](T value) {
-        const Shifted<T> result = shift(operation, value, count);
-        const u32 flags = flag_if(result.carry, kFlagCarry) | flag_if(result.overflow, overflow_bit);
+        const Shifted shifted = shift(operation, value, count);
+        const auto result = static_cast<T>(shifted.value);
+        const u32 flags = shifted.flags & defined;
         if (operation < Shift::Shl) {
-            set_flags(kFlagCarry | overflow_bit, flags);
+            set_flags(defined, flags);
         } else {
-            set_flags(kArithmeticFlags,
-                      flags | result_flags<T>(result.value) | flag_if(!kCountedWord, kFlagAuxiliary));
+            set_flags(kArithmeticFlags, flags | result_flags<T>(result) | flag_if(!kCountedWord, kFlagAuxiliary));
         }
-        return result.value;
+        return result;
     });
 }
 

@@ -80,9 +80,9 @@ void load_table(CodeStream& code, ModRm modrm, s32 clocks, DescriptorTable& tabl
 // 0F 00, in protected mode only.
 void selector_group(CodeStream& code) {
     enum : unsigned { kSldt, kStr, kLldt, kLtr };
-    const ModRm modrm(code);
-    const auto operand = [&](Clocks clocks) { return Operand<u16>(code, modrm, clocks); };
-    switch (modrm.reg()) {
+    const ModRm modrm = fetch_modrm(code);
+    const auto operand = [&](Clocks clocks) { return Operand<u16>(decode(code, modrm), clocks); };
+    switch (modrm.reg) {
         case kSldt:
             return operand({2, 3}).write(cpu.ldtr.selector);
         case kStr:
@@ -100,8 +100,8 @@ void selector_group(CodeStream& code) {
 // 0F 01.
 void table_group(CodeStream& code) {
     enum : unsigned { kSgdt, kSidt, kLgdt, kLidt, kSmsw, kSmswAlias };
-    const ModRm modrm(code);
-    switch (modrm.reg()) {
+    const ModRm modrm = fetch_modrm(code);
+    switch (modrm.reg) {
         case kSgdt:
             return store_table(code, modrm, 11, cpu.gdtr);
         case kSidt:
@@ -112,10 +112,10 @@ void table_group(CodeStream& code) {
             return load_table(code, modrm, 12, cpu.idtr);
         case kSmsw:
         case kSmswAlias:
-            return Operand<u16>(code, modrm, {3, 6}).write(cpu.msw);
+            return Operand<u16>(decode(code, modrm), {3, 6}).write(cpu.msw);
         default:
             // LMSW. Only a reset leaves protected mode.
-            cpu.msw = Operand<u16>(code, modrm, {3, 6}).read() | (cpu.msw & kMswProtected);
+            cpu.msw = Operand<u16>(decode(code, modrm), {3, 6}).read() | (cpu.msw & kMswProtected);
     }
 }
 
