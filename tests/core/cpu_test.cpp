@@ -1,0 +1,360 @@
+// What the captured vectors leave out of single instructions: clocks, exceptions, the flags that Intel leaves
+// undefined, ENTER, ports and protected mode.
+
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "core/cpu/cpu.h"
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
+#include "support/bare_cpu.h"
+#include "support/files.h"
+
+namespace mge::test {
+namespace {
+
+using testing::ElementsAre;
+
+// Executes one instruction and returns its clocks.
+s32 step() {
+    return run_slice(1);
+}
+
+void run_to_halt() {
+    run_slice(100'000);
+}
+
+std::vector<u16> words_at(u16 offset, int count) {
+    std::vector<u16> words;
+    for (int i = 0; i < count; ++i) {
+        words.push_back(mem_read16_seg(kBareSegment, offset + 2 * i));
+    }
+    return words;
+}
+
+void put_words(u32 address, std::initializer_list<u16> words) {
+    for (const u16 word : words) {
+        mem_write16(address, word);
+        address += 2;
+    }
+}
+
+// AX is 1, CX 3, DX 0, and BX points at a word of 1. The flags are clear.
+void start_with_operands(const Bytes& code) {
+    start_bare_cpu(code);
+    ioport_build_pages();
+    ioport_set_wait(0);
+    cpu.ax() = 1;
+    cpu.cx() = 3;
+    cpu.bx() = 0x100;
+    put_words(kBareCodeBase + 0x100, {1, 1});
+}
+
+TEST(CpuClocks, RegisterAndMemoryForms) {
+    struct Case {
+        Bytes opcode;
+        u8 reg;
+        s32 in_register;  // 0: there is no such form
+        s32 in_memory;
+    };
+    // Any immediate is F4h, the HLT behind the code, and so a shift count of 20.
+    const std::vector<Case> cases{
+        {{0x01}, 0, 2, 7},          {{0x2A}, 0, 2, 7},        {{0x39}, 0, 2, 6},        {{0x3A}, 0, 2, 6},
+        {{0x80}, 7, 3, 7},          {{0x83}, 0, 3, 7},        {{0x85}, 0, 2, 6},        {{0xF6}, 1, 2, 6},
+        {{0xF7}, 2, 2, 7},          {{0xF6}, 3, 2, 7},        {{0xF6}, 4, 13, 16},      {{0xF7}, 5, 21, 24},
+        {{0xF6}, 6, 14, 17},        {{0xF6}, 7, 17, 20},      {{0xF7}, 6, 22, 25},      {{0xF7}, 7, 25, 28},
+        {{0x6B}, 0, 21, 24},        {{0xFE}, 5, 2, 7},        {{0xFF}, 1, 2, 7},        {{0xD1}, 4, 2, 7},
+        {{0xD2}, 4, 2, 7},          {{0xD3}, 0, 8, 11},       {{0xC1}, 5, 25, 28},      {{0x88}, 0, 3, 5},
+        {{0x8B}, 0, 2, 5},          {{0x8C}, 0, 2, 3},        {{0x8E}, 0, 2, 5},        {{0xC7}, 0, 2, 3},
+        {{0x8D}, 0, 3 + 20, 3},     {{0xC4}, 0, 0, 3},        {{0x87}, 0, 3, 5},        {{0xDB}, 0, 2, 2},
+        {{0x8F}, 3, 5, 5},          {{0xFF}, 2, 7, 11},       {{0xFF}, 3, 0, 16},       {{0xFF}, 4, 7, 11},
+        {{0xFF}, 5, 0, 11},         {{0xFF}, 6, 3, 5},        {{0xFF}, 7, 5, 5},        {{0x62}, 0, 0, 13},
+        {{0x26, 0x3E, 0x01}, 0, 2, 7}, {{0x0F, 0x01}, 0, 0, 11}, {{0x0F, 0x01}, 3, 0, 12}, {{0x0F, 0x01}, 4, 3, 6},
+    };
+    for (const auto& [opcode, reg, in_register, in_memory] : cases) {
+        // The operand is AX or [BX].
+        for (const auto& [form, clocks] : {std::pair{0xC0, in_register}, std::pair{0x07, in_memory}}) {
+            Bytes code = opcode;
+            code.push_back(form | reg << 3);
+            start_with_operands(code);
+            if (clocks != 0) {
+                EXPECT_EQ(step(), clocks) << testing::PrintToString(code);
+            }
+        }
+    }
+}
+
+TEST(CpuClocks, FixedAndCounted) {
+    const std::vector<std::pair<Bytes, s32>> cases{
+        {{0x05}, 3},        {{0x40}, 2},        {{0x27}, 3},         {{0xD4}, 16},        {{0xD5}, 14},
+        {{0xD4, 0}, 36},    {{0xA1}, 5},        {{0xB8}, 2},         {{0x90}, 3},         {{0xD7}, 5},
+        {{0xF0}, 2},        {{0x50}, 3},        {{0x58}, 5},         {{0x1F}, 5},         {{0x9D}, 5},
+        {{0x60}, 17},       {{0x61}, 19},       {{0xC9}, 5},         {{0x74}, 3},         {{0x75}, 7},
+        {{0xE2}, 8},        {{0xE1}, 4},        {{0xE3}, 4},         {{0xEB}, 7},         {{0xEA}, 11},
+        {{0xE8}, 7},        {{0x9A}, 13},       {{0xC2}, 11},        {{0xCB}, 15},        {{0xCD}, 23},
+        {{0xCE}, 4},        {{0xCF}, 31},       {{0xA5}, 5},         {{0xA6}, 8},         {{0xAA}, 3},
+        {{0xAF}, 7},        {{0x6C}, 5},        {{0x6F}, 3},         {{0xEC}, 5},         {{0xEE}, 3},
+        {{0x0F, 0x05}, 195},
+        {{0xC1, 0xE8, 0x20}, 5},        // a count that masks to 0
+        {{0xC8, 0, 0, 0}, 11},          // ENTER
+        {{0xC8, 0, 0, 1}, 15},
+        {{0xC8, 0, 0, 0x23}, 28},
+        {{0xF3, 0xAC}, 5 + 3 * 4},      // the repeats that outlast a slice
+        {{0xF3, 0xA7}, 5 + 3 * 9},
+        {{0xF2, 0xAE}, 5 + 3 * 8},
+        {{0xF2, 0x6D}, 5 + 3 * 4},
+        {{0xF3, 0x6E}, 5 + 3 * 4},
+    };
+    for (const auto& [code, clocks] : cases) {
+        start_with_operands(code);
+        EXPECT_EQ(step(), clocks) << testing::PrintToString(code);
+    }
+}
+
+TEST(CpuExceptions, PushTheirReturnAddressAndLeaveTheRegistersAlone) {
+    struct Case {
+        Bytes code;
+        u8 vector;
+        u16 pushed_ip;
+    };
+    // DX:AX is 80000000h and CX is -1.
+    const std::vector<Case> cases{
+        {{0xF7, 0xF9}, 0, 0},        // IDIV CX, which would trap the host
+        {{0x26, 0xF7, 0xF2}, 0, 1},  // DIV DX behind a prefix
+        {{0xD4, 0x00}, 0, 0},
+        {{0x62, 0x0E, 0x00, 0x01}, 5, 4},  // BOUND CX below 0
+        {{0x63, 0xC0}, 6, 0},
+        {{0x2E, 0x67}, 6, 1},
+        {{0x0F, 0x02, 0xC0}, 6, 0},
+        {{0x0F, 0x00, 0xC0}, 6, 0},  // SLDT in real mode
+        {{0x0F, 0x01, 0xD0}, 6, 0},  // register forms of LGDT, LEA, LDS, BOUND and far CALL
+        {{0x8D, 0xC0}, 6, 0},
+        {{0xC5, 0xC0}, 6, 0},
+        {{0x62, 0xC0}, 6, 0},
+        {{0xFF, 0xD8}, 6, 0},
+        {{0x8E, 0x6F, 0x01}, 6, 0},                                     // MOV CS
+        {{0x26, 0x26, 0x26, 0xF3, 0x26, 0x26, 0x26, 0xCC}, 3, 8},        // seven prefixes
+        {{0x26, 0x26, 0x26, 0xF3, 0x26, 0x26, 0x26, 0x26, 0xCC}, 6, 1},  // eight
+    };
+    for (const auto& [code, vector, pushed_ip] : cases) {
+        SCOPED_TRACE(testing::PrintToString(code));
+        start_bare_cpu(code);
+        cpu.es_base = 0x50000;
+        cpu.dx() = 0x8000;
+        cpu.cx() = 0xFFFF;
+        cpu.flags = kFlagInterrupt;
+        step();
+        EXPECT_EQ(cpu.cs_base + cpu.ip, linear_address(kBareHandlerSegment, vector));
+        EXPECT_THAT(words_at(cpu.sp(), 3), ElementsAre(pushed_ip, kBareSegment, kFlagInterrupt));
+        EXPECT_THAT(cpu.registers, ElementsAre(0, 0xFFFF, 0x8000, 0, kBareStackTop - 6, 0, 0, 0));
+        EXPECT_EQ(cpu.flags, 0);
+        EXPECT_EQ(cpu.ea_data_base, cpu.ds_base);
+        EXPECT_EQ(cpu.prefix_count, 0);
+    }
+}
+
+TEST(CpuFlags, WhereIntelLeavesThemUndefined) {
+    struct Case {
+        Bytes code;
+        u16 ax, flags, ax_after, flags_after;
+    };
+    const std::vector<Case> cases{
+        {{0x04, 0x00}, 0x0000, 0x002B, 0x0000, 0x0044},        // ADD clears the unused bits
+        {{0x22, 0xC0}, 0x0001, 0x0811, 0x0001, 0x0000},        // AND clears AF
+        {{0xC0, 0xE0, 0x09}, 0x00FF, 0x0001, 0x0000, 0x0054},  // SHL AL,9 sets AF
+        {{0xC1, 0xE0, 0x11}, 0xFFFF, 0x0811, 0x0000, 0x0044},  // SHL AX,17 clears AF and OF
+        {{0xC1, 0xE0, 0x01}, 0x4000, 0x0010, 0x8000, 0x0884},
+        {{0xD1, 0xE0}, 0x4000, 0x0000, 0x8000, 0x0894},
+        {{0xC1, 0xC0, 0x02}, 0x0001, 0x0802, 0x0004, 0x0802},  // ROL AX,2 keeps OF
+        {{0xC1, 0xC0, 0x01}, 0x0001, 0x0802, 0x0002, 0x0002},
+        {{0xF6, 0xE0}, 0x0010, 0x00D6, 0x0100, 0x08D7},        // MUL keeps SF, ZF, AF and PF
+        {{0xF6, 0xFC}, 0x0280, 0x00D7, 0x0280, 0x00D7},        // IDIV AH overflows
+        {{0x27}, 0x007A, 0x0000, 0x0080, 0x0890},              // DAA sets OF when bit 7 rises
+        {{0xFE, 0xF8}, 0x0001, 0x0001, 0x0000, 0x0045},        // FE /7 is DEC
+    };
+    for (const auto& [code, ax, flags, ax_after, flags_after] : cases) {
+        start_bare_cpu(code);
+        cpu.ax() = ax;
+        cpu.flags = flags;
+        step();
+        EXPECT_EQ(std::pair(cpu.ax(), cpu.flags), std::pair(ax_after, flags_after)) << testing::PrintToString(code);
+    }
+}
+
+TEST(CpuFetch, WrapsInItsSegmentAndCrossesTheEndOfRam) {
+    // MOV AL,[BX+12h] with its ModR/M byte at offset 0.
+    start_bare_cpu(Bytes{0x47, 0x12});
+    mem_write8_seg(kBareSegment, 0xFFFF, 0x8A);
+    mem_write8_seg(kBareSegment, 0x0012, 0x77);
+    cpu.ip = 0xFFFF;
+    step();
+    EXPECT_EQ(cpu.al(), 0x77);
+    EXPECT_EQ(cpu.ip, 2);
+
+    // Zeros from RAM and text memory are ADD [BX+SI],AL; the bank behind them has the last word.
+    start_bare_cpu(Bytes{0xEA, 0x00, 0x00, 0xF0, 0x9F});
+    mem_install_bank(kTextVram, {[](u32) -> u8 { return 0xF4; }, {}, {}, {}});
+    run_to_halt();
+    mem_install_bank(kTextVram, kUnmappedBank);
+    EXPECT_EQ(cpu.cs_base + cpu.ip, kCgWindow);
+}
+
+TEST(CpuStack, EnterBuildsFramesOfEveryDepthAndLeaveDropsThem) {
+    const std::vector<std::pair<u8, std::vector<u16>>> cases{
+        {0, {0x1000}},
+        {1, {0x0FEE, 0x1000}},
+        {3, {0x0FEE, 0xBBBB, 0xAAAA, 0x1000}},
+    };
+    for (const auto& [level, frame] : cases) {
+        start_bare_cpu(Bytes{0xC8, 4, 0, level, 0xC9});
+        put_words(kBareCodeBase + 0x0FFC, {0xBBBB, 0xAAAA});
+        cpu.bp() = 0x1000;
+        cpu.sp() = 0x0FF0;
+        step();
+        EXPECT_EQ(cpu.bp(), 0x0FEE);
+        EXPECT_EQ(cpu.sp(), 0x0FF0 - 2 * frame.size() - 4);
+        EXPECT_EQ(words_at(cpu.sp() + 4, frame.size()), frame);
+        step();
+        EXPECT_EQ(cpu.bp(), 0x1000);
+        EXPECT_EQ(cpu.sp(), 0x0FF0);
+    }
+}
+
+TEST(CpuStack, UndocumentedPopStoresOnlyIntoARegister) {
+    start_bare_cpu(Bytes{0xFF, 0x3E, 0x00, 0x01, 0xFF, 0xF9});
+    put_words(kBareCodeBase + kBareStackTop, {0x1111, 0x2222});
+    run_to_halt();
+    EXPECT_THAT(words_at(0x100, 1), ElementsAre(0));
+    EXPECT_EQ(cpu.cx(), 0x2222);
+}
+
+TEST(CpuPorts, HandlersSeeTheProcessorAsItStands) {
+    // Port, value, IP and the address behind IN AL,imm8.
+    using Access = std::tuple<Port, u8, u16, u32>;
+    static std::vector<Access> log;
+    log.clear();
+    start_bare_cpu(Bytes{
+        0xE4, 0x80,  // IN AL,80h
+        0xE6, 0x81,  // OUT 81h,AL
+        0xED,        // IN AX,DX
+        0xEF,        // OUT DX,AX
+        0xF3, 0x6C,  // REP INSB
+        0x26, 0x6F,  // OUTSW from ES
+    });
+    ioport_build_pages();
+    for (const Port port : {0x0080, 0x0081, 0x0C80, 0x0C81}) {
+        ioport_set_writer(port, [](Port at, u8 value) { log.emplace_back(at, value, cpu.ip, cpu.in_next_address); });
+        ioport_set_reader(port, [](Port at) {
+            const u8 value = 0xA0 + log.size();
+            log.emplace_back(at, value, cpu.ip, cpu.in_next_address);
+            return value;
+        });
+    }
+    cpu.dx() = 0x0C80;
+    cpu.cx() = 2;
+    cpu.si() = cpu.di() = 0x100;
+    cpu.es_base = 0x50000;
+    run_to_halt();
+    EXPECT_EQ(log, (std::vector<Access>{
+                       {0x0080, 0xA0, 2, kBareCodeBase + 2}, {0x0081, 0xA0, 4, 0},
+                       {0x0C80, 0xA2, 5, 0}, {0x0C81, 0xA3, 5, 0}, {0x0C80, 0xA2, 6, 0}, {0x0C81, 0xA3, 6, 0},
+                       {0x0C80, 0xA6, 8, 0}, {0x0C80, 0xA7, 8, 0}, {0x0C80, 0xA6, 10, 0}, {0x0C81, 0xA7, 10, 0},
+                   }));
+    EXPECT_THAT(cpu.registers, ElementsAre(0xA3A2, 0, 0x0C80, 0, kBareStackTop, 0, 0x102, 0x102));
+}
+
+TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
+    start_bare_cpu(Bytes{
+        0x0F, 0x01, 0x16, 0x00, 0x01,  // LGDT [100h]
+        0x0F, 0x01, 0x06, 0x10, 0x01,  // SGDT [110h]
+        0x40, 0x0F, 0x01, 0xF0,        // LMSW 1
+        0x48, 0x0F, 0x01, 0xF0,        // LMSW 0 does not leave protected mode
+        0x0F, 0x01, 0x26, 0x16, 0x01,  // SMSW [116h]
+        0x0F, 0x00, 0xD1,              // LLDT CX
+        0x0F, 0x00, 0x06, 0x18, 0x01,  // SLDT [118h]
+        0x8E, 0xC2,                    // MOV ES,DX
+        0x26, 0xA1, 0x02, 0x00,        // MOV AX,[ES:2]
+    });
+    cpu_size_extmem(2 * kMegabyte);
+    put_words(kBareCodeBase + 0x100, {0x00FF, 0x0000, 0x5503});
+    put_words(0x30000 + 0x10, {0x00FF, 0x3456, 0x8212});
+    put_words(0x123456 + 0x08, {0x0000, 0x0010, 0x0020});
+    put_words(0x200012, {0xBEEF});
+    cpu.cx() = 0x0010;
+    cpu.dx() = 0x000F;  // the second local descriptor, at privilege 3
+    run_to_halt();
+    EXPECT_THAT(words_at(0x110, 5), ElementsAre(0x00FF, 0x0000, 0xFF03, 0x0001, 0x0010));
+    EXPECT_EQ(cpu.ldtr.cache.limit, 0x00FF);
+    EXPECT_EQ(cpu.ax(), 0xBEEF);
+}
+
+TEST(CpuProtectedMode, OnlySomeFarTransfersUseTheDescriptor) {
+    constexpr u32 kFromDescriptor = 0x45678;
+    constexpr u32 kAsParagraph = 0x80;
+    const std::vector<std::pair<Bytes, u32>> cases{
+        {{0xEA, 0, 0, 8, 0}, kFromDescriptor},    {{0x9A, 0, 0, 8, 0}, kFromDescriptor},
+        {{0xCB}, kFromDescriptor},                {{0xCF}, kAsParagraph},
+        {{0xFF, 0x2E, 0x00, 0x80}, kAsParagraph}, {{0xFF, 0x1E, 0x00, 0x80}, kAsParagraph},
+        {{0xCC}, kBareHandlerSegment * 16},
+    };
+    for (const auto& [code, base] : cases) {
+        start_bare_cpu(code);
+        cpu.msw = kMswProtected;
+        cpu.gdtr = {0, 0x0000, 0x03};
+        put_words(0x30008, {0, 0x5678, 0x04});
+        put_words(kBareCodeBase + kBareStackTop, {0, 8, 0});
+        step();
+        EXPECT_EQ(cpu.cs_base, base) << testing::PrintToString(code);
+    }
+}
+
+TEST(CpuProtectedMode, LoadAllTakesEveryFieldFromItsPlaceAndEndsTheSlice) {
+    start_bare_cpu(Bytes{0x0F, 0x05});
+    // Each word of the table tells its own offset.
+    for (u16 offset = 0; offset < 0x66; offset += 2) {
+        mem_write16(0x800 + offset, 0xF000 + offset);
+    }
+    EXPECT_EQ(run_slice(1000), 195);
+    EXPECT_EQ(cpu.msw, 0xF006);
+    EXPECT_EQ(cpu.flags, 0x0018);
+    EXPECT_EQ(cpu.ip, 0xF01A);
+    EXPECT_THAT(cpu.segments, ElementsAre(0xF024, 0xF022, 0xF020, 0xF01E));
+    EXPECT_THAT(cpu.registers, ElementsAre(0xF034, 0xF032, 0xF030, 0xF02E, 0xF02C, 0xF02A, 0xF028, 0xF026));
+    EXPECT_THAT((std::array{cpu.es_base, cpu.cs_base, cpu.ss_base, cpu.ds_base, cpu.ea_stack_base, cpu.ea_data_base}),
+                ElementsAre(0x38F036, 0x3EF03C, 0x44F042, 0x4AF048, 0x44F042, 0x4AF048));
+    EXPECT_THAT(cpu.gdtr, testing::FieldsAre(0xF052, 0xF04E, 0xF050));
+    EXPECT_THAT(cpu.idtr, testing::FieldsAre(0xF05E, 0xF05A, 0xF05C));
+    EXPECT_THAT(cpu.ldtr, testing::FieldsAre(0xF01C, testing::FieldsAre(0xF058, 0xF054, 0xF056)));
+    EXPECT_THAT(cpu.tr, testing::FieldsAre(0xF016, testing::FieldsAre(0xF064, 0xF060, 0xF062)));
+}
+
+TEST(CpuBiosDoor, OnlyANopInTheTopBankRecomputesTheSegmentBases) {
+    for (const u32 address : {kBiosBank - 1, kBiosBank}) {
+        start_bare_cpu({});
+        guest_memory[address] = 0x90;
+        cpu.cs() = 0xF000;
+        cpu.cs_base = 0xF0000;
+        cpu.ip = address - cpu.cs_base;
+        cpu.ds_base = cpu.ea_data_base = 0x123456;
+        step();
+        EXPECT_EQ(cpu.ea_data_base, address == kBiosBank ? kBareCodeBase : 0x123456);
+    }
+}
+
+TEST(CpuReset, ThroughThePortKeepsTimeAndTheRomBank) {
+    start_bare_cpu({});
+    cpu.msw = kMswProtected;
+    cpu.address_mask = kAddressMaskA20On;
+    cpu.itf_bank = 1;
+    cpu.total_clocks = 1234;
+    cpu_soft_reset();
+    EXPECT_EQ(std::tuple(cpu.cs_base + cpu.ip, cpu.ds_base, cpu.msw, cpu.address_mask),
+              std::tuple(0xFFFF0, 0, 0, kAddressMaskA20Off));
+    EXPECT_EQ(std::pair(cpu.itf_bank, cpu_now()), std::pair(u8{1}, 1234U));
+    cpu_power_on();
+    EXPECT_EQ(std::pair(cpu.itf_bank, cpu_now()), std::pair(u8{0}, 0U));
+}
+
+}  // namespace
+}  // namespace mge::test
