@@ -182,12 +182,16 @@ private:
         }
     }
 
+    [[nodiscard]] bool is_wide(const FT_GlyphSlotRec& glyph) const {
+        return own_advance(glyph) > height_ * 3 / 4;
+    }
+
     // At a fixed pitch an outline glyph is centred in a whole or a half cell.
     [[nodiscard]] int advance(const FT_GlyphSlotRec& glyph, char16_t character) const {
         if (proportional_ || !FT_IS_SCALABLE(glyph.face)) {
             return own_advance(glyph);
         }
-        return is_full_width(character) || own_advance(glyph) > height_ * 3 / 4 ? height_ : (height_ + 1) / 2;
+        return is_full_width(character) || is_wide(glyph) ? height_ : (height_ + 1) / 2;
     }
 
     // Japanese outline fonts put an eighth of their square below the baseline, whatever their line spacing.
@@ -227,9 +231,12 @@ private:
 
     // Valid until the next call.
     const FT_GlyphSlotRec* render(char16_t character) {
-        if (character == u'\\') {
-            character = u'¥';  // as every Japanese system font shows it
-        }
+        // Japanese system fonts show the backslash as a half-width yen sign.
+        const FT_GlyphSlotRec* yen = character == u'\\' ? find(u'¥') : nullptr;
+        return yen != nullptr && !is_wide(*yen) ? yen : find(character);
+    }
+
+    const FT_GlyphSlotRec* find(char16_t character) {
         const FT_GlyphSlotRec* glyph = is_full_width(character) ? nullptr : render_from(narrow_, character);
         if (glyph == nullptr) {
             glyph = render_from(wide_, character);
