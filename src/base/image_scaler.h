@@ -3,7 +3,6 @@
 
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
@@ -24,7 +23,7 @@ struct ImageSize {
 template <typename Byte>
 struct PixelRows {
     std::span<Byte> bytes;
-    std::size_t pitch;
+    s32 pitch;
 };
 
 struct ImageScaler {

@@ -57,6 +57,16 @@ constexpr Rect rect_intersection(const Rect& a, const Rect& b) {
             std::min(a.bottom, b.bottom)};
 }
 
+// Calls `visit(x, y)` for every point inside, row by row.
+template <typename Visitor>
+constexpr void for_each_point(const Rect& rect, Visitor visit) {
+    for (s32 y = rect.top; y < rect.bottom; ++y) {
+        for (s32 x = rect.left; x < rect.right; ++x) {
+            visit(x, y);
+        }
+    }
+}
+
 struct RectUnion {
     static constexpr s32 kEverything = -1;
 

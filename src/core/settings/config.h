@@ -17,6 +17,10 @@ enum class InputMode : u8 { Keyboard, JoyKey1, JoyKey2, MouseKey };
 constexpr u32 kBaseClock2MHz = 1996800;    // the 8 MHz family
 constexpr u32 kBaseClock2_5MHz = 2457600;  // the 5 and 10 MHz family
 
+// MachineConfig::lcd_mode.
+constexpr u8 kLcdGreys = 0x01;
+constexpr u8 kLcdReversed = 0x02;
+
 struct MachineConfig {
     FixedText<8> model{{"VX"}};                                                         // pc_model
     u32 base_clock = kBaseClock2_5MHz;                                                  // clk_base

@@ -7,7 +7,7 @@
 namespace mge {
 
 // Also starts the toolkit, as appmenu_destroy ends it.
-bool appmenu_create();
+void appmenu_create();
 void appmenu_destroy();
 
 // Shows the menu bar, with its check marks taken from the configuration.

@@ -25,7 +25,6 @@ namespace {
 using platform::MessageKind;
 
 constexpr std::string_view kInstanceName = "MGE-MainWindow";
-constexpr std::string_view kWindowTitle = "Marigold Engine";
 
 constexpr u8 kVirtualF11 = 0x7A;
 constexpr u32 kInactiveSleepMs = 100;
@@ -49,6 +48,7 @@ void set_active(bool active) {
     hostscr_enable(active);
     if (active) {
         present_repaint_all();
+        hostscr_show_overlay_rect(std::nullopt);  // an open menu or dialog may have changed unseen
         hostsnd_unmute(MuteReason::Inactive);
     } else {
         hostsnd_mute(MuteReason::Inactive);
@@ -90,16 +90,13 @@ std::optional<std::string> usable_program_path() {
 }
 
 bool open_window() {
-    if (!platform::window_create(kWindowTitle)) {
+    if (!platform::window_create(kProductName)) {
         return false;
     }
     hostscr_init();
-    if (!appmenu_create()) {
-        platform::window_destroy();
-        return false;
-    }
+    appmenu_create();
     if (!hostscr_open()) {
-        platform::show_error(kWindowTitle, "Couldn't create DirectDraw Object");
+        platform::show_error(kProductName, "Couldn't create DirectDraw Object");
         platform::window_destroy();
         appmenu_destroy();
         return false;
@@ -133,7 +130,7 @@ int app_main() {
     }
     const auto program = usable_program_path();
     if (!program) {
-        platform::show_error(kWindowTitle,
+        platform::show_error(kProductName,
                              "The program's path is too long or holds characters that it cannot use.\n"
                              "Please move the program to another folder.");
         return EXIT_SUCCESS;

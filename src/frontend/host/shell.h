@@ -10,6 +10,8 @@
 
 namespace mge {
 
+constexpr std::string_view kProductName = "Marigold Engine";
+
 // The whole program. Returns its exit code.
 int app_main();
 

@@ -33,6 +33,11 @@ inline bool ui_is_open() {
 // Null while nothing is open.
 const UiSurface* ui_overlay();
 
+// Changes whenever a menu or dialog closes. Whoever calls out, to a dialog's procedure or the message pump,
+// learns from it whether what it was working on is still there.
+enum class UiSession : u32 {};
+UiSession ui_session();
+
 // `point` is in the 640x480 area.
 void ui_on_pointer(Point point, PointerKind kind);
 

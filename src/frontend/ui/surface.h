@@ -13,6 +13,7 @@
 namespace mge {
 
 constexpr s32 kRgb565Depth = 16;
+constexpr u8 kOpaque = 0xFF;  // in the mask of a picture
 
 struct UiSurface {
     s32 width = 0;
@@ -66,8 +67,9 @@ void gfx_blit(UiSurface& destination, Point at, const UiSurface& source, const A
 void gfx_blit_transparent(UiSurface& destination, Point at, const UiSurface& source,
                           const Area& part = kWholeSurface);
 
-// Copies the source to its own origin, plus `offset`, touching nothing outside `clip`.
-void gfx_blit_placed(UiSurface& destination, const Area& clip, const UiSurface& source, Point offset = {});
+// Copies the source to its own origin, plus `offset`, touching nothing outside `clip`. Returns the
+// pixels that it covers.
+Rect gfx_blit_placed(UiSurface& destination, const Area& clip, const UiSurface& source, Point offset = {});
 // The same, and the destination's mask becomes `mark` there. Does nothing when there is no such mask.
 void gfx_blit_placed_mark(UiSurface& destination, const Area& clip, const UiSurface& source, u8 mark,
                           Point offset = {});

@@ -16,10 +16,6 @@ PaletteEventLog palette_log;
 
 namespace {
 
-// MachineConfig::lcd_mode.
-constexpr u8 kLcdGreys = 0x01;
-constexpr u8 kLcdReversed = 0x02;
-
 // The bits of a text or digital colour.
 constexpr u32 kColourBlue = 0x01;
 constexpr u32 kColourRed = 0x02;
