@@ -2,6 +2,7 @@
 
 #include "device_test.h"
 #include "devices/artic.h"
+#include "frontend/host/shell.h"
 #include "sound/generators/beeper.h"
 
 namespace mge::test {
@@ -104,6 +105,12 @@ TEST_F(ControlPort, AnswersTheCommandThatTheLastBytesSpell) {
     rig.run_frames(1);
     EXPECT_EQ(ask("cpu"), "V30");
     EXPECT_EQ(ask("clock"), "12MHz");
+}
+
+TEST_F(ControlPort, PoweroffEndsTheProgram) {
+    EXPECT_TRUE(app_wait_ms(1));
+    ask("poweroff");
+    EXPECT_FALSE(app_wait_ms(1));
 }
 
 }  // namespace
