@@ -32,6 +32,20 @@ Bytes disk_contents(const DiskShape& shape, std::span<const u8> start) {
     return contents;
 }
 
+Bytes slice(std::span<const u8> bytes, std::size_t offset, std::size_t size) {
+    const auto part = bytes.subspan(offset, size);
+    return {part.begin(), part.end()};
+}
+
+Bytes patched(Bytes bytes, std::size_t offset, std::span<const u8> replacement) {
+    std::ranges::copy(replacement, &bytes[offset]);
+    return bytes;
+}
+
+Bytes patched32(Bytes bytes, std::size_t offset, u32 value) {
+    return patched(std::move(bytes), offset, bytes_of(value));
+}
+
 Bytes make_fdi(const DiskShape& shape, std::span<const u8> start) {
     const std::array<u32, 8> fields{0,
                                     shape.device,

@@ -42,6 +42,12 @@ constexpr DiskShape kSmallHardDisk{4, 8, 33, 256};  // the only kind of track th
 // `start`, then a pattern in which no two sectors are alike. As it is, this is a headerless floppy image.
 Bytes disk_contents(const DiskShape& shape, std::span<const u8> start = {});
 
+// `size` bytes from `offset` on.
+Bytes slice(std::span<const u8> bytes, std::size_t offset, std::size_t size);
+// A copy with other bytes at `offset`.
+Bytes patched(Bytes bytes, std::size_t offset, std::span<const u8> replacement);
+Bytes patched32(Bytes bytes, std::size_t offset, u32 value);
+
 constexpr std::size_t kFdiHeaderSize = 4096;  // of hdi too
 constexpr std::size_t kThdHeaderSize = 256;
 constexpr std::size_t kNhdHeaderSize = 512;

@@ -1,0 +1,127 @@
+// The whole machine from power-on to a boot sector that reads and writes its own disk.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "core/memory/memory.h"
+#include "core/settings/config.h"
+#include "firmware/bootstrap.h"
+#include "firmware/service.h"
+#include "storage/disk_binding.h"
+#include "support/disk_images.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+constexpr u32 kBootDevice = 0x584;
+constexpr u32 kEquipment = 0x55C;
+
+struct BootCase {
+    const char* name;
+    DiskShape shape;
+    u16 segment;
+    u8 device;
+    u16 equipment;
+};
+
+class Boots : public testing::TestWithParam<BootCase> {};
+
+TEST_P(Boots, AndChangesOnlyTheSectorThatItWrites) {
+    const auto& [name, shape, segment, device, equipment] = GetParam();
+    const bool is_floppy = shape.device != 0;
+    const u8 length_code = is_floppy ? std::countr_zero(shape.sector_size / 128) : 0;
+    const std::array<u16, 2> parameters{static_cast<u16>(shape.sector_size), make_word(1, length_code)};
+    const Bytes code = patched(guest_program("boot_copy"), 2, bytes_of(parameters));
+
+    Rig rig;
+    const std::string path = rig.dir.put(name, make_image(name, shape, code));
+    machine_config.use_144_floppy = device == 0x30;
+    if (!is_floppy) {
+        diskbind_set_hdd_file(0, path);
+    }
+    rig.power_on();
+    if (is_floppy) {
+        diskbind_insert_fdd(0, path);
+    }
+    ASSERT_TRUE(rig.run_until_done());
+
+    EXPECT_EQ(rig.result16(0), segment);
+    EXPECT_EQ(rig.result16(2), device) << "AH 0 after the read";
+    EXPECT_EQ(rig.result16(4), device) << "AH 0 after the write";
+    EXPECT_EQ(mem_read16(kEquipment), equipment);
+    EXPECT_EQ(mem_read8(0x501), 0x24);
+    EXPECT_EQ(mem_read8(0x401), 0x08);
+    const Bytes contents = disk_contents(shape, code);
+    const u32 loaded = 0x20000 - segment * 16;
+    EXPECT_EQ(slice(guest_memory, segment * 16, loaded), slice(contents, 0, loaded));
+
+    // The machine is still running: nothing waits for the image to be closed.
+    const u32 first = is_floppy ? 1 : 0;
+    const Bytes copied = patched(contents, shape.offset(1, 0, 3 - first),
+                                 slice(contents, shape.offset(1, 1, 2 - first), shape.sector_size));
+    EXPECT_TRUE(read_file(rig.dir / name) == make_image(name, shape, copied));
+}
+
+constexpr BootCase kBootCases[] = {
+    {"2hd.d88", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
+    {"144.d88", kFloppy144, 0x1FE0, 0x30, 0x0003},
+    {"2dd.d88", kFloppy2DD, 0x1FC0, 0x70, 0x3000},
+    {"2hd.fdi", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
+    {"2dd.fdi", kFloppy2DD, 0x1FC0, 0x70, 0x3000},
+    {"2hd.hdm", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
+    {"2hc.img", kFloppy2HC, 0x1FC0, 0x90, 0x0003},
+    {"144.img", kFloppy144, 0x1FE0, 0x30, 0x0003},
+    {"disk.thd", kSmallHardDisk, 0x1FC0, 0x80, 0x0103},
+    {"disk.nhd", {5, 4, 17, 512}, 0x1FC0, 0x80, 0x0103},
+    {"disk.hdi", {5, 3, 9, 1024}, 0x1FC0, 0x80, 0x0103},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bootstrap, Boots, testing::ValuesIn(kBootCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::ranges::replace(name, '.', '_');
+    return name;
+});
+
+TEST(Bootstrap, FollowsMemorySwitch5) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    diskbind_set_hdd_file(0, rig.dir.put("0.thd", make_thd(kSmallHardDisk)));
+    diskbind_set_hdd_file(1, rig.dir.put("1.thd", make_thd(kSmallHardDisk)));
+    diskbind_attach_hdds();
+    diskbind_insert_fdd(0, rig.dir.put("0.d88", make_d88(kFloppy2DD)));
+    diskbind_insert_fdd(1, rig.dir.put("1.d88", make_d88(kFloppy2HD)));
+
+    const std::pair<u8, u8> cases[] = {{0x01, 0x70}, {0x60, 0x70}, {0x20, 0x70}, {0x48, 0x91}, {0xA0, 0x80},
+                                       {0xB0, 0x81}, {0xC0, 0x70}, {0x10, 0x00}, {0xF0, 0x00}};
+    for (const auto& [memory_switch, device] : cases) {
+        bios_set_memory_switch(5, memory_switch);
+        mem_write8(kBootDevice, 0);
+        EXPECT_EQ(bios_bootstrap(), device != 0 ? 0x1FC0 : 0) << +memory_switch;
+        EXPECT_EQ(mem_read8(kBootDevice), device) << +memory_switch;
+    }
+}
+
+TEST(Bootstrap, PassesOverAnUnreadableBootSectorToAnFmDisk) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    D88Disk damaged = d88_disk(kFloppy2HC);
+    damaged.tracks[0][1].id[2] = 99;
+    constexpr DiskShape kSingleDensity{1, 1, 26, 128, 0x90};
+    D88Disk fm = d88_disk(kSingleDensity);
+    for (D88Sector& sector : fm.tracks[0]) {
+        sector.fm = true;
+    }
+    diskbind_insert_fdd(0, rig.dir.put("damaged.d88", damaged.bytes()));
+    diskbind_insert_fdd(1, rig.dir.put("fm.d88", fm.bytes()));
+
+    EXPECT_EQ(bios_bootstrap(), 0x1FE0);
+    EXPECT_EQ(mem_read8(kBootDevice), 0x91);
+    EXPECT_EQ(slice(guest_memory, 0x1FE00, 512), slice(disk_contents(kSingleDensity), 0, 512));
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,269 @@
+// INT 1Bh, called by a guest on the whole machine.
+
+#include <gtest/gtest.h>
+
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
+#include "core/settings/settings.h"
+#include "devices/pic.h"
+#include "firmware/floppy_bios.h"
+#include "storage/disk_binding.h"
+#include "support/disk_images.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+constexpr u32 kBuffer = 0x20000;  // as in disk_call.asm
+constexpr u32 kResults1M = 0x564;
+
+struct Registers {
+    u16 ax = 0;
+    u16 bx = 0;
+    u16 cx = 0;
+    u16 dx = 0;
+};
+
+class DiskBios : public testing::Test {
+protected:
+    DiskBios() { start(); }
+
+    void start() {
+        rig.power_on();
+        rig.boot_to_disk_request();
+    }
+
+    void insert(std::string_view name, const Bytes& image) {
+        file = rig.dir / name;
+        diskbind_insert_fdd(0, rig.dir.put(name, image));
+    }
+
+    void begin_call(const Registers& registers) {
+        rig.start_guest("disk_call");
+        mem_write_seg_block(kGuestSegment, kGuestResults, bytes_of(registers));
+    }
+
+    // Returns AH, and checks the carry against it.
+    int call(const Registers& registers) {
+        begin_call(registers);
+        EXPECT_TRUE(rig.run_until_done(3));
+        after = load_le<Registers>(rig.results(0, sizeof after).data());
+        EXPECT_EQ(rig.result16(8) & kFlagCarry, after.ax >= 0x2000 ? 1 : 0) << std::hex << registers.ax;
+        return high_byte(after.ax);
+    }
+
+    static Bytes buffer(std::size_t size) { return slice(guest_memory, kBuffer, size); }
+
+    Rig rig;
+    Registers after;
+    std::filesystem::path file;
+};
+
+TEST_F(DiskBios, FloppyStatuses) {
+    insert("a.hdm", disk_contents(kFloppy2HD));
+    const struct {
+        const char* what;
+        Registers registers;
+        int status;
+    } cases[] = {
+        {"no such device", {0x0420}, 0x40},
+        {"the other interface", {0x0470}, 0x40},
+        {"1.44 MB not fitted", {0x0430}, 0x40},
+        {"read without a disk", {0x5691, 1024, 0x0300, 1}, 0x60},
+        {"extended sense without a disk", {0x8491}, 0x68},
+        {"sense", {0x0490}, 0x01},
+        {"extended sense", {0xC490}, 0x09},
+        {"sense in the wrong density", {0x0410}, 0xC5},
+        {"one side from now on", {0x0E10}, 0x00},
+        {"sense after that", {0x0410}, 0xC4},
+        {"seek", {0x1090, 0, 76}, 0x00},
+        {"recalibrate", {0x0790}, 0x00},
+        {"verify", {0xD190, 16384, 0x0302, 1}, 0x00},
+        {"verify beyond the track", {0x5190, 2048, 0x0302, 8}, 0xC0},
+        {"read beyond the disk", {0x5690, 1024, 0x034D, 1}, 0xE0},
+        {"read the wrong length", {0x5690, 512, 0x0200, 1}, 0xC0},
+        {"the same, diagnostic", {0x5290, 512, 0x0200, 1}, 0x00},
+        {"a length that no table has", {0x5690, 128, 0x0000, 1}, 0xD0},
+        {"read ID in FM", {0x1A90}, 0xE0},
+        {"format a flat image", {0x5D90, 32, 0x0300, 0xE5}, 0x00},
+    };
+    for (const auto& [what, registers, status] : cases) {
+        EXPECT_EQ(call(registers), status) << what;
+    }
+    EXPECT_TRUE(read_file(file) == disk_contents(kFloppy2HD));
+
+    EXPECT_EQ(call({0x5A90, 0, 7, 0x0100}), 0);
+    EXPECT_EQ(call({0x4A90, 0, 0, 0x0100}), 0);
+    EXPECT_EQ(after.cx, 0x0307);
+    EXPECT_EQ(after.dx, 0x0102) << "the second ID of head 1";
+
+    pic.slave.imr |= pic_bit(kIrqFloppy1M);
+    EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0x40);
+    EXPECT_EQ(call({0x5610, 512, 0x0200, 1}), 0x40) << "double density interrupts on the same level";
+}
+
+TEST_F(DiskBios, MultiTrackReadStopsAtTheEndOfTheCylinder) {
+    insert("a.d88", make_d88(kFloppy2DD));
+    EXPECT_EQ(call({0xD610, 20 * 512, 0x0204, 1}), 0);
+    const Bytes cylinder = slice(disk_contents(kFloppy2DD), kFloppy2DD.offset(4, 0, 0), 18 * 512);
+    EXPECT_EQ(buffer(20 * 512), patched(Bytes(20 * 512), 0, cylinder));
+    EXPECT_EQ(slice(guest_memory, kResults1M, 7), (Bytes{0x44, 0x04, 0, 5, 1, 1, 2}));
+}
+
+TEST_F(DiskBios, FortyCylinderDiskIsDoubleSteppedOnThe640KInterface) {
+    const D88Disk disk = d88_disk(kFloppy2D);
+    insert("2d.d88", disk.bytes());
+    rig.run_frames(1);
+    ioport_write8(0xBE, 0);
+    EXPECT_EQ(call({0x5650, 256, 0x0127, 0x0110}), 0);
+    EXPECT_EQ(buffer(256), disk.tracks[79][15].data);
+    EXPECT_EQ(slice(guest_memory, 0x5D0, 7), (Bytes{0x04, 0, 0, 40, 1, 1, 1}));
+
+    EXPECT_EQ(call({0x5670, 256, 0x0105, 1}), 0xE0);
+    EXPECT_EQ(call({0x8E70}), 0) << "the mode byte asks for double steps";
+    EXPECT_EQ(call({0x5670, 256, 0x0105, 1}), 0);
+    EXPECT_EQ(buffer(256), disk.tracks[10][0].data);
+}
+
+TEST_F(DiskBios, BlankDiskIsFormattedWrittenAndReadAfterARestart) {
+    insert("blank.d88", D88Disk{}.bytes());
+    constexpr DiskShape kShape{2, 2, 8, 1024, 0x90};
+    for (const u8 track : {2, 0, 3, 1}) {
+        const u8 cylinder = track / 2;
+        const u8 head = track % 2;
+        for (u8 r = 1; r <= 8; ++r) {
+            mem_write_linear_block(kBuffer + 4 * (r - 1), Bytes{cylinder, head, r, 3});
+        }
+        ASSERT_EQ(call({0x5D90, 32, make_word(cylinder, 3), make_word(0xE5, head)}), 0);
+    }
+    const Bytes data = slice(disk_contents(kShape), 0, 4096);
+    mem_write_linear_block(kBuffer, data);
+    ASSERT_EQ(call({0xD590, 4096, 0x0301, 7}), 0);
+    const Bytes contents = patched(Bytes(kShape.size(), 0xE5), kShape.offset(1, 0, 6), data);
+    EXPECT_EQ(read_file(file), make_d88(kShape, contents));
+
+    rig.power_off();
+    start();
+    diskbind_insert_fdd(0, internal_path(file));
+    ASSERT_EQ(call({0xD690, 4096, 0x0301, 7}), 0);
+    EXPECT_EQ(buffer(4096), data);
+}
+
+TEST_F(DiskBios, ProtectedImagesStayAsTheyAre) {
+    D88Disk tab_open = d88_disk(kFloppy2HD);
+    tab_open.protect = true;
+    const Bytes fdi = make_fdi(kFloppy2HD);
+    const std::string by_header = rig.dir.put("header.d88", tab_open.bytes());
+    const std::string by_request = rig.dir.put("request.fdi", fdi);
+    const std::string by_attribute = rig.dir.put("attribute.fdi", fdi);
+    std::filesystem::permissions(by_attribute, std::filesystem::perms::owner_read);
+
+    for (const std::string& path : {by_header, by_request, by_attribute}) {
+        SCOPED_TRACE(path);
+        const Bytes before = read_file(path);
+        diskbind_insert_fdd(0, path, FloppyTypeCode::ByExtension, path == by_request);
+        EXPECT_EQ(call({0x0490}), 0x11);
+        EXPECT_EQ(call({0x5590, 1024, 0x0300, 1}), 0x70);
+        EXPECT_EQ(slice(guest_memory, kResults1M, 2), (Bytes{0x40, 0x02}));
+        EXPECT_EQ(call({0x5D90, 32, 0x0300, 0xE5}), 0x70);
+        EXPECT_TRUE(read_file(path) == before);
+    }
+}
+
+TEST_F(DiskBios, WriteThatDoesNotReachTheFileIsAnError) {
+    const D88Disk disk = d88_disk(kFloppy2HD);
+    insert("a.d88", disk.bytes());
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_EQ(call({0x5590, 1024, 0x0300, 1}), 0xC0);
+    EXPECT_EQ(call({0xD590, 2048, 0x0300, 8}), 0xC0);
+    EXPECT_EQ(call({0x5D90, 32, 0x0300, 0xE5}), 0xC0);
+    EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0);
+    EXPECT_EQ(buffer(1024), disk.tracks[0][0].data) << "the cache does not show what the file lacks";
+}
+
+TEST_F(DiskBios, SectorWithADataErrorReadsDifferentlyEachTime) {
+    // The first long run of equal bits ends with bit 16.
+    const Bytes data = patched(Bytes(1024, 0x55), 1, Bytes{0x00, 0x55});
+    insert("a.d88", D88Disk{.tracks = {{{.id = {0, 0, 1, 3}, .data = data, .status = 0xB0}}}}.bytes());
+    for (const u8 third_byte : {0x55, 0x57, 0x51}) {
+        EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0xB0);
+        EXPECT_EQ(buffer(1024), patched(data, 2, Bytes{third_byte}));
+    }
+}
+
+TEST_F(DiskBios, OwnDriverReadsWhatTheBiosReads) {
+    insert("a.d88", make_d88(kFloppy2HD));
+    ASSERT_EQ(call({0x5690, 3072, 0x0305, 0x0102}), 0);
+    ASSERT_EQ(call({0x0790}), 0);
+    rig.start_guest("fdc_driver");
+    ASSERT_TRUE(rig.run_until_done());
+    EXPECT_EQ(rig.results(0, 9), (Bytes{0x20, 5, 0x04, 0, 0, 5, 1, 5, 3}));
+    EXPECT_EQ(slice(guest_memory, 0x30000, 3073), buffer(3073));
+    EXPECT_EQ(buffer(3072), slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(5, 1, 1), 3072));
+}
+
+TEST_F(DiskBios, InterruptServicesAreBounded) {
+    const Bytes work_area = slice(guest_memory, 0x400, 0x200);
+    bios_fdc_interrupt_640k();
+    EXPECT_EQ(slice(guest_memory, 0x400, 0x200), work_area) << "that interface is not selected";
+
+    // In a programmed read the status looks like a result that is a sector long.
+    insert("zero.hdm", Bytes(kFloppy2HD.size()));
+    mem_write8(kResults1M + 7, 0xAA);
+    for (const u8 value : {0x46, 0, 0, 0, 1, 3, 1, 0, 0}) {
+        ioport_write8(0x92, value);
+    }
+    bios_fdc_interrupt_1m();
+    EXPECT_EQ(mem_read8(kResults1M + 7), 0xAA);
+}
+
+TEST_F(DiskBios, ExpansionRomTakesOverItsDeviceKind) {
+    mem_write8(0x4B9, 0x50);
+    mem_write_linear_block(0x50018, Bytes{0xEB, 0xFE});
+    begin_call({0x0690, 0x1111, 0x2222, 0x3333});
+    ASSERT_TRUE(rig.run_until([] { return cpu.cs() == 0x5000; }, 1));
+    EXPECT_EQ(cpu.ip, 0x18);
+    EXPECT_EQ(cpu.ds(), 0);
+    EXPECT_EQ(cpu.bx(), 0x4B0);
+    std::array<u16, 6> stacked{};
+    mem_read_seg_block(cpu.ss(), cpu.bp(), bytes_of(stacked));
+    EXPECT_EQ(stacked, (std::array<u16, 6>{0x0690, 0x1111, 0x2222, 0x3333, 0, 0x2000}));
+    EXPECT_EQ(mem_read16_seg(cpu.ss(), cpu.sp() + 16), kGuestSegment);
+}
+
+TEST_F(DiskBios, HardDiskFunctions) {
+    const Bytes contents = disk_contents(kSmallHardDisk);
+    diskbind_set_hdd_file(0, rig.dir.put("a.hdi", make_hdi(kSmallHardDisk)));
+    diskbind_attach_hdds();
+
+    EXPECT_EQ(call({0x0380}), 0);
+    EXPECT_EQ(mem_read8(0x55D), 0x01);
+    EXPECT_EQ(call({0x8480}), 0x0F);
+    EXPECT_EQ((std::array{after.bx, after.cx, after.dx}), (std::array<u16, 3>{256, 4, 0x0821}));
+    EXPECT_EQ(call({0x0680, 0, 2, 0x0305}), 0);
+    EXPECT_EQ(buffer(0x10000), slice(contents, kSmallHardDisk.offset(2, 3, 5), 0x10000));
+
+    EXPECT_EQ(call({0x0500, 300, 1000}), 0);
+    EXPECT_EQ(call({0x0D80, 0, 1, 0x0200}), 0);
+    const Bytes changed = patched(patched(contents, 1000 * 256, buffer(300)), kSmallHardDisk.offset(1, 2, 0),
+                                  Bytes(33 * 256, 0xE5));
+
+    const std::pair<Registers, int> refused[] = {
+        {{0x0580, 256, 4, 0}, 0xD0},    {{0x0580, 256, 0, 0x0800}, 0xD0}, {{0x0580, 256, 0, 33}, 0xD0},
+        {{0x0500, 256, 1056, 0}, 0xD0}, {{0x0600, 512, 1055, 0}, 0x40},   {{0x0D80, 0, 0, 1}, 0x30},
+        {{0x8D80}, 0xD0},               {{0x0280}, 0x40},                 {{0x0684, 256}, 0x60},
+    };
+    for (const auto& [registers, status] : refused) {
+        EXPECT_EQ(call(registers), status) << std::hex << registers.ax << ' ' << registers.dx;
+    }
+    EXPECT_TRUE(read_file(rig.dir / "a.hdi") == make_hdi(kSmallHardDisk, changed));
+
+    std::filesystem::permissions(rig.dir / "a.hdi", std::filesystem::perms::owner_read);
+    diskbind_attach_hdds();
+    EXPECT_EQ(call({0x0580, 256}), 0x70);
+    machine_settings.disk_interface = 0;
+    EXPECT_EQ(call({0x0680, 256}), 0x60);
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,225 @@
+// The floppy controller through its ports, with the test in the processor's place.
+
+#include "storage/fdc.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "core/board.h"
+#include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
+#include "core/scheduler/scheduler.h"
+#include "devices/pic.h"
+#include "storage/disk_binding.h"
+#include "support/disk_images.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+constexpr u32 kDmaBuffer = 0x30000;
+constexpr u8 kToMemory = 0x44;
+constexpr u8 kFromMemory = 0x48;
+
+class Fdc : public testing::Test {
+protected:
+    Fdc() {
+        rig.power_on();
+        rig.start_code(Bytes{0xEB, 0xFE});  // idles with interrupts off
+    }
+
+    void insert(std::string_view name, const Bytes& image, bool read_only = false) {
+        file = rig.dir / name;
+        fdd_open_image(0, rig.dir.put(name, image), FloppyTypeCode::ByExtension, read_only);
+    }
+
+    u8 status() const { return ioport_read8(base); }
+
+    void send(const Bytes& bytes) const {
+        for (const u8 value : bytes) {
+            ioport_write8(base + 2, value);
+        }
+    }
+
+    Bytes receive_while(u8 main_status) const {
+        Bytes bytes;
+        while (status() == main_status) {
+            bytes.push_back(ioport_read8(base + 2));
+        }
+        return bytes;
+    }
+
+    Bytes result() const { return receive_while(0xD0); }
+
+    Bytes command(const Bytes& bytes) const {
+        send(bytes);
+        return result();
+    }
+
+    // The answer to SENSE INTERRUPT STATUS, once the interrupt has had time to come.
+    Bytes sense() {
+        rig.run_frames(1);
+        return command({0x08});
+    }
+
+    Bytes command_with_dma(const Bytes& bytes, u8 direction, u16 size) const {
+        const u8 channel = base == 0x90 ? 2 : 3;
+        ioport_write8(base + 4, 0x10);
+        ioport_write8(0x17, direction | channel);
+        dmac.channels[channel].address = kDmaBuffer;
+        dmac.channels[channel].count = size - 1;
+        ioport_write8(0x15, channel);
+        send(bytes);
+        while (dmac.working != 0) {
+            dmac_step();
+        }
+        return result();
+    }
+
+    Rig rig;
+    Port base = 0x90;
+    std::filesystem::path file;
+};
+
+TEST_F(Fdc, AnswersEachCommandWithItsStatusBytes) {
+    insert("a.hdm", disk_contents(kFloppy2HD), true);
+    const struct {
+        const char* what;
+        Bytes command;
+        Bytes result;
+        Bytes sensed;
+    } steps[] = {
+        {"specify", {0x03, 0xBF, 0x32}, {}, {0x80}},
+        {"drive status", {0x04, 0x00}, {0x78}, {0x80}},
+        {"seek", {0x0F, 0x00, 40}, {}, {0x20, 40}},
+        {"unknown", {0x1F}, {0x80}, {0x80}},
+        {"scan", {0x11, 0, 0, 0, 0, 0, 0, 0, 0}, {0x80}, {0x80}},
+        {"read ID", {0x4A, 0x04}, {0x04, 0, 0, 40, 1, 1, 3}, {0x80}},
+        {"read ID in FM", {0x0A, 0x04}, {0x44, 0x01, 0, 40, 1, 1, 3}, {0x80}},
+        {"read a missing sector", {0x46, 0, 40, 0, 9, 3, 9, 0, 0}, {0x40, 0x04, 0, 40, 0, 9, 3}, {0x80}},
+        {"write when protected", {0x45, 0, 40, 0, 1, 3, 8, 0, 0}, {0x40, 0x02, 0, 40, 0, 1, 3}, {0x80}},
+        {"read without a disk", {0x46, 1, 0, 0, 1, 3, 8, 0, 0}, {0x49, 0, 0, 0, 0, 1, 3}, {0x80}},
+        {"recalibrate", {0x07, 0x00}, {}, {0x20, 0}},
+        {"recalibrate without a disk", {0x07, 0x01}, {}, {0x29, 0}},
+        {"seek without a disk", {0x0F, 0x01, 5}, {}, {0x69, 0}},
+        {"status without a drive", {0x04, 0x06}, {0x86}, {0x80}},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(command(step.command), step.result) << step.what;
+        EXPECT_EQ(sense(), step.sensed) << step.what;
+        EXPECT_EQ(status(), 0x80) << step.what;
+    }
+}
+
+TEST_F(Fdc, ProgrammedTransfersRunToTheEndOfTheTrack) {
+    D88Disk disk = d88_disk(kFloppy2HD);
+    insert("a.d88", disk.bytes());
+    send({0x46, 4, 0, 1, 7, 3, 8, 0, 0});
+    EXPECT_EQ(receive_while(0xF0), slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(0, 1, 6), 2048));
+    EXPECT_EQ(result(), (Bytes{0x44, 0x80, 0, 0, 1, 9, 3}));
+
+    // The first sector is in the file even though the command never ends.
+    send({0x45, 0, 0, 0, 2, 3, 8, 0, 0});
+    send(Bytes(1500, 0x5A));
+    EXPECT_EQ(status(), 0xB0);
+    ioport_write8(0x94, 0x10);
+    EXPECT_EQ(status(), 0x80);
+    disk.tracks[0][1].data = Bytes(1024, 0x5A);
+    EXPECT_EQ(read_file(file), disk.bytes());
+
+    // A length code beyond the buffer asks for no more than the buffer holds.
+    ioport_write8(0x94, 0x00);
+    send({0x45, 0, 0, 0, 2, 0xFF, 8, 0, 0});
+    send(Bytes(0x9000, 0x11));
+    EXPECT_EQ(result(), (Bytes{0x40, 0x04, 0, 0, 0, 2, 0xFF}));
+    EXPECT_EQ(read_file(file), disk.bytes());
+}
+
+TEST_F(Fdc, SecondInterfaceHasItsOwnPortsChannelAndInterrupt) {
+    const Bytes image = make_fdi(kFloppy2DD);
+    insert("a.fdi", image);
+    EXPECT_EQ(ioport_read8(0xC8), 0xFF);
+    ioport_write8(0xBE, 0);
+    EXPECT_EQ(ioport_read8(0xBE), 0x08);
+    EXPECT_EQ(ioport_read8(0x90), 0xFF);
+    base = 0xC8;
+
+    // Multi-track: the terminal count at the end of side 0 leaves the ID on side 1.
+    EXPECT_EQ(command_with_dma({0xC6, 0, 0, 0, 8, 2, 9, 0, 0}, kToMemory, 1024), (Bytes{0, 0, 0, 0, 1, 1, 2}));
+    EXPECT_EQ(slice(guest_memory, kDmaBuffer, 1024), slice(image, kFdiHeaderSize + 7 * 512, 1024));
+    rig.run_frames(1);
+    EXPECT_EQ(pic.slave.irr, pic_bit(kIrqFloppy640K));
+
+    EXPECT_EQ(command_with_dma({0x45, 0, 0, 0, 1, 2, 9, 0, 0}, kFromMemory, 1024), (Bytes{0, 0, 0, 0, 0, 2, 2}));
+    const Bytes written = patched(image, kFdiHeaderSize, guest_area(kDmaBuffer, 1024));
+    EXPECT_EQ(read_file(file), written);
+
+    EXPECT_EQ(command_with_dma({0x4D, 0, 2, 9, 0x50, 0xE5}, kFromMemory, 36).at(0), 0x00);
+    EXPECT_EQ(read_file(file), written) << "formatting a flat image changes nothing";
+}
+
+TEST_F(Fdc, FormatsAD88TrackOrSaysThatItCouldNot) {
+    D88Disk disk;
+    insert("blank.d88", disk.bytes());
+    mem_write_linear_block(kDmaBuffer, Bytes{0, 1, 2, 1, 0, 1, 1, 1});
+    disk.tracks = {{}, {{{0, 1, 2, 1}, Bytes(256, 0x6C)}, {{0, 1, 1, 1}, Bytes(256, 0x6C)}}};
+    // The terminal count comes before the third ID.
+    const Bytes format{0x4D, 4, 1, 3, 0x36, 0x6C};
+    EXPECT_EQ(slice(command_with_dma(format, kFromMemory, 8), 0, 2), (Bytes{0x04, 0}));
+    EXPECT_EQ(read_file(file), disk.bytes());
+
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    EXPECT_EQ(slice(command_with_dma(format, kFromMemory, 12), 0, 2), (Bytes{0x44, 0x04}));
+    EXPECT_EQ(slice(command_with_dma({0x45, 4, 0, 1, 1, 1, 2, 0, 0}, kFromMemory, 256), 0, 2),
+              (Bytes{0x44, 0x04}));
+    EXPECT_EQ(read_file(file), disk.bytes());
+}
+
+TEST_F(Fdc, ChangedDiskLeavesAtOnceAndArrivesTwentyFramesLater) {
+    const std::string path = rig.dir.put("a.d88", make_d88(kFloppy2HD));
+    diskbind_insert_fdd(2, path);
+    EXPECT_FALSE(fdd_has_image(2)) << "no such drive is fitted";
+    diskbind_insert_fdd(1, path);
+    EXPECT_EQ(sense(), (Bytes{0xC1, 0}));
+
+    diskbind_change_fdd(1, fdd_get_drive(1)->path);
+    EXPECT_EQ(sense(), (Bytes{0xC9, 0}));
+    rig.run_frames(18);
+    EXPECT_FALSE(fdd_has_image(1));
+    rig.run_frames(1);
+    EXPECT_TRUE(fdd_has_image(1));
+    EXPECT_EQ(sense(), (Bytes{0xC1, 0}));
+}
+
+TEST_F(Fdc, LoadCheckAcceptsWhatAGuestCanReachAndNothingUnsafe) {
+    insert("a.d88", make_d88({2, 2, 4, 128, 0x90}));
+    std::minstd_rand random;
+    for (int i = 0; i < 200000; ++i) {
+        const u8 value = random() % 4 == 0 ? random() : (random() % 2) * 0x40 + random() % 8;
+        if (random() % 3 == 0) {
+            fdc_read_data();
+        } else {
+            fdc_write_data(value);
+        }
+        ASSERT_TRUE(is_loadable(fdc)) << i;
+    }
+
+    void (*const damages[])(FdcState&) = {
+        [](FdcState& state) { state.unit = 4; },
+        [](FdcState& state) { state.head = 2; },
+        [](FdcState& state) { state.phase = FdcPhase::Parameters; },
+        [](FdcState& state) { state.parameter_index = state.parameters_expected = 0x80000000; },
+        [](FdcState& state) { state.buffer_index = 0x8001; },
+        [](FdcState& state) { state.bytes_left = 0x8001; },
+        [](FdcState& state) { state.main_status = 0xD0; },
+    };
+    for (const auto& damage : damages) {
+        fdc_power_on();
+        damage(fdc);
+        EXPECT_FALSE(is_loadable(fdc)) << &damage - damages;
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

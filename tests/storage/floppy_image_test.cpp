@@ -1,0 +1,267 @@
+// The floppy image formats, driven through the drive operations.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "storage/floppy_drive.h"
+#include "support/disk_images.h"
+
+namespace mge::test {
+namespace {
+
+constexpr DiskShape kTiny{3, 2, 2, 256, 0x90};
+constexpr std::size_t kD88DiskSize = 28;
+constexpr std::size_t kD88Offsets = 32;
+
+class FloppyImage : public testing::Test {
+protected:
+    FloppyImage() {
+        fdd_clear_all();
+        fdc = {};
+        fdc.density = Density::High;
+        fdc.recording = kRecordingMfm;
+    }
+
+    bool insert(std::string_view name, const Bytes& image) {
+        file = dir / name;
+        fdd_open_image(0, dir.put(name, image));
+        return fdd_has_image(0);
+    }
+
+    static void place_head(u8 cylinder, u8 head) {
+        fdc.seek_target = cylinder;
+        fdc.head = head;
+        fdd_seek_track();
+    }
+
+    // Empty when the read fails.
+    static Bytes read(SectorId id) {
+        fdc.id = id;
+        return fdd_read_sector() ? slice(fdc.buffer, 0, fdc.bytes_left) : Bytes{};
+    }
+
+    static bool write(SectorId id) {
+        fdc.id = id;
+        return fdd_write_sector() && fdd_write_back();
+    }
+
+    // Formats the track under the head as `track` is.
+    static bool format(const D88Track& track) {
+        fdc.format_sectors = track.size();
+        fdc.format_fill = track[0].data[0];
+        fdc.id.n = track[0].id[3];
+        return fdd_format_begin() && std::ranges::all_of(track, [](const D88Sector& sector) {
+                   return fdd_format_add_sector(load_le<SectorId>(sector.id.data()));
+               });
+    }
+
+    static D88Track blank_track(u8 cylinder, u8 head, u8 sectors, u8 length_code) {
+        D88Track track;
+        for (u8 r = 1; r <= sectors; ++r) {
+            track.push_back({{cylinder, head, r, length_code}, Bytes(128U << length_code, 0xE5)});
+        }
+        return track;
+    }
+
+    TempDir dir;
+    std::filesystem::path file;
+};
+
+TEST_F(FloppyImage, OpensOnlyWhatItRecognises) {
+    const Bytes fdi = make_fdi(kTiny);
+    const struct {
+        const char* name;
+        Bytes image;
+        FloppyImageKind kind;
+    } cases[] = {
+        {"DISK.D98", make_d88(kTiny), FloppyImageKind::D88},
+        {"short.88d", Bytes(687), FloppyImageKind::None},
+        {"good.FDI", fdi, FloppyImageKind::Flat},
+        {"by size.fdi", disk_contents(kFloppy2HC), FloppyImageKind::Flat},
+        {"cut.fdi", slice(fdi, 0, fdi.size() - 1), FloppyImageKind::None},
+        {"type.fdi", patched32(fdi, 4, 0x20), FloppyImageKind::None},
+        {"three sides.fdi", make_fdi({2, 3, 2, 256, 0x90}), FloppyImageKind::None},
+        {"odd sectors.fdi", make_fdi({2, 2, 2, 384, 0x90}), FloppyImageKind::None},
+        // The sum of header and sectors is the file's size only if it wraps at 32 bits.
+        {"wrap.fdi", patched32(slice(fdi, 0, kTiny.size() - 256), 8, 0xFFFFFF00), FloppyImageKind::None},
+        {"long.hdm", Bytes(kFloppy2HD.size() + 1), FloppyImageKind::None},
+    };
+    for (const auto& [name, image, kind] : cases) {
+        EXPECT_EQ(insert(name, image), kind != FloppyImageKind::None) << name;
+        EXPECT_EQ(fdd_get_drive(0)->kind, kind) << name;
+    }
+}
+
+TEST_F(FloppyImage, MediumMustSuitTheDensityAndThe144Mode) {
+    const struct {
+        const char* name;
+        DiskShape shape;
+        Density density;
+        bool mode_144;
+    } cases[] = {
+        {"a.hdm", kFloppy2HC, Density::High, false},   {"b.hdm", kFloppy144, Density::High, true},
+        {"c.fdi", kFloppy2DD, Density::Double, false}, {"d.d88", kFloppy2HC, Density::High, false},
+        {"e.d88", kFloppy144, Density::High, true},    {"f.d88", kFloppy2DD, Density::Double, false},
+    };
+    for (const auto& medium : cases) {
+        ASSERT_TRUE(insert(medium.name, make_image(medium.name, medium.shape)));
+        const Bytes sector = slice(disk_contents(medium.shape), medium.shape.offset(79, 1, 8), 512);
+        for (const Density density : {Density::Double, Density::High}) {
+            for (const bool mode_144 : {false, true}) {
+                fdc.density = density;
+                fdc.mode_144[0] = mode_144;
+                place_head(79, 1);
+                const bool suits = density == medium.density && mode_144 == medium.mode_144;
+                EXPECT_EQ(read({79, 1, 9, 2}), suits ? sector : Bytes{}) << medium.name;
+            }
+        }
+    }
+}
+
+TEST_F(FloppyImage, D88KeepsWhatIsOddAboutItsSectors) {
+    const D88Track track{
+        {.id = {9, 9, 1, 1}, .data = Bytes(256, 1), .fm = true},
+        {.id = {9, 9, 1, 1}, .data = Bytes(256, 2)},
+        {.id = {0, 0, 7, 0}, .data = Bytes(128, 3), .status = 0xB0},
+        {.id = {0, 0, 8, 2}, .data = Bytes(5, 4)},
+    };
+    ASSERT_TRUE(insert("odd.d88", D88Disk{.tracks = {track}}.bytes()));
+
+    EXPECT_EQ(read({9, 9, 1, 1}), Bytes{}) << "the FM sector hides its MFM twin";
+    EXPECT_EQ(fdd_result_status, DiskStatus::NoSector);
+    EXPECT_EQ(read({0, 0, 7, 0}), Bytes(128, 3));
+    EXPECT_EQ(fdd_result_status, DiskStatus::DataError);
+    EXPECT_EQ(read({0, 0, 8, 2}), patched(Bytes(512), 0, Bytes(5, 4)));
+
+    Bytes numbers;
+    for (int i = 0; i < 4 && fdd_read_next_id(); ++i) {
+        numbers.push_back(fdc.id.r);
+    }
+    EXPECT_EQ(numbers, (Bytes{1, 7, 8, 1})) << "the MFM IDs, round and round";
+
+    fdc.recording = kRecordingFm;
+    EXPECT_EQ(read({9, 9, 1, 1}), Bytes(256, 1));
+}
+
+TEST_F(FloppyImage, FormatMovesTheTracksBehindOneThatGrows) {
+    // A file may have the shorter track table, and a second disk behind the first.
+    for (const u32 table_entries : {164, 160}) {
+        D88Disk disk = d88_disk(kTiny);
+        disk.table_entries = table_entries;
+        disk.tracks[0].clear();
+        disk.tracks[3].clear();
+        const auto with_second_disk = [](Bytes image) {
+            const Bytes second = make_d88(kTiny);
+            image.insert(image.end(), second.begin(), second.end());
+            return image;
+        };
+        ASSERT_TRUE(insert("grow.d88", with_second_disk(disk.bytes())));
+        fdd_open_image(1, fdd_get_drive(0)->path);
+
+        disk.tracks.resize(8);
+        for (const u8 index : {3, 0, 2, 5, 7}) {
+            disk.tracks[index] = blank_track(index / 2, index % 2, 8, 3);
+            place_head(index / 2, index % 2);
+            ASSERT_TRUE(format(disk.tracks[index]));
+            ASSERT_EQ(read_file(file), with_second_disk(disk.bytes())) << "track " << +index;
+            EXPECT_EQ(read({fdc.cylinder(), fdc.head, 8, 3}), Bytes(1024, 0xE5));
+        }
+
+        fdc.unit = 1;
+        place_head(2, 0);
+        EXPECT_EQ(read({2, 0, 1, 1}), disk.tracks[4][0].data) << "the same file in the other drive";
+        fdc.unit = 0;
+    }
+}
+
+TEST_F(FloppyImage, FormatStoresOnlyWhatFitsATrackAndNeverShrinksTheFile) {
+    D88Disk disk = d88_disk(kTiny);
+    ASSERT_TRUE(insert("fit.d88", disk.bytes()));
+    ASSERT_TRUE(format(blank_track(0, 0, 12, 3)));
+    disk.tracks[0] = blank_track(0, 0, 10, 3);
+    const Bytes full = disk.bytes();
+    EXPECT_EQ(read_file(file), full);
+
+    EXPECT_FALSE(format(blank_track(0, 0, 1, 7))) << "not even one sector fits";
+    EXPECT_EQ(read_file(file), full);
+
+    ASSERT_TRUE(format(blank_track(0, 0, 1, 3)));
+    EXPECT_EQ(read_file(file), patched(full, 688 + 4, Bytes{1}));
+    EXPECT_EQ(read({0, 0, 2, 3}), Bytes{}) << "what is left behind the new track is no sector";
+}
+
+TEST_F(FloppyImage, FortyCylindersLieUnderEverySecondStep) {
+    D88Disk disk = d88_disk(kFloppy2D);
+    ASSERT_TRUE(insert("2d.d88", disk.bytes()));
+    fdc.density = Density::Double;
+
+    place_head(3, 1);
+    EXPECT_EQ(read({1, 1, 1, 1}), Bytes{});
+    EXPECT_EQ(fdd_result_status, DiskStatus::NoTrack);
+    EXPECT_FALSE(format(blank_track(1, 1, 16, 1)));
+
+    place_head(4, 1);
+    EXPECT_EQ(read({2, 1, 1, 1}), disk.tracks[5][0].data);
+    disk.tracks[5] = blank_track(2, 1, 16, 1);
+    ASSERT_TRUE(format(disk.tracks[5]));
+    EXPECT_EQ(read_file(file), disk.bytes());
+}
+
+TEST_F(FloppyImage, DamagedD88GivesErrorsAndStaysAsItIs) {
+    const Bytes good = make_d88(kTiny);
+    constexpr std::size_t kLastOffset = kD88Offsets + 4 * 5;
+    const struct {
+        const char* what;
+        Bytes image;
+        DiskStatus status;
+    } cases[] = {
+        {"cut short", slice(good, 0, good.size() - 100), DiskStatus::NoTrack},
+        {"track beyond the disk", patched32(good, kLastOffset, 0xFFFFFF00), DiskStatus::NoTrack},
+        {"track in the header", patched32(good, kLastOffset, 16), DiskStatus::NoTrack},
+        {"no disk size", patched32(good, kD88DiskSize, 0), DiskStatus::NoTrack},
+        {"endless disk", patched32(good, kD88DiskSize, 0xFFFFFFFF), DiskStatus::NoTrack},
+    };
+    for (const auto& [what, image, status] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(insert("bad.d88", image));
+        place_head(2, 1);
+        EXPECT_EQ(read({2, 1, 2, 1}), Bytes{});
+        EXPECT_EQ(fdd_result_status, status);
+        EXPECT_FALSE(write({2, 1, 2, 1}));
+        EXPECT_FALSE(format(blank_track(2, 1, 8, 3)));
+        EXPECT_EQ(read_file(file), image);
+    }
+}
+
+TEST_F(FloppyImage, SectorWalkEndsWithTheLoadedTrack) {
+    const Bytes good = make_d88(kTiny);
+    // The last track's second sector is cut in its data, or lies outside the disk altogether.
+    for (const u32 cut : {100, 16 + 256}) {
+        ASSERT_TRUE(insert("walk.d88", patched32(good, kD88DiskSize, good.size() - cut)));
+        place_head(2, 0);
+        ASSERT_NE(read({2, 0, 2, 1}), Bytes{});
+        place_head(2, 1);
+        EXPECT_NE(read({2, 1, 1, 1}), Bytes{});
+        EXPECT_EQ(read({2, 0, 2, 1}), Bytes{}) << "a sector that the track before left in the cache";
+        EXPECT_FALSE(write({2, 1, 2, 1}));
+    }
+}
+
+TEST_F(FloppyImage, FormatOnAFullHostDiskChangesNothing) {
+    const Bytes image = make_d88(kTiny);
+    ASSERT_TRUE(insert("full.d88", image));
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit tight{image.size() + 2000, before.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &tight);
+    const bool formatted = format(blank_track(0, 0, 8, 3));
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(formatted);
+    EXPECT_EQ(read_file(file), image);
+}
+
+}  // namespace
+}  // namespace mge::test
