@@ -1,12 +1,10 @@
 // The floppy image formats, driven through the drive operations.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "storage/floppy_drive.h"
 #include "support/disk_images.h"
+#include "support/file_size_limit.h"
 
 namespace mge::test {
 namespace {
@@ -252,14 +250,10 @@ TEST_F(FloppyImage, SectorWalkEndsWithTheLoadedTrack) {
 TEST_F(FloppyImage, FormatOnAFullHostDiskChangesNothing) {
     const Bytes image = make_d88(kTiny);
     ASSERT_TRUE(insert("full.d88", image));
-    rlimit before{};
-    getrlimit(RLIMIT_FSIZE, &before);
-    const rlimit tight{image.size() + 2000, before.rlim_max};
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &tight);
-    const bool formatted = format(blank_track(0, 0, 8, 3));
-    setrlimit(RLIMIT_FSIZE, &before);
-    EXPECT_FALSE(formatted);
+    {
+        const FileSizeLimit limit(image.size() + 2000);
+        EXPECT_FALSE(format(blank_track(0, 0, 8, 3)));
+    }
     EXPECT_EQ(read_file(file), image);
 }
 
