@@ -295,34 +295,41 @@ void sense_interrupt_status() {
 }
 
 struct Command {
-    u8 parameter_count = 0;
-    void (*start)() = reject_command;  // once the parameters are in
-    void (*proceed)() = become_idle;   // after each sector or ID field of the execution phase
+    u8 parameter_count;
+    void (*start)();                  // once the parameters are in
+    void (*proceed)() = become_idle;  // after each sector or ID field of the execution phase
 };
 
-constexpr auto kCommands = [] {
-    constexpr Command kRead{8, read_data, read_next_sector};
-    constexpr Command kWrite{8, write_data, write_received_sector};
-    constexpr Command kScan{8};
-    std::array<Command, kCommandCode + 1> table{};
-    table[0x02] = kRead;  // READ DIAGNOSTIC
-    table[0x03] = {2, specify};
-    table[0x04] = {1, sense_drive_status};
-    table[0x05] = kWrite;
-    table[0x06] = kRead;
-    table[0x07] = {1, recalibrate};
-    table[kFdcSenseInterrupt] = {0, sense_interrupt_status};
-    table[0x09] = kWrite;  // WRITE DELETED DATA
-    table[0x0A] = {1, read_id};
-    table[0x0C] = kRead;  // READ DELETED DATA
-    table[0x0D] = {5, format_track, format_received_id};
-    table[0x0F] = {2, seek};
-    table[0x11] = table[0x19] = table[0x1D] = kScan;
-    return table;
-}();
-
-const Command& current_command() {
-    return kCommands[fdc.command & kCommandCode];
+Command current_command() {
+    switch (fdc.command & kCommandCode) {
+        case 0x02:  // READ DIAGNOSTIC
+        case 0x06:
+        case 0x0C:  // READ DELETED DATA
+            return {8, read_data, read_next_sector};
+        case 0x03:
+            return {2, specify};
+        case 0x04:
+            return {1, sense_drive_status};
+        case 0x05:
+        case 0x09:  // WRITE DELETED DATA
+            return {8, write_data, write_received_sector};
+        case 0x07:
+            return {1, recalibrate};
+        case kFdcSenseInterrupt:
+            return {0, sense_interrupt_status};
+        case 0x0A:
+            return {1, read_id};
+        case 0x0D:
+            return {5, format_track, format_received_id};
+        case 0x0F:
+            return {2, seek};
+        case 0x11:  // the three scans
+        case 0x19:
+        case 0x1D:
+            return {8, reject_command};
+        default:
+            return {0, reject_command};
+    }
 }
 
 void take_command(u8 value) {
