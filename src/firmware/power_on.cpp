@@ -38,8 +38,6 @@ constexpr u8 kSwitch5Boot640K = 0x20;
 constexpr u32 kBiosVectors = 0x20;
 constexpr u32 kBasicVector = 0x1E;
 
-constexpr u8 kWhiteText = 0xE1;
-
 constexpr Port kPortRomBank = 0x43D;
 constexpr u8 kRomBankTestFirmware = 0x10;
 constexpr std::array<u8, 6> kEnterTestFirmware{0xEE, 0xEA, 0x00, 0x00, 0xFF, 0xFF};  // OUT DX,AL; JMP FFFF:0

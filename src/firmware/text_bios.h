@@ -6,6 +6,8 @@
 
 namespace mge {
 
+constexpr u8 kWhiteText = 0xE1;  // the attribute of a cleared screen
+
 // `mode` is made of the work::kCrtMode bits.
 void bios_set_crt_mode(u8 mode);
 // Switches the text or the graphics layer on or off, given its byte of GdcDisplayFlags.

@@ -42,7 +42,6 @@ namespace mge {
 namespace {
 
 constexpr u8 kBlankCode = 0x20;
-constexpr u8 kWhiteOnBlack = 0xE1;
 constexpr u32 kFontClearedAtReset = 0x8000;
 constexpr u8 kCdRomDevice = 2;
 
@@ -162,7 +161,7 @@ void machine_reset() {
     diskbind_attach_hdds();
     machine_reset_sound();
     fdd_reset();
-    bios_fill_text_vram(kBlankCode, kWhiteOnBlack);
+    bios_fill_text_vram(kBlankCode, kWhiteText);
     machine_reset_devices();
     machine_bind_devices();
 
