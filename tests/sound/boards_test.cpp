@@ -1,0 +1,316 @@
+// What each board has, where its ports are, and how it interrupts.
+
+#include "core/cpu/cpu.h"
+#include "core/machine/machine.h"
+#include "core/memory/memory.h"
+#include "devices/key_state.h"
+#include "sound/sound_rig.h"
+
+namespace mge::test {
+namespace {
+
+constexpr Port kPair26 = 0x088;
+constexpr Port kSparkSecond = 0x588;
+constexpr Port kAmdPsgA = 0xD8;
+constexpr Port kAmdPsgB = 0xD9;
+
+constexpr double kSilent = 0;
+constexpr double kBassDrumHz = 250;
+
+PortScript bass_drum(PortScript script, int pan = 0xC0) {
+    return script.regs(kOpn, {{0x11, 0x3F}, {0x18, pan | 0x1F}, {0x10, 0x01}});
+}
+
+// Through the output ports of the AMD-98's first two PSGs.
+PortScript amd_third_psg(PortScript::Registers registers) {
+    PortScript script;
+    for (const auto& [reg, value] : registers) {
+        script.regs(kAmdPsgA, {{15, reg}}).regs(kAmdPsgB, {{15, 0x43}, {15, 0x42}});
+        script.regs(kAmdPsgA, {{15, value}}).regs(kAmdPsgB, {{15, 0x41}, {15, 0x40}});
+    }
+    return script;
+}
+
+// Gives one channel of the PC-9801-14 a key and the channels before it none.
+PortScript board14_key(int channel, u8 key) {
+    PortScript script;
+    script.out(0x8C, {0x00, 0x80});
+    for (int i = 0; i < channel; ++i) {
+        script.out(0x8C, {0x80, 0xC0, 0x80});
+    }
+    return script.out(0x8C, 0x80 | key).out(0x188, 0xFF);
+}
+
+TEST(Boards, EachSoundsEachOfItsSources) {
+    const PortScript plain;
+    const PortScript extended = PortScript().extend();
+    const auto fm = [](PortScript script, Port base, int channel, int pan = 0xC0) {
+        return script.fm_tone(base, channel).regs(base + channel / 3 * 4, {{0xB4 + channel % 3, pan}});
+    };
+    const auto psg = [](Port port, int channel) { return PortScript().psg_tone(port, channel); };
+    const struct {
+        Board board;
+        const char* what;
+        PortScript script;
+        double hz;
+        Side side = Side::Both;
+    } cases[] = {
+        {Board::None, "no FM", fm(plain, kOpn, 0), kSilent},
+        {Board{3}, "no such board", fm(plain, kOpn, 0), kSilent},
+        {Board::Board14, "plain A4", board14_key(1, 0x01), 439.3},
+        {Board::Board14, "plain A8", board14_key(0, 0x3D), 7038.6},
+        {Board::Board14, "no such note", board14_key(0, 0x0D), kSilent},
+        {Board::Board26, "FM, never panned", fm(plain, kOpn, 2, 0x80), kFmToneHz},
+        {Board::Board26, "FM at a mirror", fm(plain, 0x7188, 1), kFmToneHz},
+        {Board::Board26, "no rhythm", bass_drum(plain), kSilent},
+        {Board::Board86, "FM as an OPN", fm(plain, kOpn, 0, 0x80), kFmToneHz},
+        {Board::Board86, "no bank 1 as an OPN", fm(plain, kOpn, 3), kSilent},
+        {Board::Board86, "no rhythm as an OPN", bass_drum(plain), kSilent},
+        {Board::Board86, "FM, bank 0", fm(extended, kOpn, 0, 0x80), kFmToneHz, Side::Left},
+        {Board::Board86, "FM, bank 1", fm(extended, kOpn, 5, 0x40), kFmToneHz, Side::Right},
+        {Board::Board86, "PSG", psg(kOpn, 2), kPsgToneHz},
+        {Board::Board86, "rhythm", bass_drum(extended, 0x40), kBassDrumHz, Side::Right},
+        {Board::Board86, "rhythm dumped", bass_drum(extended).regs(kOpn, {{0x10, 0x81}}), kSilent},
+        {Board::Board86, "an OPN again", fm(bass_drum(extended), kOpn, 4).out(0xA460, 0), kSilent},
+        {Board::Board86Adpcm, "FM", fm(extended, kOpn, 4), kFmToneHz},
+        {Board::Board86Adpcm, "PSG", psg(kOpn, 1), kPsgToneHz},
+        {Board::Board86Adpcm, "rhythm", bass_drum(extended), kBassDrumHz},
+        {Board::Board26And86, "26K's FM", fm(extended, kPair26, 0, 0x80), kFmToneHz},
+        {Board::Board26And86, "86's FM, bank 0", fm(extended, kOpn, 0, 0x80), kFmToneHz, Side::Left},
+        {Board::Board26And86, "86's FM, bank 1", fm(extended, kOpn, 5, 0x40), kFmToneHz, Side::Right},
+        {Board::Board26And86, "FM apart", fm(plain, kOpn, 0).regs(kPair26, {{0x40, 0x7F}}), kFmToneHz},
+        {Board::Board26And86, "26K's PSG", psg(kPair26, 0).regs(kOpn, {{7, 0xBF}}), kPsgToneHz},
+        {Board::Board26And86, "86's PSG", psg(kOpn, 0).regs(kPair26, {{7, 0xBF}}), kPsgToneHz},
+        {Board::Board26And86, "rhythm", bass_drum(extended), kBassDrumHz},
+        {Board::Board118, "FM", fm(extended, kOpn, 3, 0x80), kFmToneHz, Side::Left},
+        {Board::Board118, "PSG", psg(kOpn, 0), kPsgToneHz},
+        {Board::Board118, "rhythm as an OPN", bass_drum(plain), kBassDrumHz},
+        {Board::Speak, "FM", fm(plain, kOpn, 5, 0x80), kFmToneHz, Side::Left},
+        {Board::Speak, "PSG", psg(kOpn, 0), kPsgToneHz},
+        {Board::Speak, "rhythm", bass_drum(plain, 0x80), kBassDrumHz, Side::Left},
+        {Board::Speak, "no second chip", fm(plain, kSparkSecond, 0), kSilent},
+        {Board::Spark, "first chip", fm(plain, kOpn, 0).regs(kSparkSecond, {{0x40, 0x7F}}), kFmToneHz},
+        {Board::Spark, "second chip, bank 0", fm(plain, kSparkSecond, 0), kFmToneHz},
+        {Board::Spark, "second chip, bank 1", fm(plain, kSparkSecond, 5), kFmToneHz},
+        {Board::Spark, "no second PSG", psg(kSparkSecond, 0), kSilent},
+        {Board::Amd98, "first PSG", psg(kAmdPsgA, 0), kPsgToneHz, Side::Right},
+        {Board::Amd98, "second PSG", psg(kAmdPsgB, 2), kPsgToneHz, Side::Left},
+        {Board::Amd98, "third PSG", amd_third_psg({{2, 28}, {3, 1}, {9, 15}, {7, 0xBD}}), kPsgToneHz},
+    };
+    SoundRig rig;
+    rig.put_bass_drum(kBassDrumHz, 8000);
+    std::size_t turn = 0;
+    for (const auto& [board, what, script, hz, side] : cases) {
+        const u16 rate = hz > 1000 ? 44100 : kAllRates[turn++ % 3];
+        SCOPED_TRACE(testing::Message() << "board " << static_cast<int>(board) << " at " << rate << ": " << what);
+        rig.install(board, rate);
+        const Recording heard = rig.hear_after(script, 0.3);
+        if (hz == kSilent) {
+            EXPECT_EQ(heard.left.peak() + heard.right.peak(), 0);
+        } else {
+            expect_tone(heard, side, hz, hz / 800);
+        }
+    }
+}
+
+TEST(Boards, RhythmLevelsAddUpInDecibels) {
+    SoundRig rig;
+    rig.put_bass_drum(kBassDrumHz, 8000);
+    machine_config.rhythm_volume = 128;
+    rig.install(Board::Speak);
+    const Signal full = rig.hear(bass_drum({}), 0.7).left;
+    EXPECT_NEAR(full.peak(), 8000, 20);
+    EXPECT_NEAR(full.duration(), 0.5, 0.001);
+    // 30 and 10 steps, of which 40 make an eighth. The other instruments have no files.
+    const PortScript soft = PortScript().regs(kOpn, {{0x11, 0x3F - 30}, {0x18, 0xDF - 10}, {0x10, 0x3F}});
+    EXPECT_NEAR(rig.hear(soft, 0.2).left.peak(), 1000, 5);
+}
+
+TEST(Boards, TheOrganMixesFourOctavesOnEitherSide) {
+    SoundRig rig;
+    constexpr double kA7 = 3519.5;
+    for (const int channel : {4, 5}) {
+        rig.install(Board::Board14);
+        const Recording heard = rig.hear_after(board14_key(channel, 0x31));
+        const Signal& sounding = channel == 4 ? heard.left : heard.right;
+        EXPECT_EQ((channel == 4 ? heard.right : heard.left).peak(), 0);
+        for (int octave = 0; octave < 4; ++octave) {
+            // The fundamental of a square wave is 4/pi of its height.
+            const double level = machine_config.board14_volumes[2 + octave] * 128 * 1.273;
+            EXPECT_NEAR(sounding.level_at(kA7 / (1 << octave)), level, level / 20) << octave;
+        }
+    }
+}
+
+TEST(Boards, TheAmdDrumsAreDampedSineWaves) {
+    // The time is that which each takes to decay to 128.
+    const struct {
+        double peak, first_hz, last_hz, seconds;
+    } drums[] = {{22860, 49.6, 49.6, 0.54}, {6170, 171, 160, 0.16}, {9330, 210, 197, 0.175}, {11540, 172.6, 172.6, 0.17}};
+    SoundRig rig;
+    rig.install(Board::Amd98, 22050);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const Signal heard = rig.hear(amd_third_psg({{15, 1 << k}}), 0.7).left;
+        EXPECT_NEAR(heard.peak(), drums[k].peak, 100);
+        EXPECT_NEAR(heard.part(0, k == 0 ? 0.1 : 0.04).pitch(), drums[k].first_hz, 2);
+        EXPECT_NEAR(heard.part(0.095, k == 0 ? 0.2 : 0.135).pitch(), drums[k].last_hz, 2);
+        EXPECT_NEAR(heard.duration(), drums[k].seconds, 0.012);
+    }
+}
+
+TEST(Boards, GuestsCanTellThemApart) {
+    PortScript probe;
+    probe.in(0xA460).in(kOpnBank1).read_reg(kOpn, 0xFF).regs(kOpn, {{0, 0x5A}, {14, 0}}).read_reg(kOpn, 0);
+    probe.extend().in(0xA460).in(kOpnBank1).regs(kOpnBank1, {{0x0F, 0x77}, {0x10, 0x08}}).in(kOpnBank1);
+    probe.read_reg(kOpnBank1, 0x0F).read_reg(kPair26, 14);
+    probe.regs(kSparkSecond, {{0x40, 0x33}}).in(kSparkSecond + 2).read_reg(kSparkSecond, 0xFF);
+    const std::pair<Board, Bytes> cases[] = {
+        {Board::None, Bytes(11, 0xFF)},
+        {Board::Board26, {0xFF, 0xFF, 0xFF, 0x5A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {Board::Board86, {0x40, 0xFF, 0x01, 0x5A, 0x41, 0x00, 0x00, 0x77, 0xFF, 0xFF, 0xFF}},
+        {Board::Board26And86, {0x40, 0xFF, 0x01, 0x5A, 0x41, 0x00, 0x00, 0x77, 0xFF, 0xFF, 0xFF}},
+        {Board::Board118, {0x80, 0xFF, 0x01, 0x5A, 0x81, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {Board::Speak, {0xFF, 0x00, 0x01, 0x5A, 0xFF, 0x00, 0x00, 0x77, 0xFF, 0xFF, 0xFF}},
+        {Board::Spark, {0xFF, 0x00, 0x01, 0x5A, 0xFF, 0x00, 0x00, 0x77, 0xFF, 0x33, 0x00}},
+    };
+    SoundRig rig;
+    for (const auto& [board, answers] : cases) {
+        rig.install(board);
+        EXPECT_EQ(probe.run(rig), answers) << static_cast<int>(board);
+    }
+    rig.install(Board::Board86);
+    EXPECT_EQ(PortScript().extend().regs(kOpnBank1, {{0x10, 0}}).in(kOpnBank1).run(rig), Bytes{0x08});
+    rig.install(Board::Board14);
+    EXPECT_EQ(PortScript().out(0x88, 1).out(0x8A, 2).in(0x88).in(0x8A).in(0x8E).in(0x18E).run(rig),
+              (Bytes{1, 2, 0x08, 0x80}));
+    rig.install(Board::Amd98);
+    EXPECT_EQ(PortScript().regs(kAmdPsgB, {{3, 9}}).in(0xDB).read_reg(kAmdPsgA, 3).read_reg(kAmdPsgA, 14).run(rig),
+              (Bytes{9, 0, 0xFF}));
+}
+
+void expect_interrupts(const Rig& rig, int irq, double period, std::size_t at_least, double tolerance) {
+    const auto log = logged_interrupts(rig);
+    EXPECT_GE(log.size(), at_least);
+    for (const LoggedInterrupt& interrupt : log) {
+        EXPECT_EQ(interrupt.irq, irq);
+        EXPECT_NEAR(interrupt.seconds, period, tolerance);
+    }
+}
+
+TEST(Boards, JumpersChooseThePortsAndTheInterruptOfTheTimers) {
+    const struct {
+        Board board;
+        u8 jumpers;
+        Port base;
+        int irq;
+    } cases[] = {
+        {Board::Board26, 0x00, 0x088, 3},  {Board::Board26, 0x50, 0x188, 13}, {Board::Board86, 0x0D, 0x188, 12},
+        {Board::Board86, 0x08, 0x288, 13}, {Board::Board86, 0x04, 0x288, 10}, {Board::Speak, 0x80, 0x088, 10},
+        {Board::Board118, 0x00, 0x188, 12}, {Board::Board26And86, 0x00, 0x088, 12},
+    };
+    SoundRig rig;
+    machine_config.multiple = 16;
+    bool timer_b = false;
+    for (const auto& [board, jumpers, base, irq] : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(board) << " with " << int{jumpers});
+        machine_config.board26_jumpers = machine_config.board86_jumpers = machine_config.speak_jumpers = jumpers;
+        machine_config.base_clock = irq == 13 ? kBaseClock2MHz : kBaseClock2_5MHz;
+        rig.install(board);
+        timer_b = !timer_b;
+        const int start = timer_b ? 0x2A : 0x15;
+        const PortScript again = PortScript().regs(base, {{0x27, start}});
+        PortScript().regs(base, {{0x24, 0x40}, {0x25, 3}, {0x26, 200}, {0x27, start}}).run(rig, again);
+        rig.run_seconds(0.2);
+        expect_interrupts(rig, irq, timer_b ? 288e-6 * (256 - 200) : 18e-6 * (1024 - 259), 12, 15e-6);
+    }
+}
+
+TEST(Boards, AnOpnTimerRunsOncePerStart) {
+    SoundRig rig;
+    rig.install(Board::Board86);
+    // Timer A runs without its flag; B's 74 ms outlast the next script, which cannot restart it.
+    PortScript().regs(kOpn, {{0x27, 0x0B}}).run(rig);
+    const double started = rig.seconds();
+    EXPECT_EQ(PortScript().regs(kOpn, {{0x27, 0x0B}}).in(kOpn).run(rig), Bytes{0});
+    ASSERT_TRUE(rig.run_until([&] { return !logged_interrupts(rig).empty(); }));
+    EXPECT_NEAR(logged_interrupts(rig)[0].seconds, 0.0737 - started, 0.001);
+    rig.run_seconds(0.3);
+    EXPECT_EQ(logged_interrupts(rig).size(), 1U);
+
+    EXPECT_EQ(PortScript().in(kOpn).regs(kOpn, {{0x27, 0x2F}, {0x27, 0x0C}}).in(kOpn).run(rig), (Bytes{2, 0}));
+    rig.run_seconds(0.2);
+    EXPECT_TRUE(logged_interrupts(rig).empty());
+}
+
+TEST(Boards, TheMusicBoardsTimersKeepTheirOwnClock) {
+    SoundRig rig;
+    machine_config.multiple = 16;
+    for (const u32 base_clock : {kBaseClock2MHz, kBaseClock2_5MHz}) {
+        machine_config.base_clock = base_clock;
+        rig.install(Board::Board14);
+        const Bytes count = PortScript().out(0x18E, 0x36).out(0x18C, {0x00, 0x08}).in(0x18C).in(0x18C).run(rig);
+        EXPECT_NEAR(make_word(count[0], count[1]), 0x800, 2);
+        rig.run_seconds(0.1);
+        expect_interrupts(rig, 12, 0x800 * 8 / 1996800.0, 12, 15e-6);
+
+        rig.install(Board::Amd98);
+        PortScript().out(0xDE, 0x34).out(0xDC, {8, 0}).run(rig);
+        rig.run_seconds(0.1);
+        expect_interrupts(rig, 13, 65536 / 1996800.0, 3, 15e-6);
+
+        PortScript().out(0xDE, 0x30).out(0xDC, {0, 0x40}).run(rig);
+        rig.run_seconds(0.1);
+        EXPECT_EQ(logged_interrupts(rig).size(), 1U);
+    }
+}
+
+TEST(Boards, TheJoystickShowsInThePsgsPort) {
+    SoundRig rig;
+    rig.install(Board::Board86);
+    const auto read_twice = [&](u8 port_b) {
+        return PortScript().regs(kOpn, {{15, port_b}}).read_reg(kOpn, 14).read_reg(kOpn, 14).run(rig);
+    };
+    constexpr u8 kKeyPad8 = 0x43;
+    constexpr u8 kKeyZ = 0x29;
+    machine_config.input_mode = InputMode::JoyKey1;
+    keys_host_key(kKeyPad8);
+    keys_host_key(kKeyZ);
+    const u8 lines = 0xC0 | keys_read_joystick();
+    ASSERT_THAT(lines, testing::AnyOf(0xEE, 0xDE));
+    EXPECT_EQ(read_twice(0x80), Bytes(2, lines));
+    EXPECT_EQ(read_twice(0xC0), Bytes(2, 0xFF));
+
+    machine_config.input_mode = InputMode::JoyKey2;
+    machine_config.joystick_button_mode = true;
+    machine_config.joystick_rapid = true;
+    EXPECT_THAT(read_twice(0xC0), testing::UnorderedElementsAre(lines ^ 0x30, 0xFE));
+    EXPECT_EQ(read_twice(0x80), Bytes(2, 0xFF));
+    keys_release_stick_keys();
+}
+
+TEST(Boards, TheRomComesFromAFileOrIsAStub) {
+    SoundRig rig;
+    const auto bytes_at = [](u32 address, u32 size) {
+        const auto area = guest_area(address, size);
+        return Bytes(area.begin(), area.end());
+    };
+    rig.install(Board::Board86);
+    EXPECT_EQ(bytes_at(0xCEE00, 9), (Bytes{1, 0, 0, 0, 0xD2, 0, 8, 0, 0xCB}));
+
+    rig.dir.put("sound.rom", Bytes(0x4000, 0x11));
+    rig.dir.put("sound86.rom", Bytes(0x2800, 0x86));
+    rig.dir.put("sound26.rom", Bytes(0x5000, 0x26));
+    machine_reset();
+    EXPECT_EQ(bytes_at(0xCC000, 0x4000), Bytes(0x4000, 0x11));
+
+    machine_config.model = "EPSON";
+    machine_config.board26_jumpers = 0xD3;
+    rig.install(Board::Board26);
+    EXPECT_EQ(bytes_at(0xD7FFF, 1), Bytes{0x26});
+    EXPECT_NE(bytes_at(0xD8000, 1), Bytes{0x26});
+    EXPECT_EQ(cpu.epson_free_pages & 0x00FF, 0x0F);
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,211 @@
+// The FM and PSG sections as a guest programs them, against models in floating point.
+
+#include <cmath>
+#include <numbers>
+
+#include "sound/sound_rig.h"
+
+namespace mge::test {
+namespace {
+
+constexpr double kTurn = 2 * std::numbers::pi;
+
+// The peak of one operator at the default volume; its total level counts down from there in 0.75 dB.
+constexpr double kFmFullLevel = 9392;
+// The PSG's at volume 15.
+constexpr int kPsgFullLevel = 3072;
+
+double from_decibels(double decibels) {
+    return std::pow(10, decibels / 20);
+}
+
+TEST(Opn, ConcertPitchSoundsAtEveryRateAndClock) {
+    SoundRig rig;
+    for (const u16 rate : kAllRates) {
+        SCOPED_TRACE(rate);
+        machine_config.base_clock = rate == 22050 ? kBaseClock2MHz : kBaseClock2_5MHz;
+        rig.install(Board::Board26, rate);
+        const Recording fm = rig.hear_after(PortScript().fm_tone(kOpn, 0));
+        expect_tone(fm, Side::Both, kFmToneHz, 0.06);
+        EXPECT_NEAR(fm.left.level_at(kFmToneHz), kFmFullLevel, 100);
+
+        const Recording psg = rig.hear_after(PortScript().regs(kOpn, {{0x40, 0x7F}}).psg_tone(kOpn, 0));
+        expect_tone(psg, Side::Both, kPsgToneHz, 0.1);
+        EXPECT_EQ(psg.left.peak(), kPsgFullLevel);
+    }
+}
+
+struct Operator {
+    int reg;  // its offset among the registers
+    int multiple;
+    int total_level;
+};
+constexpr Operator kOperators[] = {{0, 1, 30}, {8, 2, 34}, {4, 3, 36}, {12, 5, 28}};
+
+// One operator at full level swings the phase of another by this many turns.
+constexpr double kFullModulation = 3.669;
+
+Signal model_algorithm(int algorithm, int feedback) {
+    Signal model{55614, {}};
+    double last = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const auto op = [i](int n, double input) {
+            const Operator& o = kOperators[n - 1];
+            return from_decibels(-0.75 * o.total_level) *
+                   std::sin(kTurn * (kFmToneHz * o.multiple * i / 55614 + kFullModulation * input));
+        };
+        const double before = std::exchange(last, op(1, feedback == 0 ? 0 : std::ldexp(last, feedback - 8)));
+        const double s1 = feedback == 0 ? last : (last + before) / 2;
+        const double outputs[] = {
+            op(4, op(3, op(2, s1))),
+            op(4, op(3, s1 + op(2, 0))),
+            op(4, s1 + op(3, op(2, 0))),
+            op(4, op(2, s1) + op(3, 0)),
+            op(2, s1) + op(4, op(3, 0)),
+            op(2, s1) + op(3, s1) + op(4, s1),
+            op(2, s1) + op(3, 0) + op(4, 0),
+            s1 + op(2, 0) + op(3, 0) + op(4, 0),
+        };
+        model.samples.push_back(std::lround(kFmFullLevel * outputs[algorithm]));
+    }
+    return model;
+}
+
+// Sets all four operators of channel 2 up as kOperators, and keys them on.
+PortScript four_operators(int algorithm_and_feedback) {
+    PortScript script;
+    script.regs(kOpn, {{0xB2, algorithm_and_feedback}, {0xA6, 0x24}, {0xA2, 0x0E}});
+    for (const auto& [reg, multiple, total_level] : kOperators) {
+        script.regs(kOpn, {{0x32 + reg, multiple}, {0x42 + reg, total_level}, {0x52 + reg, 0x1F}, {0x62 + reg, 0},
+                           {0x72 + reg, 0}});
+    }
+    return script;
+}
+
+TEST(Opn, EveryAlgorithmAndTheFeedbackGiveTheirSpectrum) {
+    SoundRig rig;
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {7, 7}, {4, 6}};
+    for (const auto& [algorithm, feedback] : cases) {
+        rig.install(Board::Board26);
+        const Signal heard = rig.hear_after(four_operators(feedback << 3 | algorithm).regs(kOpn, {{0x28, 0xF2}})).left;
+        const Signal model = model_algorithm(algorithm, feedback);
+        for (int harmonic = 1; harmonic <= 9; ++harmonic) {
+            const double hz = harmonic * kFmToneHz;
+            EXPECT_NEAR(heard.level_at(hz), model.level_at(hz), 25)
+                << "algorithm " << algorithm << ", feedback " << feedback << ", harmonic " << harmonic;
+        }
+    }
+}
+
+TEST(Opn, ChannelThreeModeTunesEachOperatorByItself) {
+    SoundRig rig;
+    rig.install(Board::Board26);
+    PortScript script = four_operators(7);
+    // Blocks 1, 2 and 3, where the channel itself is in block 4.
+    script.regs(kOpn, {{0x27, 0x40}, {0xAD, 0x0C}, {0xA9, 0x0E}, {0xAE, 0x14}, {0xAA, 0x0E}, {0xAC, 0x1C}, {0xA8, 0x0E}});
+    script.regs(kOpn, {{0xA6, 0x3C}, {0x28, 0xF2}});  // a high half by itself changes nothing
+    const Signal heard = rig.hear_after(script).left;
+    for (int n = 0; n < 4; ++n) {
+        const double hz = std::ldexp(kFmToneHz, n - 3) * kOperators[n].multiple;
+        const double level = kFmFullLevel * from_decibels(-0.75 * kOperators[n].total_level);
+        EXPECT_NEAR(heard.level_at(hz), level, level / 20) << "operator " << n + 1;
+    }
+}
+
+TEST(Opn, DetuneMovesThePitchEitherWay) {
+    SoundRig rig;
+    // At this key code the chip's table has 9 for the widest detune, in steps of some 0.055 Hz.
+    for (const auto& [detune, hz] : {std::pair{0x31, 0.53}, {0x71, -0.53}}) {
+        rig.install(Board::Board26);
+        const PortScript script = PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0x30, detune}});
+        EXPECT_NEAR(rig.hear_after(script).left.pitch(), kFmToneHz + hz, 0.08);
+    }
+}
+
+TEST(Opn, TheEnvelopeRisesDecaysHoldsAndIsReleased) {
+    SoundRig rig;
+    const auto decibels = [](const Signal& signal, double at) {
+        return 20 * std::log10(signal.part(at - 0.005, at + 0.005).level_at(kFmToneHz) / kFmFullLevel);
+    };
+    for (const u16 rate : kAllRates) {
+        SCOPED_TRACE(rate);
+        rig.install(Board::Board26, rate);
+        // With key scaling the rates are 26 and 32: an attack of 0.13 s, then 96 dB in 0.69 s down to -15 dB.
+        PortScript note;
+        note.fm_tone(kOpn, 0).regs(kOpn, {{0x80, 0xFF}, {0x28, 0}, {0x80, 0xFF}});
+        note.regs(kOpn, {{0x50, 0x0C}, {0x60, 0x0F}, {0x80, 0x57}, {0x28, 0x10}});
+        const Signal held = rig.hear(note, 0.5).left;
+        EXPECT_LT(decibels(held, 0.015), -20);
+        EXPECT_NEAR(decibels(held, 0.11), 0, 0.5);
+        EXPECT_NEAR(decibels(held, 0.205), -10, 1);
+        EXPECT_NEAR(decibels(held, 0.45), -15, 0.5);
+
+        // A second key-on does not start it again.
+        EXPECT_NEAR(decibels(rig.hear(PortScript().regs(kOpn, {{0x28, 0x10}}), 0.2).left, 0.11), -15, 0.5);
+        const Signal released = rig.hear(PortScript().regs(kOpn, {{0x28, 0}}), 0.7).left;
+        EXPECT_NEAR(decibels(released, 0.1), -29, 1);
+        EXPECT_EQ(released.part(0.6, 0.7).peak(), 0);
+    }
+}
+
+TEST(Opn, TwelveChannelsAtFullLevelClipAndDoNotWrap) {
+    SoundRig rig;
+    machine_config.fm_volume = 255;
+    rig.install(Board::Spark);
+    PortScript script;
+    for (const Port bank : {kOpn, kOpnBank1, Port{0x588}, Port{0x58C}}) {
+        for (int reg = 0; reg < 16; ++reg) {
+            script.regs(bank, {{0x30 + reg, 1}, {0x40 + reg, 0}, {0x60 + reg, 0}, {0x70 + reg, 0}});
+        }
+        for (int c = 0; c < 3; ++c) {
+            script.regs(bank, {{0xB0 + c, 7}, {0xA4 + c, 0x04}, {0xA0 + c, 0x0E}});
+        }
+    }
+    for (const int key : {0xF0, 0xF1, 0xF2, 0xF4, 0xF5, 0xF6}) {
+        script.regs(kOpn, {{0x28, key}}).regs(0x588, {{0x28, key}});
+    }
+    const Recording heard = rig.hear_after(script);
+    expect_tone(heard, Side::Both, kFmToneHz / 16);
+    EXPECT_GT(heard.left.rms(), 32000);
+}
+
+TEST(Opn, ThePsgEnvelopeHasItsSixteenShapes) {
+    // Loud or quiet at the start and the end of the first pass, and of the second.
+    const char* const shapes[] = {"#___", "#___", "#___", "#___", "_#__", "_#__", "_#__", "_#__",
+                                  "#_#_", "#___", "#__#", "#_##", "_#_#", "_###", "_##_", "_#__"};
+    SoundRig rig;
+    rig.install(Board::Board26);
+    for (int shape = 0; shape < 16; ++shape) {
+        // A step of 1250 counts is 10 ms.
+        PortScript script;
+        script.psg_tone(kOpn, 1).regs(kOpn, {{9, 0x10}, {11, 1250 & 0xFF}, {12, 1250 >> 8}, {13, shape}});
+        const Signal heard = rig.hear(script, 0.32).left;
+        std::string seen;
+        for (const double at : {0.003, 0.153, 0.163, 0.313}) {
+            const int peak = heard.part(at, at + 0.005).peak();
+            seen += peak == kPsgFullLevel ? '#' : (peak == 0 ? '_' : '?');
+        }
+        EXPECT_EQ(seen, shapes[shape]) << shape;
+    }
+}
+
+TEST(Opn, ThePsgMixesNoiseAndPlaysBareVolumesAsPulses) {
+    SoundRig rig;
+    rig.install(Board::Board26);
+    // A new random level 125000 / 31 times a second goes upwards a quarter of the time.
+    const Signal noise = rig.hear_after(PortScript().psg_tone(kOpn, 0).regs(kOpn, {{6, 31}, {7, 0xB7}})).left;
+    EXPECT_NEAR(noise.pitch(), 125000.0 / 31 / 4, 100);
+    EXPECT_LT(noise.level_at(kPsgToneHz), 400);
+
+    // With the tone as well, the noise is heard in its low halves.
+    const Signal both = rig.hear_after(PortScript().regs(kOpn, {{7, 0xB6}})).left;
+    EXPECT_NEAR(both.level_at(kPsgToneHz), kPsgFullLevel * 2 / std::numbers::pi, 200);
+
+    PortScript().regs(kOpn, {{7, 0xBF}}).run(rig);
+    const Signal pulse = rig.hear(PortScript().regs(kOpn, {{8, 13}}), 0.1).left;
+    EXPECT_NEAR(pulse.peak(), kPsgFullLevel * from_decibels(-6), 20);
+    EXPECT_DOUBLE_EQ(pulse.duration(), 8.0 / 44100);
+}
+
+}  // namespace
+}  // namespace mge::test

@@ -1,0 +1,356 @@
+// The three units that play samples: the 86 board's PCM, the 118's codec and the OPNA's ADPCM.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/memory/memory.h"
+#include "platform/memory/audio.h"
+#include "sound/generators/pcm86.h"
+#include "sound/sound_rig.h"
+
+namespace mge::test {
+namespace {
+
+constexpr double kAmplitude = 12000;
+constexpr double kLeftHz = 300;  // and that of mono samples
+constexpr double kRightHz = 500;
+
+struct Encoding {
+    int bytes;  // high byte first
+    bool stereo;
+    u8 sign_flip = 0;
+};
+
+Bytes encode(const Encoding& encoding, double rate, std::size_t frames) {
+    const auto left = sine_wave(kLeftHz, kAmplitude, std::lround(rate), frames);
+    const auto right = sine_wave(kRightHz, kAmplitude, std::lround(rate), frames);
+    Bytes bytes;
+    for (std::size_t i = 0; i < frames * (encoding.stereo ? 2 : 1); ++i) {
+        const s16 sample = !encoding.stereo ? left[i] : (i % 2 == 0 ? left : right)[i / 2];
+        bytes.push_back(high_byte(sample) ^ encoding.sign_flip);
+        if (encoding.bytes == 2) {
+            bytes.push_back(low_byte(sample));
+        }
+    }
+    return bytes;
+}
+
+// The signal is that sine wave for so long, and little else.
+void expect_sine(const Signal& heard, double hz, double amplitude, double seconds) {
+    if (hz == 0) {
+        EXPECT_EQ(heard.peak(), 0);
+        return;
+    }
+    EXPECT_NEAR(heard.duration(), seconds, 0.002);
+    Signal wave = heard;
+    wave.samples.erase(wave.samples.begin(), std::ranges::find_if(wave.samples, [](s16 s) { return s != 0; }));
+    wave = wave.part(0.005, seconds - 0.005);
+    EXPECT_NEAR(wave.pitch(), hz, hz / 100);
+    EXPECT_NEAR(wave.level_at(wave.pitch()), amplitude, amplitude / 15);
+    EXPECT_NEAR(wave.rms() * std::sqrt(2), wave.level_at(wave.pitch()), amplitude / 40);
+}
+
+// The three ways in which the machine can stand with the host's audio.
+enum class Output { Playing, NoDevice, NoRate };
+
+void install(SoundRig& rig, Board board, Output output) {
+    platform::memory::set_audio_device_present(output != Output::NoDevice);
+    rig.install(board, output == Output::NoRate ? 0 : 22050);
+    platform::memory::set_audio_device_present(true);
+}
+
+void run_with(SoundRig& rig, Output output, double seconds) {
+    if (output == Output::Playing) {
+        record_audio(rig, seconds);
+    } else {
+        rig.run_seconds(seconds);
+    }
+}
+
+// --- PC-9801-86
+
+constexpr Port kPcmStatus = 0xA466;
+constexpr Port kPcmControl = 0xA468;
+constexpr Port kPcmFormat = 0xA46A;
+constexpr Port kPcmFifo = 0xA46C;
+
+TEST(Pcm86, EveryFormatAndRatePlaysItsWave) {
+    const struct {
+        u8 format;
+        Encoding encoding;
+        double rate;
+        u16 output_rate;
+        double left_hz, right_hz;
+    } cases[] = {
+        {0x30, {2, true}, 44100, 44100, kLeftHz, kRightHz},   {0x70, {1, true}, 33075, 11025, kLeftHz, kRightHz},
+        {0x20, {2, false}, 22050, 11025, kLeftHz, 0},         {0x10, {2, false}, 16537.5, 44100, 0, kLeftHz},
+        {0x60, {1, false}, 11025, 22050, kLeftHz, 0},         {0x50, {1, false}, 8268.75, 11025, 0, kLeftHz},
+        {0x30, {2, true}, 5501.25, 22050, kLeftHz, kRightHz}, {0x70, {1, true}, 4134.375, 44100, kLeftHz, kRightHz},
+        {0x40, {1, false}, 44100, 22050, 0, 0},
+    };
+    SoundRig rig;
+    machine_config.multiple = 16;
+    u8 rate_index = 0;
+    for (const auto& [format, encoding, rate, output_rate, left_hz, right_hz] : cases) {
+        SCOPED_TRACE(rate);
+        rig.install(Board::Board86, output_rate);
+        PortScript script;
+        script.out(kPcmStatus, {0xA3, 0x00}).out(kPcmFormat, format).out(kPcmFifo, encode(encoding, rate, rate * 0.07));
+        const Recording heard = rig.hear(script.out(kPcmControl, 0x80 | rate_index++ % 8), 0.2);
+        // Twelve sixteenths, at the default volume.
+        expect_sine(heard.left, left_hz, kAmplitude * 12 / 16, 0.07);
+        expect_sine(heard.right, right_hz, kAmplitude * 12 / 16, 0.07);
+    }
+}
+
+TEST(Pcm86, AGuestThatRefillsOnEachInterruptIsAskedOnTime) {
+    SoundRig rig;
+    machine_config.multiple = 16;
+    // At 11025 Hz, in bytes on the left, with the interrupt at 256. Each refill is 40 ms: twelve whole waves.
+    const Bytes refill = encode({1, false}, 11025, 441);
+    PortScript start;
+    start.out(kPcmStatus, 0xA0).out(kPcmFormat, 0x60).out(kPcmControl, 0x24).out(kPcmFormat, 1);
+    start.out(kPcmFifo, Bytes(256)).out(kPcmFifo, refill).out(kPcmControl, 0xB4);
+    const PortScript answer = PortScript().out(kPcmFifo, refill).out(kPcmControl, {0xA4, 0xB4});
+
+    for (const Output output : {Output::Playing, Output::NoDevice, Output::NoRate}) {
+        SCOPED_TRACE(static_cast<int>(output));
+        install(rig, Board::Board86, output);
+        start.run(rig, answer);
+        if (output == Output::Playing) {
+            const Signal heard = record_audio(rig, 1).left.part(0.05, 1);
+            EXPECT_NEAR(heard.level_at(kLeftHz), kAmplitude * 15 / 16, 100);
+        } else {
+            rig.run_seconds(1);
+        }
+        const auto log = logged_interrupts(rig);
+        EXPECT_GE(log.size(), 25U);
+        for (const LoggedInterrupt& interrupt : log) {
+            EXPECT_EQ(interrupt.irq, 12);
+            EXPECT_NEAR(interrupt.seconds, 0.04, 0.0005);
+        }
+    }
+}
+
+TEST(Pcm86, TheInterruptComesAfterLongerThanTheClockStampCanCount) {
+    SoundRig rig;
+    machine_config.multiple = 32;
+    install(rig, Board::Board86, Output::NoRate);
+    PortScript().out(kPcmFormat, 0x60).out(kPcmFifo, Bytes(128 + 4134)).out(kPcmControl, 0x87).run(rig);
+    ASSERT_TRUE(rig.run_until([&] { return !logged_interrupts(rig).empty(); }, 3));
+    EXPECT_NEAR(rig.seconds(), 1, 0.03);
+}
+
+TEST(Pcm86, AnOutputThatRunsAheadAsksForDataOnTheEmulationThread) {
+    SoundRig rig;
+    rig.install(Board::Board86);
+    PortScript().out(kPcmFormat, 0x60).out(kPcmFifo, Bytes(1000)).out(kPcmControl, 0x87).run(rig);
+    std::vector<s16> ignored;
+    for (int block = 0; block < 6; ++block) {
+        platform::memory::pull_audio_block(ignored);
+    }
+    EXPECT_EQ(pcm86_state.irq_flag, 0);
+    rig.run_frames(2);
+    EXPECT_EQ(logged_interrupts(rig).size(), 1U);
+    EXPECT_TRUE(is_loadable(pcm86_state));
+}
+
+TEST(Pcm86, TheStatusAndControlPortsFollowTheFifo) {
+    SoundRig rig;
+    rig.install(Board::Board86);
+    const auto fill = [](int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            ioport_write8(kPcmFifo, 0);
+        }
+        return ioport_read8(kPcmStatus) & 0xC0;
+    };
+    EXPECT_EQ(fill(0), 0x40);
+    EXPECT_EQ(fill(32767), 0x00);
+    EXPECT_EQ(fill(1), 0x80);
+    EXPECT_EQ(fill(40000), 0x80);
+    EXPECT_TRUE(is_loadable(pcm86_state));
+    ioport_write8(kPcmControl, 0x08);
+    EXPECT_EQ(fill(0), 0x40);
+
+    // The level is 128. Polling declares the interrupt, and only a fall of bit 4 takes it back.
+    PortScript script;
+    script.out(kPcmFifo, Bytes(128)).in(kPcmControl).out(kPcmControl, 0x20).in(kPcmControl);
+    script.out(kPcmControl, 0x20).in(kPcmControl).out(kPcmControl, {0x30, 0x20}).in(kPcmControl);
+    script.out(kPcmFifo, 0).in(kPcmControl).out(kPcmFormat, 0xFF).in(kPcmControl).in(kPcmFormat);
+    EXPECT_EQ(script.run(rig), (Bytes{0x08, 0x30, 0x30, 0x20, 0x20, 0x30, 0x32}));
+}
+
+// --- PC-9801-118
+
+constexpr Port kCodec = 0xF40;
+constexpr u32 kDmaBuffer = 0x30000;
+
+PortScript& codec_reg(PortScript& script, u8 index, u8 value, Port base = kCodec) {
+    return script.out(base + 4, index).out(base + 5, value);
+}
+
+// Channel 1, or channel 0 for a configuration that says so.
+PortScript& start_dma(PortScript& script, u16 bytes, u8 channel = 1) {
+    const Port address_port = 0x01 + 4 * channel;
+    script.out(0x15, 4 | channel).out(0x19, 0).out(0x17, 0x48 | channel).out(address_port, {0, 0});
+    script.out(channel == 1 ? 0x21 : 0x27, kDmaBuffer >> 16);
+    return script.out(address_port + 2, {low_byte(bytes), high_byte(bytes)}).out(0x15, channel);
+}
+
+TEST(Codec, EveryFormatPlaysItsWaveByDma) {
+    const struct {
+        u8 format;
+        Encoding encoding;
+        double rate;
+        u16 output_rate;
+        double left_hz, right_hz;
+    } cases[] = {
+        {0x00, {1, false, 0x80}, 8000, 44100, kLeftHz, kLeftHz},  // as the reset leaves it
+        {0x17, {1, true, 0x80}, 22050, 22050, kLeftHz, kRightHz},
+        {0xCC, {2, false}, 48000, 11025, kLeftHz, kLeftHz},
+        {0xDB, {2, true}, 44100, 44100, kLeftHz, kRightHz},
+        {0x4B, {2, false}, 44100, 44100, 0, 0},  // little-endian
+    };
+    SoundRig rig;
+    for (const auto& [format, encoding, rate, output_rate, left_hz, right_hz] : cases) {
+        SCOPED_TRACE(rate);
+        rig.install(Board::Board118, output_rate);
+        const Bytes data = encode(encoding, rate, rate * 0.2);
+        mem_write_linear_block(kDmaBuffer, data);
+        PortScript script;
+        codec_reg(start_dma(script, data.size()), 8, format);
+        const Recording heard = rig.hear(codec_reg(script, 9, 0x05), 0.3);
+        expect_sine(heard.left, left_hz, kAmplitude, 0.2);
+        expect_sine(heard.right, right_hz, kAmplitude, 0.2);
+        EXPECT_TRUE(logged_interrupts(rig).empty());
+    }
+}
+
+TEST(Codec, MovedAndRewiredItInterruptsAtTheEndOfEachBlock) {
+    constexpr Port kMoved = 0x530;
+    constexpr u16 kBlock = 1600;  // 0.1 s at 16 kHz
+    PortScript start;
+    start.out(0xC24, 0x20).out(0xC2B, low_byte(kMoved)).out(0xC2D, high_byte(kMoved));
+    start.in(0xC24).in(0xC2D).in(kCodec + 3).in(kMoved + 3).out(kMoved, 0x19);  // request 10, channel 0
+    codec_reg(codec_reg(start, 8, 0x02, kMoved), 10, 0x02, kMoved);
+    codec_reg(start_dma(start, kBlock, 0), 9, 0x05, kMoved);
+    PortScript answer;
+    start_dma(answer.in(kMoved + 6).out(kMoved + 6, 0).in(kMoved + 6), kBlock, 0);
+
+    SoundRig rig;
+    for (const Output output : {Output::Playing, Output::NoDevice}) {
+        install(rig, Board::Board118, output);
+        EXPECT_EQ(start.run(rig, answer), (Bytes{0xA0, 0x05, 0xFF, 0x04}));
+        run_with(rig, output, 0.5);
+        EXPECT_EQ(rig.results(256 + 4, 2), (Bytes{1, 0}));
+        const auto log = logged_interrupts(rig);
+        ASSERT_GE(log.size(), 5U);
+        // The first comes early by what the ring holds.
+        EXPECT_NEAR(log[0].seconds, (kBlock - 512) / 16000.0, 0.002);
+        for (const LoggedInterrupt& interrupt : std::span(log).subspan(1)) {
+            EXPECT_EQ(interrupt.irq, 10);
+            EXPECT_NEAR(interrupt.seconds, 0.1, 0.002);
+        }
+    }
+}
+
+TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
+    SoundRig rig;
+    rig.install(Board::Board118);
+    PortScript script;
+    // Three stray bytes would put 16-bit samples out of step; the change of format drops them.
+    codec_reg(codec_reg(script, 9, 0x40).out(kCodec + 7, {1, 2, 3}), 8, 0xC0);
+    script.out(kCodec + 7, encode({2, false}, 8000, 400));
+    expect_sine(rig.hear(codec_reg(script, 9, 0x41), 0.2).left, kLeftHz, kAmplitude, 256 / 8000.0);
+    EXPECT_EQ(PortScript().in(0xF4B).out(0xF4A, 1).in(0xF4A).in(0xF4B).in(0xFFFF).run(rig), (Bytes{0xFF, 1, 0, 0xFF}));
+}
+
+// --- ADPCM
+
+// The encoder of the chip's manual.
+Bytes encode_adpcm(const std::vector<s16>& samples) {
+    constexpr int kFactors[] = {57, 57, 57, 57, 77, 102, 128, 153};
+    Bytes bytes(samples.size() / 2);
+    int predicted = 0;
+    int step = 127;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const int error = samples[i] - predicted;
+        const int size = std::min(7, std::abs(error) * 4 / step);
+        predicted += (error < 0 ? -1 : 1) * (step * (2 * size + 1) / 8);
+        step = std::clamp(step * kFactors[size] / 64, 127, 24000);
+        bytes[i / 2] |= ((error < 0 ? 8 : 0) | size) << (i % 2 == 0 ? 4 : 0);
+    }
+    return bytes;
+}
+
+// Writes the bytes from unit 5 on and sets the stop address to their end.
+PortScript load_adpcm(const Bytes& data, u8 control2) {
+    const int stop = 5 + static_cast<int>(data.size()) / ((control2 & 2) != 0 ? 32 : 4) - 1;
+    PortScript script;
+    script.extend().regs(kOpnBank1, {{0x10, 0}, {0, 0x60}, {1, control2}, {2, 5}, {3, 0}, {4, stop & 0xFF}, {5, stop >> 8}});
+    return script.out(kOpnBank1, 8).out(kOpnBank1 + 2, data);
+}
+
+PortScript& play_adpcm(PortScript& script, double rate, u8 control1) {
+    const int delta_n = std::lround(rate / 55466 * 65536);
+    return script.regs(kOpnBank1, {{0x10, 0x80}, {9, delta_n & 0xFF}, {10, delta_n >> 8}, {11, 255}, {0, control1}});
+}
+
+TEST(Adpcm, WhatWasRecordedPlaysFromEitherMemoryLayout) {
+    const struct {
+        Board board;
+        u8 control2;
+        u32 rate;
+        u16 output_rate;
+    } cases[] = {{Board::Board86Adpcm, 0xC0, 8000, 44100}, {Board::Speak, 0x82, 16000, 22050}, {Board::Spark, 0x42, 32000, 11025}};
+    SoundRig rig;
+    for (const auto& [board, control2, rate, output_rate] : cases) {
+        SCOPED_TRACE(rate);
+        rig.install(board, output_rate);
+        PortScript script = load_adpcm(encode_adpcm(sine_wave(kLeftHz, kAmplitude, rate, rate / 5)), control2);
+        const Recording heard = rig.hear(play_adpcm(script, rate, 0xA0), 0.5);
+        // Half for the level at the default volume, and half of that again from the sample before.
+        expect_sine(heard.left, (control2 & 0x80) != 0 ? kLeftHz : 0, kAmplitude * 0.75, 0.2);
+        expect_sine(heard.right, (control2 & 0x40) != 0 ? kLeftHz : 0, kAmplitude * 0.75, 0.2);
+
+        PortScript again;
+        const Signal repeated = rig.hear(play_adpcm(again.regs(kOpnBank1, {{1, control2 | 0x80}}), rate, 0xB0), 0.5).left;
+        EXPECT_NEAR(repeated.duration(), 0.5, 0.002);
+        EXPECT_EQ(rig.hear_after(PortScript().regs(kOpnBank1, {{0, 0x01}}), 0.1).left.peak(), 0);
+    }
+}
+
+TEST(Adpcm, MemoryReadsBackTwoReadsLateAndTheLayoutsShareIt) {
+    SoundRig rig;
+    rig.install(Board::Speak);
+    const auto read_back = [&](u8 control2, u8 start, int count) {
+        PortScript script;
+        script.regs(kOpnBank1, {{0, 0x20}, {1, control2}, {2, start}}).out(kOpnBank1, 8);
+        for (int i = 0; i < count + 2; ++i) {
+            script.in(kOpnBank1 + 2);
+        }
+        const Bytes read = script.run(rig);
+        return Bytes(read.begin() + 2, read.end());
+    };
+    const Bytes data{0x01, 0xFE, 0x03, 0x81, 0x00, 0x7E, 0x55, 0xAA};
+    load_adpcm(data, 0).run(rig);
+    EXPECT_EQ(read_back(0, 5, 8), data);
+    load_adpcm(data, 2).run(rig);
+    EXPECT_EQ(read_back(2, 5, 8), data);
+    // Bit 0 of each of them went into the first byte of plane 0.
+    EXPECT_EQ(read_back(0, 5, 2), (Bytes{0b01001101, 0xFE}));
+}
+
+TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
+    SoundRig rig;
+    for (const Output output : {Output::Playing, Output::NoDevice}) {
+        install(rig, Board::Speak, output);
+        PortScript script = load_adpcm(Bytes(400), 0);
+        EXPECT_EQ(play_adpcm(script.in(kOpn), 8000, 0xA0).in(kOpn).run(rig), (Bytes{0x0C, 0x28}));
+        run_with(rig, output, 0.15);
+        EXPECT_EQ(PortScript().in(kOpn).regs(kOpnBank1, {{0x10, 0x04}}).in(kOpn).run(rig), (Bytes{0x0C, 0x08}));
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

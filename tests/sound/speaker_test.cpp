@@ -1,0 +1,145 @@
+// What sounds without a board: the beeper, the printer-port DAC and the floppy drives.
+
+#include "core/machine/machine.h"
+#include "core/scheduler/scheduler.h"
+#include "sound/generators/beeper.h"
+#include "sound/sound_rig.h"
+#include "storage/seek_sound.h"
+
+namespace mge::test {
+namespace {
+
+constexpr Port kBeepCount = 0x73;
+constexpr Port kTimerControl = 0x77;
+constexpr Port kSystemControl = 0x37;
+constexpr u8 kBeepOn = 0x06;
+constexpr u8 kBeepOff = 0x07;
+
+PortScript beep(u16 count, u8 control = 0x76) {
+    PortScript script;
+    script.out(kTimerControl, control).out(kBeepCount, {low_byte(count), high_byte(count)});
+    return script.out(kSystemControl, kBeepOn);
+}
+
+// The AMD-98's timer as a sample clock: its script runs 1000 times a second.
+PortScript each_millisecond(PortScript script) {
+    return script.out(0xDE, 0x34).out(0xDC, {low_byte(1997), high_byte(1997)});
+}
+
+TEST(Beeper, ItSoundsThePitchOfCounterOne) {
+    SoundRig rig;
+    for (const u16 rate : kAllRates) {
+        machine_config.base_clock = rate == 22050 ? kBaseClock2MHz : kBaseClock2_5MHz;
+        machine_config.beep_volume = rate / 11025 % 3 + 1;
+        rig.install(Board::None, rate);
+        const Recording heard = rig.hear_after(beep(2000));
+        expect_tone(heard, Side::Both, machine_config.base_clock / 2000.0, 2);
+        EXPECT_EQ(heard.left.peak(), 1024 * machine_config.beep_volume);
+        EXPECT_EQ(rig.hear_after(PortScript().out(kSystemControl, kBeepOff), 0.1).left.peak(), 0);
+    }
+    PortScript().out(kSystemControl, kBeepOn).run(rig);
+    buzz_set_volume(0);
+    EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 0);
+}
+
+TEST(Beeper, TheFirmwareLeavesItReadyToBeep) {
+    SoundRig rig;
+    rig.install(Board::Board86);
+    rig.boot_to_disk_request();
+    expect_tone(rig.hear_after(PortScript().out(kSystemControl, kBeepOn)), Side::Both, 2000, 3);
+}
+
+TEST(Beeper, OneShotsPlayAsPulsesOfTheirExactWidth) {
+    SoundRig rig;
+    machine_config.multiple = 16;
+    rig.install(Board::Amd98);
+    // A quarter of each millisecond: 11.02 frames.
+    const PortScript pulse = PortScript().out(kBeepCount, {low_byte(614), high_byte(614)});
+    const Signal heard = rig.hear(each_millisecond(beep(3, 0x70)), 0.5, pulse).left.part(0.1, 0.5);
+    EXPECT_NEAR(heard.pitch(), 1000, 0.5);
+    EXPECT_EQ(heard.peak(), 3072);
+    EXPECT_NEAR(heard.level_at(0) / 2, 3072 / 4, 8);
+}
+
+TEST(Beeper, AFloodOfChangesIsHeardWholeAndOverflowsNothing) {
+    SoundRig rig;
+    PortScript flood = beep(0xFFFF, 0x70);
+    for (int i = 0; i < 1000; ++i) {
+        flood.out(kSystemControl, {kBeepOff, kBeepOn});
+    }
+    rig.install(Board::None, 0);
+    flood.run(rig);
+    EXPECT_TRUE(is_loadable(beep_state));
+
+    machine_config.multiple = 8;
+    rig.install(Board::None);
+    const Signal heard = rig.hear(flood.out(kSystemControl, kBeepOff), 0.1).left;
+    const double seconds = heard.duration();
+    EXPECT_GT(seconds, 0.002);
+    EXPECT_NEAR(heard.part(0.0005, seconds).rms(), 3072 / 2, 120);
+}
+
+TEST(PrinterDac, BytesBecomeLevelsAtTheirTime) {
+    SoundRig rig;
+    machine_config.multiple = 16;
+    host_config.printer_sound = true;
+    rig.install(Board::Amd98);
+    // More bytes to a frame than the log holds.
+    const PortScript burst = PortScript().out(0x40, Bytes(100, 0xFF)).out(0x40, 0x00);
+    const Recording heard = rig.hear(each_millisecond({}), 0.3, burst);
+    expect_tone(heard, Side::Both, 1000, 0.5);
+    EXPECT_EQ(heard.left.peak(), 255 * 32);
+
+    EXPECT_THAT(rig.hear_after(PortScript().out(0xDE, 0x30).out(0x40, 0x10), 0.1).left.samples, testing::Each(512));
+    machine_reset();
+    EXPECT_EQ(rig.hear_after({}, 0.1).left.peak(), 0);
+}
+
+TEST(SeekSound, AStepClicksAndALongSeekRattles) {
+    SoundRig rig;
+    for (const u16 rate : kAllRates) {
+        SCOPED_TRACE(rate);
+        rig.install(Board::None, rate);
+        PortScript().run(rig);
+        seeksnd_seek(0, 42, 0);
+        EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 0);
+
+        seeksnd_seek(0, 43, 0);
+        const Signal step = record_audio(rig, 0.2).left;
+        EXPECT_GT(step.part(0, 0.005).peak(), 3000);
+        EXPECT_LT(step.part(0.06, 0.2).peak(), 100);
+        EXPECT_LE(step.duration(), 0.081);
+
+        // It buzzes at the rate of the steps, for 15 ms a cylinder.
+        seeksnd_seek(1, 2, 0);
+        const Signal rattle = record_audio(rig, 1).right;
+        EXPECT_NEAR(rattle.duration(), 0.6, 0.02);
+        EXPECT_GT(rattle.part(0.1, 0.5).level_at(2 * 3 * 44100.0 / 773), 500);
+    }
+}
+
+TEST(SeekSound, ASeekKeepsTheDriveBusy) {
+    constexpr int kMs = 2 * 2457600 / 1000;
+    const struct {
+        bool sound;
+        u8 volume, cylinder;
+        u32 bytes;
+        int clocks;
+    } cases[] = {{true, 80, 2, 4096, 249 * kMs}, {true, 0, 11, 1024, 20 * kMs}, {true, 80, 41, 0, 0},
+                 {false, 80, 0, 1024, 2048},     {false, 80, 0, 0, 0}};
+    SoundRig rig;
+    for (const auto& [sound, volume, cylinder, bytes, clocks] : cases) {
+        machine_config.seek_sound = sound;
+        machine_config.seek_volume = volume;
+        rig.install(Board::None);
+        PortScript().run(rig);
+        seeksnd_seek(2, cylinder, bytes);
+        EXPECT_EQ(seeksnd_is_busy(), clocks != 0);
+        EXPECT_EQ(std::max(sched_time_left(EventId::FloppySeek), 0), clocks);
+        EXPECT_EQ(record_audio(rig, 0.3).left.peak() != 0, sound && volume != 0);
+        EXPECT_FALSE(seeksnd_is_busy());
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

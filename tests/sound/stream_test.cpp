@@ -1,0 +1,178 @@
+// The stream and the host's output, without a machine: the tests move the processor's clock by hand.
+
+#include <gmock/gmock.h>
+
+#include <numeric>
+
+#include "core/cpu/cpu.h"
+#include "core/host.h"
+#include "core/settings/settings.h"
+#include "platform/memory/audio.h"
+#include "sound/stream/sound_stream.h"
+
+namespace mge::test {
+namespace {
+
+namespace host = platform::memory;
+using testing::Each;
+
+// Numbers its frames from 1, upwards on the left and far out of range on the right.
+struct Counter {
+    s32 frames = 0;
+};
+
+void count_frames(Counter& counter, std::span<MixFrame> frames) {
+    for (MixFrame& frame : frames) {
+        frame.left += ++counter.frames;
+        frame.right -= 100000;
+    }
+}
+
+class Stream : public testing::Test {
+protected:
+    static constexpr u32 kBlock = 2205;
+    static constexpr u32 kSlack = 4410;
+
+    ~Stream() override {
+        snd_destroy();
+        host::set_audio_device_present(true);
+    }
+
+    bool open(u32 multiple = 4) {
+        machine_settings.real_clock = 2457600 * multiple;
+        cpu.total_clocks = 0xFFFF0000;  // about to wrap
+        const bool opened = snd_create(44100, 100);
+        snd_set_clock_ratio();
+        snd_reset();
+        snd_add_stream<count_frames>(counter);
+        hostsnd_unmute(MuteReason::Busy);
+        return opened;
+    }
+
+    static void pass_clocks(u32 clocks) {
+        cpu.total_clocks += clocks;
+        snd_sync();
+    }
+
+    static void pass_frames(u32 frames) {
+        pass_clocks((u64{frames} * machine_settings.real_clock + 44099) / 44100);
+    }
+
+    static std::vector<s16> pull_left() {
+        std::vector<s16> both;
+        host::pull_audio_block(both);
+        std::vector<s16> left;
+        for (std::size_t i = 0; i < both.size(); i += 2) {
+            left.push_back(both[i]);
+            EXPECT_EQ(both[i + 1], both[i] == 0 ? 0 : -32768);
+        }
+        return left;
+    }
+
+    static std::vector<s16> block_from(s16 first) {
+        std::vector<s16> block(kBlock);
+        std::iota(block.begin(), block.end(), first);
+        return block;
+    }
+
+    Counter counter;
+};
+
+TEST_F(Stream, ClocksBecomeFramesWithoutAnyBeingLost) {
+    open();
+    pass_clocks(444);
+    EXPECT_EQ(counter.frames, 0);
+    pass_clocks(1);
+    EXPECT_EQ(counter.frames, 1);
+    pass_clocks(-300);
+    EXPECT_EQ(counter.frames, 1);
+
+    for (const u32 multiple : {1, 32}) {
+        counter = {};
+        open(multiple);
+        for (int i = 0; i < 100; ++i) {
+            pass_clocks(machine_settings.real_clock / 2000);
+        }
+        // More than the 32-bit product of clocks and rate can span.
+        pass_clocks(machine_settings.real_clock * 2 / 25);
+        EXPECT_NEAR(counter.frames, 44100 * 0.13, 3) << multiple;
+    }
+}
+
+TEST_F(Stream, TheOutputIsSeamlessWhetherTheEmulationIsAheadOrBehind) {
+    open();
+    pass_frames(kBlock + 10);
+    EXPECT_EQ(pull_left(), block_from(1));
+    EXPECT_EQ(snd_frames_ready(), 10U);
+
+    // The output renders the rest, and the clocks that were pending with it.
+    pass_clocks(400);
+    EXPECT_EQ(pull_left(), block_from(1 + kBlock));
+    pass_clocks(400);
+    EXPECT_EQ(snd_frames_ready(), 0U);
+
+    // What does not fit is skipped, and is not made up for later.
+    pass_frames(3 * kSlack);
+    EXPECT_EQ(counter.frames, static_cast<s32>(3 * kBlock + kSlack));
+    EXPECT_EQ(pull_left(), block_from(1 + 2 * kBlock));
+    EXPECT_EQ(pull_left(), block_from(1 + 3 * kBlock));
+    snd_sync();
+    EXPECT_EQ(snd_frames_ready(), kSlack - kBlock);
+}
+
+TEST_F(Stream, EitherReasonMutesAndLeavesTheFramesWaiting) {
+    open();
+    hostsnd_mute(MuteReason::Busy);
+    hostsnd_mute(MuteReason::Inactive);
+    hostsnd_unmute(MuteReason::Busy);
+    EXPECT_THAT(pull_left(), Each(0));
+    hostsnd_unmute(MuteReason::Inactive);
+    EXPECT_EQ(pull_left(), block_from(1));
+
+    const auto block = snd_lock_output();
+    EXPECT_TRUE(snd_lock_output().empty());
+    snd_unlock_output(block);
+
+    // A new output starts out muted.
+    snd_create(44100, 100);
+    snd_add_stream<count_frames>(counter);
+    EXPECT_THAT(pull_left(), Each(0));
+}
+
+TEST_F(Stream, SixteenSourcesAreKeptUntilTheNextReset) {
+    open();
+    std::array<Counter, 16> more;
+    for (Counter& source : more) {
+        snd_add_stream<count_frames>(source);
+    }
+    pass_frames(10);
+    snd_reset();
+    pass_frames(10);
+    EXPECT_EQ(more[14].frames, 10);
+    EXPECT_EQ(more[15].frames, 0);
+}
+
+TEST_F(Stream, TheBlockLengthFollowsTheLatencyWithinLimits) {
+    const std::array<u32, 3> cases[] = {{11025, 60, 551}, {22050, 500, 5512}, {44100, 2000, 22050}, {48000, 500, 0}};
+    for (const auto& [rate, latency, frames] : cases) {
+        EXPECT_EQ(snd_create(rate, latency), frames != 0);
+        EXPECT_EQ(host::audio_block_frames(), frames);
+    }
+    open();
+    EXPECT_EQ(hostsnd_open(22050, 500), 0U);
+    EXPECT_EQ(pull_left(), block_from(1));
+}
+
+TEST_F(Stream, WithoutADeviceOnlyAwaitedSourcesRun) {
+    host::set_audio_device_present(false);
+    EXPECT_FALSE(open());
+    Counter awaited;
+    snd_add_awaited_stream<count_frames>(awaited);
+    pass_frames(1000);
+    EXPECT_EQ(counter.frames, 0);
+    EXPECT_EQ(awaited.frames, 1000);
+    EXPECT_TRUE(snd_lock_output().empty());
+}
+
+}  // namespace
+}  // namespace mge::test

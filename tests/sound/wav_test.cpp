@@ -1,0 +1,147 @@
+// Reading WAVE files.
+
+#include "support/wav.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "sound/stream/sample_player.h"
+#include "sound/stream/wav_reader.h"
+#include "support/audio.h"
+
+namespace mge::test {
+namespace {
+
+using Samples = std::vector<s16>;
+
+// In small pieces, so that every converter is interrupted often.
+Samples read_all(const Bytes& image, u32 rate, u32 channels) {
+    std::optional<WavReader> reader = wav_open(image);
+    Samples samples;
+    if (reader && wav_set_output(*reader, rate, channels)) {
+        std::array<s16, 5> piece{};
+        while (const std::size_t count = wav_read(*reader, piece)) {
+            samples.insert(samples.end(), piece.begin(), piece.begin() + count);
+        }
+    }
+    return samples;
+}
+
+// Two predictors, of which the second extrapolates a straight line; blocks of four frames.
+WavFile ms_adpcm(u16 channels, Bytes data) {
+    return {.format = 2,
+            .channels = channels,
+            .block_align = static_cast<u16>(8 * channels),
+            .bits = 4,
+            .format_extension = {12, 4, 2, 256, 0, 512, -256},
+            .data = std::move(data)};
+}
+
+WavFile ima_adpcm(u16 channels, Bytes data) {
+    return {.format = 0x11, .channels = channels, .block_align = static_cast<u16>(8 * channels), .bits = 4, .data = std::move(data)};
+}
+
+const WavFile kMsMono = ms_adpcm(1, {1, 100, 0, 20, 0, 10, 0, 0x7F, /* a short block: */ 0, 16, 0, 2, 0, 1, 0});
+const WavFile kImaMono = ima_adpcm(1, {100, 0, 10, 0, 0x07, 0xF9, 0x00, 0x88, /* a short block: */ 1, 2, 3, 4});
+
+TEST(Wav, EachEncodingDecodesAsWorkedOutByHand) {
+    const struct {
+        WavFile file;
+        u32 out_channels;
+        Samples samples;
+    } cases[] = {
+        {{.block_align = 1, .bits = 8, .data = {0x00, 0x80, 0xFF}}, 2, {-32768, -32768, 0, 0, 32512, 32512}},
+        {{.channels = 2, .block_align = 2, .bits = 8, .data = {0x00, 0x81, 0x90}}, 1, {-16256}},
+        {pcm16_wav(Samples{100, -301}, 22050, 2), 1, {-101}},
+        {{.between = {'o', 'd', 'd', ' ', 1, 0, 0, 0, 9}, .data = {0x34, 0x12}}, 1, {0x1234}},
+        {kMsMono, 1, {10, 20, 730, 1201, 1, 2}},
+        {ms_adpcm(2, {0, 1, 16, 0, 0, 0x40, 5, 0, 0, 0x70, 4, 0, 0, 0x60, 0x17, 0x88}), 2,
+         {4, 0x6000, 5, 0x7000, 21, 32767, -107, -32768}},
+        {kImaMono, 1, {100, 135, 140, 127, 64, 73, 81, 74, 68}},
+        {ima_adpcm(2, {0xFF, 0x7F, 88, 0, 0, 0, 89, 0, 0x07, 0, 0, 0, 0x11, 0x11, 0x11, 0x11}), 2,
+         {32767, 0, 32767, 2, 32767, 4, 32767, 6, 32767, 8, 32767, 10, 32767, 12, 32767, 14, 32767, 16}},
+    };
+    for (const auto& [file, out_channels, samples] : cases) {
+        EXPECT_EQ(read_all(file.image(), 22050, out_channels), samples);
+    }
+}
+
+TEST(Wav, RatesAreConvertedByAveragingOrFillingIn) {
+    EXPECT_EQ(read_all(pcm16_wav(Samples{100, 300, -50, -150}, 44100).image(), 22050, 1), (Samples{200, -100}));
+    EXPECT_EQ(read_all(pcm16_wav(Samples{100, 300}, 8000).image(), 20000, 1), (Samples{100, 100, 200, 300, 300}));
+
+    for (const auto& [from, to] : {std::pair{8000U, 44100U}, {96000U, 11025U}, {44100U, 48000U}, {32000U, 22050U}}) {
+        Samples stereo;
+        const Samples right = sine_wave(500, 20000, from, from);
+        for (const s16 left : sine_wave(300, 10000, from, from)) {
+            stereo.insert(stereo.end(), {left, right[stereo.size() / 2]});
+        }
+        const auto heard = Recording::from_samples(read_all(pcm16_wav(stereo, from, 2).image(), to, 2), to);
+        EXPECT_NEAR(heard.left.samples.size(), to, to / 500.0) << from;
+        EXPECT_NEAR(heard.left.part(0, 0.2).level_at(300), 10000, 100) << from;
+        EXPECT_NEAR(heard.right.part(0, 0.2).level_at(500), 20000, 200) << from;
+    }
+}
+
+TEST(Wav, MalformedFilesAreRefused) {
+    const WavFile pcm = pcm16_wav(Samples(8, 1), 22050);
+    const auto changed = [](WavFile file, const auto& change) {
+        change(file);
+        return file.image();
+    };
+    const auto patched = [&pcm](std::size_t offset, u32 value) {
+        Bytes image = pcm.image();
+        store_le<u32>(&image[offset], value);
+        return image;
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"empty", {}},
+        {"MPEG", patched(8, four_cc("RMP3"))},
+        {"a format chunk beyond the end", patched(16, 0xFFFFFFF0)},
+        {"a short format chunk", patched(16, 14)},
+        {"no data chunk", patched(36, four_cc("atad"))},
+        {"no samples", patched(40, 0)},
+        {"a chunk that leads back to itself",
+         changed(pcm, [](WavFile& f) { f.between = {'l', 'o', 'o', 'p', 0xF8, 0xFF, 0xFF, 0xFF}; })},
+        {"too slow", changed(pcm, [](WavFile& f) { f.rate = 7999; })},
+        {"too fast", changed(pcm, [](WavFile& f) { f.rate = 96001; })},
+        {"no channels", changed(pcm, [](WavFile& f) { f.channels = 0; })},
+        {"24 bits", changed(pcm, [](WavFile& f) { f.bits = 24, f.block_align = 3; })},
+        {"an unknown encoding", changed(pcm, [](WavFile& f) { f.format = 3; })},
+        {"coefficients beyond their chunk", changed(kMsMono, [](WavFile& f) { f.format_extension = {804, 4, 200}; })},
+        {"a predictor that is not there", changed(kMsMono, [](WavFile& f) { f.data[8] = 2; })},
+        {"blocks without a header", changed(kMsMono, [](WavFile& f) { f.block_align = 6, f.format_extension[1] = 0; })},
+        {"blocks of no size", changed(kImaMono, [](WavFile& f) { f.block_align = 0; })},
+    };
+    for (const auto& [what, image] : cases) {
+        DecodedSample sample;
+        EXPECT_FALSE(smp_decode_wav(sample, image, 22050)) << what;
+        EXPECT_TRUE(sample.data.empty()) << what;
+    }
+    // A data chunk that claims too much gives what there is.
+    EXPECT_EQ(read_all(patched(40, 0xFFFFFFFF), 22050, 1), Samples(8, 1));
+}
+
+TEST(Wav, DamagedFilesYieldNoMoreThanTheyHold) {
+    // Each of its samples triples the delta.
+    WavFile runaway = ms_adpcm(2, Bytes(201, 0x88));
+    runaway.block_align = 201;
+    runaway.format_extension[1] = 188;
+    runaway.data[0] = runaway.data[1] = 1;
+    ASSERT_EQ(read_all(runaway.image(), 22050, 1).size(), 189U);
+
+    std::mt19937 random(1);
+    for (const WavFile& file : {kMsMono, kImaMono, runaway, pcm16_wav(Samples(8, 1), 22050)}) {
+        for (int i = 0; i < 3000; ++i) {
+            Bytes image = file.image();
+            image[random() % 50] = random() % 3 == 0 ? random() : random() % 20;
+            image.resize(image.size() - (i % 2 == 0 ? 0 : random() % image.size()));
+            image.shrink_to_fit();
+            EXPECT_LE(read_all(image, 8000, 1).size(), 2 * image.size());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mge::test
