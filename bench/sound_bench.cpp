@@ -47,7 +47,7 @@ void sound_six_fm_channels_psg_and_rhythm(benchmark::State& state) {
         platform::memory::pull_audio_block(block);
     }
     const double block_seconds = static_cast<double>(platform::memory::audio_block_frames()) / kRate;
-    state.counters["x_real_time"] = {block_seconds, benchmark::Counter::kIsIterationInvariantRate};
+    state.counters["times_real_time"] = {block_seconds, benchmark::Counter::kIsIterationInvariantRate};
 }
 BENCHMARK(sound_six_fm_channels_psg_and_rhythm)->Unit(benchmark::kMillisecond);
 

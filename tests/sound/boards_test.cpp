@@ -57,7 +57,7 @@ TEST(Boards, EachSoundsEachOfItsSources) {
     } cases[] = {
         {Board::None, "no FM", fm(plain, kOpn, 0), kSilent},
         {Board{3}, "no such board", fm(plain, kOpn, 0), kSilent},
-        {Board::Board14, "plain A4", board14_key(1, 0x01), 439.3},
+        {Board::Board14, "plain G#5", board14_key(1, 0x0C), 830.6},
         {Board::Board14, "plain A8", board14_key(0, 0x3D), 7038.6},
         {Board::Board14, "no such note", board14_key(0, 0x0D), kSilent},
         {Board::Board26, "FM, never panned", fm(plain, kOpn, 2, 0x80), kFmToneHz},
@@ -304,7 +304,7 @@ TEST(Boards, TheRomComesFromAFileOrIsAStub) {
     machine_reset();
     EXPECT_EQ(bytes_at(0xCC000, 0x4000), Bytes(0x4000, 0x11));
 
-    machine_config.model = "EPSON";
+    machine_config.model = {{"EPSON"}};
     machine_config.board26_jumpers = 0xD3;
     rig.install(Board::Board26);
     EXPECT_EQ(bytes_at(0xD7FFF, 1), Bytes{0x26});

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/machine/machine.h"
 #include "core/memory/memory.h"
 #include "platform/memory/audio.h"
+#include "sound/generators/codec.h"
 #include "sound/generators/pcm86.h"
 #include "sound/sound_rig.h"
 
@@ -241,6 +243,13 @@ TEST(Codec, MovedAndRewiredItInterruptsAtTheEndOfEachBlock) {
     for (const Output output : {Output::Playing, Output::NoDevice}) {
         install(rig, Board::Board118, output);
         EXPECT_EQ(start.run(rig, answer), (Bytes{0xA0, 0x05, 0xFF, 0x04}));
+        // What a state load does to the board.
+        const CodecState saved = codec_state;
+        machine_reset_sound();
+        board_reset(machine_settings.sound_board);
+        codec_state = saved;
+        machine_bind_devices();
+
         run_with(rig, output, 0.5);
         EXPECT_EQ(rig.results(256 + 4, 2), (Bytes{1, 0}));
         const auto log = logged_interrupts(rig);

@@ -2,13 +2,12 @@
 // These tests say most under the sanitizers.
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <thread>
 
 #include "core/machine/machine.h"
 #include "platform/memory/audio.h"
+#include "sound/allocations.h"
 #include "sound/boards/board14.h"
 #include "sound/boards/opn_timers.h"
 #include "sound/generators/adpcm.h"
@@ -17,30 +16,6 @@
 #include "sound/generators/pcm86.h"
 #include "sound/sound_rig.h"
 #include "storage/seek_sound.h"
-
-namespace {
-
-thread_local std::size_t allocations = 0;
-
-}  // namespace
-
-// Counts what each thread allocates.
-void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    ++allocations;
-    return std::malloc(size);
-}
-
-void* operator new(std::size_t size) {
-    return operator new(size, std::nothrow);
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept {
-    std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t /*size*/) noexcept {
-    std::free(block);
-}
 
 namespace mge::test {
 namespace {
@@ -104,12 +79,12 @@ private:
     void play(const std::stop_token& stop) {
         std::vector<s16> block;
         block.reserve(2 * 22050);
-        const std::size_t before = allocations;
+        const std::size_t before = allocations_of_this_thread();
         while (!stop.stop_requested()) {
             block.clear();
             platform::memory::pull_audio_block(block);
             loud_blocks_ += std::ranges::any_of(block, [](s16 sample) { return sample != 0; }) ? 1 : 0;
-            allocations_ = allocations - before;
+            allocations_ = allocations_of_this_thread() - before;
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }

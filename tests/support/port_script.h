@@ -28,6 +28,8 @@ class PortScript {
 public:
     using Registers = std::initializer_list<std::pair<int, int>>;
 
+    PortScript() : reads_(0) {}
+
     PortScript& out(Port port, u8 value);
     PortScript& out(Port port, const Bytes& values);
     PortScript& in(Port port);
@@ -50,7 +52,7 @@ public:
 
 private:
     Bytes steps_;
-    std::size_t reads_ = 0;
+    std::size_t reads_;
 };
 
 struct LoggedInterrupt {

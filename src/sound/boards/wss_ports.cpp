@@ -60,14 +60,18 @@ u8 selected_register() {
     return codec.index % codec.regs.size();
 }
 
-void configure(u8 value) {
-    codec.configuration = value;
-    codec.irq = kIrqs[value >> 3 & 7];
-    codec.dma_channel = kDmaChannels[value & 7];
+void wire_dma() {
     dmac_unassign(DmaDeviceKind::Codec);
     if (codec.dma_channel != kCodecUnwired) {
         dmac_assign(DmaDeviceKind::Codec, codec.dma_channel);
     }
+}
+
+void configure(u8 value) {
+    codec.configuration = value;
+    codec.irq = kIrqs[value >> 3 & 7];
+    codec.dma_channel = kDmaChannels[value & 7];
+    wire_dma();
 }
 
 void write_relocation_index(Port /*port*/, u8 value) {
@@ -103,6 +107,8 @@ void wss_reset() {
 
 void wss_bind() {
     codec_bind();
+    // A state load resets the board after it has restored the DMA controller, and so undoes the guest's choice.
+    wire_dma();
     ioport_set_writer(kPortRelocationIndex, write_relocation_index);
     ioport_set_reader(kPortRelocationIndex, read_relocation_index);
     for (const Port port : {kPortRelocationLow, kPortRelocationHigh}) {

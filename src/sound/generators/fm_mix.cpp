@@ -1,5 +1,7 @@
 // The FM generator's synthesis: envelopes, operators, and the averaging down to the output rate.
 
+#include <algorithm>
+
 #include "sound/generators/fm_internal.h"
 
 namespace mge {

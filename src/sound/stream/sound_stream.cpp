@@ -172,6 +172,7 @@ void snd_reset() {
 
 void snd_restart_clock() {
     const SoundLock lock;
+    stream.write_pos = 0;
     sound_clock.last_sync = published_clock;
 }
 

@@ -36,7 +36,7 @@ void snd_destroy();
 // At a machine reset or a state load: the first follows the processor's speed, the second drops every source.
 void snd_set_clock_ratio();
 void snd_reset();
-// Counts everything up to the present as rendered: for when the processor clock was restored from a file.
+// Starts afresh from the present processor clock, which a state load may have moved. board_bind calls it.
 void snd_restart_clock();
 
 // A source stays until the next snd_reset or snd_destroy. Only the first 16 are kept.
