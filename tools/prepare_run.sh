@@ -8,3 +8,16 @@ program=$2
 
 mkdir -p "$folder"
 cp -f "build/$program" "$folder/"
+
+# A first run boots the sample disk. A floppy, once inserted, comes before it.
+case $program in
+    MarigoldEngineCE) config=mgece.cfg ;;
+    *) config=mge.cfg ;;
+esac
+if [ ! -e "$folder/$config" ]; then
+    [ -e "$folder/sample.thd" ] || cp build/sample.thd "$folder/"
+    printf '[%s]\r\nHDD1FILE=%s/sample.thd\r\n' "$program" "$(cd "$folder" && pwd)" >"$folder/$config"
+    if [ "$program" = MarigoldEngine ]; then
+        shift_jis=$(iconv -f UTF-8 -t CP932 "$folder/$config") && printf '%s\n' "$shift_jis" >"$folder/$config"
+    fi
+fi

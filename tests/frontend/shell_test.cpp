@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "core/cpu/cpu.h"
+#include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
 #include "support/rig.h"
 
@@ -14,29 +15,33 @@ using platform::MessageKind;
 using platform::PixelFormat;
 
 struct Pace {
+    u32 frame_ms = 0;
     int frames = 0;
     int drawn = 0;
 };
+
+Pace measured;
+
+void spend_host_time(EventItem& /*item*/) {
+    ++measured.frames;
+    measured.drawn += machine_draw_frame ? 1 : 0;
+    memory::advance_clock(measured.frame_ms);
+}
 
 // Runs the main loop for ten seconds of the host's time, of which each frame takes `frame_ms`.
 Pace pace_of(std::string_view settings, u32 frame_ms) {
     Rig rig;
     rig.dir.put(edition.config_file, "[MarigoldEngineCE]\nITF_WORK=false\n" + std::string(settings));
-    Pace pace;
-    u32 last_clock = 0;
+    measured = {frame_ms};
     const u32 start = platform::tick_ms();
     memory::on_idle([&] {
-        if (std::exchange(last_clock, cpu_now()) != cpu_now()) {
-            ++pace.frames;
-            pace.drawn += machine_draw_frame ? 1 : 0;
-            memory::advance_clock(frame_ms);
-        }
+        sched_arm(EventId::Sasi, 1, spend_host_time, From::Now);  // a slot that no device uses
         if (platform::tick_ms() - start >= 10000) {
             memory::post_message({MessageKind::Quit});
         }
     });
     rig.run_program();
-    return pace;
+    return measured;
 }
 
 TEST(Shell, FramesFollowRealTimeOrRunFreeAndAreSkippedAsAsked) {
