@@ -10,14 +10,6 @@
 
 namespace mge::interpreter {
 
-// Calls `function` with each of 0 to kCount - 1 as its template argument.
-template <unsigned kCount>
-constexpr void for_each_constant(auto function) {
-    [&]<unsigned... kValues>(std::integer_sequence<unsigned, kValues...>) {
-        (function.template operator()<kValues>(), ...);
-    }(std::make_integer_sequence<unsigned, kCount>{});
-}
-
 template <OperandInstruction kInstruction>
 void decode_and_run(CodeStream& code) {
     kInstruction(code, decode(code, fetch_modrm(code)));
@@ -56,17 +48,15 @@ template <OperandInstruction kInstruction>
     return modrm.is_register ? run_form<kInstruction, true>(ip, segment) : run_form<kInstruction, false>(ip, segment);
 }
 
+// The forms of a group, by the mod and reg fields.
+template <OperandInstruction kGroup, unsigned... kFields>
+constexpr std::array<DirectHandler, sizeof...(kFields)> forms_of(std::integer_sequence<unsigned, kFields...>) {
+    return {run_form<kGroup, ModRm{kFields << 3}.is_register, ModRm{kFields << 3}.reg>...};
+}
+
 template <OperandInstruction kGroup>
 u16 run_by_operation(std::size_t ip, const u8* segment) {
-    // Indexed by the mod and reg fields.
-    static constexpr auto kForms = [] {
-        std::array<DirectHandler, 32> forms{};
-        for_each_constant<32>([&]<unsigned kFields>() {
-            constexpr ModRm kModRm{kFields << 3};
-            forms[kFields] = run_form<kGroup, kModRm.is_register, kModRm.reg>;
-        });
-        return forms;
-    }();
+    static constexpr auto kForms = forms_of<kGroup>(std::make_integer_sequence<unsigned, 32>{});
     return kForms[segment[ip + 1] >> 3](ip, segment);
 }
 

@@ -1,5 +1,7 @@
 // The opcode map, and the prefixes that lead from one table to another.
 
+#include <utility>
+
 #include "core/cpu/arithmetic.h"
 #include "core/cpu/control.h"
 #include "core/cpu/direct_handlers.h"
@@ -37,6 +39,14 @@ template <const OpcodeTable* kTable>
 void repeat_prefix(CodeStream& code) {
     current_table = kTable;
     finish_prefixed(code);
+}
+
+// Calls `function` with each of 0 to kCount - 1 as its template argument.
+template <unsigned kCount>
+constexpr void for_each_constant(auto function) {
+    [&]<unsigned... kValues>(std::integer_sequence<unsigned, kValues...>) {
+        (function.template operator()<kValues>(), ...);
+    }(std::make_integer_sequence<unsigned, kCount>{});
 }
 
 class TableBuilder {
