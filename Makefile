@@ -37,10 +37,13 @@ format:
 	@tools/setup.sh lint
 	@clang-format -i $(sources)
 
+# The whole machine runs in a process of its own, so that the peak memory is its own.
 bench:
 	@tools/setup.sh build run test bench
 	$(call build,test,--target mge_bench)
-	build/test/mge_bench
+	build/test/mge_bench --benchmark_filter=^machine_
+	build/test/mge_bench --benchmark_filter=-^machine_
+	tools/count_instructions.sh build/test/mge_bench
 
 clean:
 	rm -rf build

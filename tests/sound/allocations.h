@@ -1,4 +1,4 @@
-// The sound tests replace operator new with one that counts.
+// The sound tests and the benchmarks replace operator new with one that counts.
 
 #pragma once
 
