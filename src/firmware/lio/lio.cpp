@@ -13,6 +13,7 @@ namespace {
 
 constexpr s32 kScreenWidth = 640;
 constexpr s32 kScreenLines = 400;
+constexpr std::array<unsigned, kPlaneCount> kPlaneNumbers = {0, 1, 2, 3};
 
 LioResult not_emulated(LioDrawState& /*state*/) {
     return LioResult::Success;
@@ -57,8 +58,8 @@ void lio_prepare_draw(LioDrawState& state) {
     const unsigned bits = state.colour_bits();
     const bool monochrome = state.is_monochrome();
     state.page = gdc_flags.access_page;
-    state.first_plane = monochrome ? screen % bits : 0;
-    state.plane_count = monochrome ? 1 : bits;
+    state.planes = monochrome ? std::span(kPlaneNumbers).subspan(screen % bits, 1)
+                              : std::span(kPlaneNumbers).first(bits);
 
     const s32 lines = kScreenLines / state.halves();
     const bool lower_half = state.halves() == 2 && (monochrome ? screen >= bits : (screen & 1) != 0);
@@ -75,7 +76,7 @@ void lio_plot(const LioDrawState& state, s32 x, s32 y, u8 colour) {
 void lio_write_bits(const LioDrawState& state, u32 offset, u8 mask, u8 colour) {
     offset &= kPlaneOffsetMask;
     vram_mark_written<u8>(state.page, offset);
-    for (const unsigned plane : state.planes()) {
+    for (const unsigned plane : state.planes) {
         store_masked<u8>(vram_at(state.page, plane, offset), state.lights(colour, plane) ? mask : 0, mask);
     }
 }

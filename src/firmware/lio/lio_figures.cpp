@@ -89,7 +89,7 @@ void draw_line(const LioDrawState& state, Point given_start, Point to, u8 colour
     }
     // The pattern stays in phase with the given start.
     const s32 dots_cut = std::max(std::abs(from.x - given_start.x), std::abs(from.y - given_start.y));
-    for (const unsigned plane : state.planes()) {
+    for (const unsigned plane : state.planes) {
         draw_in_plane(state, from, to, plane, colour, std::rotr(pattern, dots_cut));
     }
 }
@@ -110,9 +110,9 @@ void fill_box(const LioDrawState& state, const Rect& whole, u8 colour,
     if (box.empty()) {
         return;
     }
-    std::size_t position = (box.top - state.clip.top) * state.plane_count;
+    std::size_t position = (box.top - state.clip.top) * state.planes.size();
     for (s32 y = box.top; y < box.bottom; ++y) {
-        for (const unsigned plane : state.planes()) {
+        for (const unsigned plane : state.planes) {
             const u8 bits =
                 std::rotl(gdcdraw_reverse_bits(tile[position++ % tile.size()]), box.left - state.clip.left);
             draw_in_plane(state, {box.left, y}, {box.right - 1, y}, plane, colour, make_word(bits, bits));
@@ -144,9 +144,9 @@ LioResult draw_filled_box(const LioDrawState& state, const LineBlock& block, u8 
 
 u8 colour_at(const LioDrawState& state, s32 x, s32 y) {
     u8 colour = 0;
-    for (const unsigned plane : state.planes()) {
+    for (const unsigned plane : state.planes) {
         if ((*vram_at(state.page, plane, state.offset_of(x, y)) & vram_dot_mask(x)) != 0) {
-            colour |= 1U << (plane - state.first_plane);
+            colour |= 1U << (plane - state.planes.front());
         }
     }
     return colour;

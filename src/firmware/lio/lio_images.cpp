@@ -219,7 +219,7 @@ LioResult lio_get(LioDrawState& state) {
         return LioResult::BadParameter;
     }
     const u32 row_bytes = bytes_for(area.width());
-    const u32 total = row_bytes * area.height() * state.plane_count;
+    const u32 total = row_bytes * area.height() * state.planes.size();
     if (buffer.size < kImageHeaderSize + total) {
         return LioResult::BadParameter;
     }
@@ -228,7 +228,7 @@ LioResult lio_get(LioDrawState& state) {
     mem_write16_seg(buffer.segment, buffer.offset + 2, area.height());
     u16 destination = buffer.offset + kImageHeaderSize;
     for (s32 y = area.top; y < area.bottom; ++y) {
-        for (const unsigned plane : state.planes()) {
+        for (const unsigned plane : state.planes) {
             const Row row = fetch_row(vram_at(state.page, plane, state.offset_of(area.left, y)),
                                       area.left % 8, area.width());
             mem_write_seg_block(buffer.segment, destination, std::span(row).first(row_bytes));

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <array>
-#include <ranges>
+#include <span>
 
 #include "base/rect.h"
 #include "base/types.h"
@@ -63,9 +63,8 @@ struct LioDrawState {
     // Set by lio_prepare_draw.
     Rect clip;  // the part of the view that is on the screen; may be empty
     unsigned page;
-    u32 first_line;        // of the screen in its planes
-    unsigned first_plane;  // the screen consists of the planes from this one...
-    unsigned plane_count;  // ...and so many
+    u32 first_line;                    // of the screen in its planes
+    std::span<const unsigned> planes;  // of which the screen consists
 
     [[nodiscard]] bool is_monochrome() const {
         return work.screen_mode == kLioMono200 || work.screen_mode == kLioMono400;
@@ -80,7 +79,6 @@ struct LioDrawState {
     [[nodiscard]] bool lights(u8 colour, unsigned plane) const {
         return (is_monochrome() ? colour : colour >> plane & 1) != 0;
     }
-    [[nodiscard]] auto planes() const { return std::views::iota(first_plane, first_plane + plane_count); }
     // In a plane, of the byte that holds a dot inside the clip rectangle.
     [[nodiscard]] u32 offset_of(s32 x, s32 y) const { return (first_line + y) * kVramBytesPerLine + x / 8; }
 };

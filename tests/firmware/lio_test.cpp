@@ -1,0 +1,368 @@
+// The LIO library, called as its cells call it and by a guest, compared with dots worked out one by one.
+
+#include "firmware/lio/lio.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <random>
+
+#include "base/rect.h"
+#include "core/scheduler/scheduler.h"
+#include "core/settings/settings.h"
+#include "firmware/rom_layout.h"
+#include "firmware/work_area.h"
+#include "support/dots.h"
+#include "support/rig.h"
+#include "support/video_ports.h"
+#include "video/font/font_rom.h"
+#include "video/gdc/gdc.h"
+
+namespace mge::test {
+namespace {
+
+enum Command {
+    Init,
+    Screen,
+    View,
+    Colours,
+    Palette,
+    Clear,
+    Set,
+    Line,
+    Circle,
+    Get = 11,
+    Put,
+    Character,
+    Read = 15
+};
+
+constexpr u16 kData = 0x2000;  // segment
+constexpr u16 kBuffer = 0x4000;
+constexpr int kKeep = 0xFF;
+constexpr int kRefused = 5;
+
+// Every block is some words, then some bytes.
+int call(int command, std::initializer_list<int> words = {}, std::initializer_list<int> bytes = {}) {
+    cpu.ds() = kData;
+    cpu.bx() = 0x100;
+    u16 offset = cpu.bx();
+    for (const int word : words) {
+        mem_write16_seg(kData, offset, word);
+        offset += 2;
+    }
+    for (const int byte : bytes) {
+        mem_write8_seg(kData, offset++, byte);
+    }
+    sched_cancel(EventId::GdcBusy);
+    lio_dispatch(command);
+    return cpu.ah();
+}
+
+void fill(Dots& dots, Rect box, int colour) {
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x) {
+            dots.at(x, y) = colour;
+        }
+    }
+}
+
+void draw_glyph(Dots& dots, Point at, std::span<const u8> lines, int foreground, int background) {
+    for (int y = 0; y < int(lines.size()); ++y) {
+        for (int x = 0; x < 8; ++x) {
+            dots.at(at.x + x, at.y + y) = (lines[y] << x & 0x80) != 0 ? foreground : background;
+        }
+    }
+}
+
+// Starts with 640x400 dots in sixteen colours.
+class Lio : public testing::Test {
+protected:
+    Lio() {
+        machine_config.dip[0] &= ~kDip1BasicGraphics;
+        machine_config.run_test_firmware = false;
+        rig.power_on();
+        rig.boot_to_disk_request();
+        EXPECT_EQ(call(Init), 0);
+        EXPECT_EQ(call(Screen, {}, {3, 0, 0, 1}), 0);
+        EXPECT_EQ(call(Colours, {}, {0, kKeep, 0, kKeep, 2}), 0);
+    }
+
+    Rig rig;
+};
+
+TEST_F(Lio, AGuestInstallsTheVectorsDrawsGetsAndPuts) {
+    Dots dots = Dots::noise();
+    rig.start_guest("lio_get_put");
+    ASSERT_TRUE(rig.run_until_done());
+    EXPECT_EQ(rig.result8(0), 0);
+    EXPECT_EQ(rig.result8(1), 14);
+    EXPECT_EQ(rig.result8(2) & kGdcStatusDrawing, 0) << "a call returns when the GDC has finished";
+
+    fill(dots, {0, 0, 640, 400}, 1);
+    for (const auto [x, y] : {Point{13, 20}, Point{302, 333}}) {
+        fill(dots, {x, y, x + 37, y + 31}, 12);
+        fill(dots, {x + 1, y + 1, x + 36, y + 30}, 9);
+        for (int i = 2; i <= 22; ++i) {
+            dots.at(x + i, y + i) = 14;
+        }
+    }
+    draw_glyph(dots, {100, 100}, guest_area(rom::kLioGlyphs + 16, 16), 4, 1);
+    EXPECT_EQ(dots.wrong_dot(), "");
+
+    // The palette that the library starts with: 1 is bright blue, 9 dim blue, 12 dim green.
+    rig.run_frames(2);
+    EXPECT_EQ(rig.picture().at(600, 390), 0x001F);
+    EXPECT_EQ(rig.picture().at(330, 340), 170 >> 3);
+    EXPECT_EQ(rig.picture().at(302, 340), 170 >> 2 << 5);
+}
+
+TEST_F(Lio, TheScreenCommandChoosesPageHalfAndPlane) {
+    struct Case {
+        int mode, screen;
+        int page, first_line, planes, last_line;
+    };
+    const Case cases[] = {{0, 0, 0, 0, 15, 199},   {0, 3, 1, 200, 15, 199}, {1, 1, 0, 0, 2, 199},
+                          {1, 15, 1, 200, 8, 199}, {2, 6, 1, 0, 4, 399},    {3, 1, 1, 0, 15, 399}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        ASSERT_EQ(call(Screen, {}, {c.mode, kKeep, c.screen, kKeep}), 0);
+        ASSERT_EQ(call(Screen, {}, {kKeep, kKeep, kKeep, kKeep}), 0);
+        Dots dots = Dots::noise(c.page);
+        call(Line, {7, 100, 7, 1000}, {15, 0, 0});
+        for (int y = 100; y <= c.last_line; ++y) {
+            dots.at(7, c.first_line + y) |= c.planes;
+        }
+        call(Set, {7, 150}, {0});
+        dots.at(7, c.first_line + 150) &= ~c.planes;
+        EXPECT_EQ(dots.difference(), "");
+
+        for (const auto& [y, colour] :
+             {std::pair{149, c.planes == 15 ? 15 : 1}, {150, 0}, {c.last_line + 1, 0xFF}}) {
+            call(Read, {7, y});
+            EXPECT_EQ(cpu.al(), colour);
+        }
+    }
+    call(Init);
+    call(Set, {0, 0}, {5});
+    EXPECT_EQ(Dots(0).at(0, 0) & 7, 5) << "the library starts again on page 0";
+}
+
+TEST_F(Lio, RefusedCallsChangeNothing) {
+    call(View, {8, 8, 600, 300});
+    mem_write16_seg(kData, kBuffer, 16);
+    mem_write16_seg(kData, kBuffer + 2, 4);
+    const auto work_area = [] {
+        return Bytes(&guest_memory[kData * 16 + 0x600], &guest_memory[kData * 16 + 0xB00]);
+    };
+    const Bytes before = work_area();
+    const Dots dots = Dots::noise();
+
+    EXPECT_EQ(call(Screen, {}, {4, kKeep, kKeep, kKeep}), kRefused);
+    EXPECT_EQ(call(Screen, {}, {0, kKeep, 4, kKeep}), kRefused) << "a third page to draw on";
+    EXPECT_EQ(call(Screen, {}, {0, kKeep, 0, 64}), kRefused) << "a third page to show";
+    EXPECT_EQ(call(Screen, {}, {0, kKeep, 0, 3}), kRefused) << "a third half to show";
+    EXPECT_EQ(call(View, {5, 0, 5, 10}), kRefused);
+    EXPECT_EQ(call(Palette, {}, {16, 0, 0}), kRefused);
+    EXPECT_EQ(call(Line, {9, 9, 20, 20}, {16, 0, 0}), kRefused);
+    EXPECT_EQ(call(Line, {9, 9, 20, 20}, {1, 3, 0}), kRefused);
+    EXPECT_EQ(call(Line, {9, 9, 20, 20}, {1, 2, 2, 0, 0, 0}), kRefused) << "an empty tile";
+    EXPECT_EQ(call(Get, {7, 8, 20, 20, kBuffer, kData, 999}), kRefused);
+    EXPECT_EQ(call(Get, {8, 8, 15, 8, kBuffer, kData, 7}), kRefused) << "four planes need eight bytes";
+    EXPECT_EQ(call(Put, {586, 8, kBuffer, kData, 12}, {0, 0}), kRefused);
+    EXPECT_EQ(call(Put, {8, 8, kBuffer, kData, 11}, {0, 0}), kRefused);
+    EXPECT_EQ(call(Character, {8, 286, 'A'}, {0, 0}), kRefused);
+    guest_memory[work::kGraphicsFlags] &=
+        ~(work::kGraphicsFlags400LineDisplay | work::kGraphicsFlags16Colours);
+    EXPECT_EQ(call(Screen, {}, {2, kKeep, kKeep, kKeep}), kRefused);
+    EXPECT_EQ(call(Colours, {}, {0, 3, 0, 3, 1}), kRefused);
+
+    EXPECT_EQ(work_area(), before);
+    EXPECT_EQ(dots.difference(), "");
+}
+
+TEST_F(Lio, ThePaletteFollowsTheColourMode) {
+    call(Palette, {}, {12, 0xA5, 0x03});
+    EXPECT_THAT(gdc.analog_palette[12], testing::ElementsAre(5, 3, 10, 0));
+    call(Colours, {}, {0, kKeep, 0, kKeep, 0});
+    call(Palette, {}, {1, 6});
+    call(Palette, {}, {6, 0xF9});
+    EXPECT_THAT(gdc.digital_palette, testing::ElementsAre(0x04, 0x65, 0x21, 0x37));
+    EXPECT_EQ(gdc.analog_mode, 0U);
+}
+
+TEST_F(Lio, AClippedLineKeepsItsCourseAndItsPattern) {
+    const Rect view = {20, 30, 601, 351};
+    call(View, {view.left, view.top, view.right - 1, view.bottom - 1});
+    const std::pair<Point, Point> lines[] = {
+        {{-100, 50}, {100, 50}},
+        {{700, 200}, {-41, 200}},
+        {{90, 403}, {90, -7}},
+        {{-32000, -32000}, {32000, 32000}},
+        {{32000, -31600}, {-31600, 32000}},
+        {{50, 300}, {150, 200}},
+        {{600, 350}, {1000, 750}},
+        {{0, 40}, {40, 0}},
+    };
+    for (const auto& [from, to] : lines) {
+        Dots dots = Dots::noise();
+        ASSERT_EQ(call(Line, {from.x, from.y, to.x, to.y}, {11, 0, 1, 0x33, 0xF5}), 0);
+        const int length = std::max(std::abs(to.x - from.x), std::abs(to.y - from.y));
+        for (int i = 0; i <= length; ++i) {
+            const Point at = {from.x + (to.x - from.x) / length * i, from.y + (to.y - from.y) / length * i};
+            if (rect_contains(view, at.x, at.y) && (0xF533 << i % 16 & 0x8000) != 0) {
+                dots.at(at.x, at.y) = 11;
+            }
+        }
+        EXPECT_EQ(dots.difference(), "") << from.x << ", " << from.y;
+    }
+}
+
+TEST_F(Lio, FillsStayInTheViewAndTilesRunThroughThePlanes) {
+    Dots dots = Dots::noise();
+    call(Colours, {}, {0, 6, 0, 13, kKeep});
+    call(View, {700, 0, 800, 100});  // wholly off the screen
+    call(Clear);
+    call(Line, {0, 0, 900, 50}, {1, 0, 0});
+    call(View, {-10, 390, 30, 500});
+    call(Clear);
+    fill(dots, {0, 390, 31, 400}, 6);
+    cpu.ah() = 1;
+    call(Set, {30, 399}, {kKeep});
+    call(Set, {31, 399}, {2});
+    dots.at(30, 399) = 13;
+
+    const Bytes tile = {0x80, 0x0F, 0x55, 0xC3, 0x18};
+    mem_write_seg_block(kData, kBuffer, tile);
+    call(View, {3, 5, 60, 100});
+    call(Line, {99, 12, 11, 7}, {kKeep, 2, 2, 0, 0, 5, kBuffer, kBuffer >> 8, kData, kData >> 8});
+    for (int y = 7; y <= 12; ++y) {
+        for (int x = 11; x <= 60; ++x) {
+            for (int plane = 0; plane < 4; ++plane) {
+                if ((tile[((y - 5) * 4 + plane) % 5] << (x - 3) % 8 & 0x80) != 0) {
+                    dots.at(x, y) = (dots.at(x, y) & ~(1 << plane)) | (13 & 1 << plane);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(dots.difference(), "");
+}
+
+TEST_F(Lio, ACircleIsRoundAndClosed) {
+    call(Circle, {300, 200, 50, 60}, {3});
+    call(Circle, {300, 200, -50, -50}, {3});
+    call(Circle, {300, 200, 100, 100}, {9});
+    Dots dots;
+    for (int y = 1; y < 399; ++y) {
+        for (int x = 1; x < 639; ++x) {
+            if (dots.at(x, y) != 0) {
+                int neighbours = -1;
+                for (int i = 0; i < 9; ++i) {
+                    neighbours += dots.at(x - 1 + i % 3, y - 1 + i / 3) == 9 ? 1 : 0;
+                }
+                ASSERT_NEAR(std::hypot(x - 300, y - 200), 100, 0.6);
+                ASSERT_GE(neighbours, 2);
+            }
+        }
+    }
+    EXPECT_EQ(dots.at(400, 200), 9);
+    EXPECT_EQ(sched_time_left(EventId::GdcBusy), 71 * 240);
+}
+
+TEST_F(Lio, PutCombinesAGottenImageAtEveryAlignment) {
+    for (const int width : {1, 3, 8, 21}) {
+        Dots dots = Dots::noise();
+        for (int variant = 0; variant < 8 * 8 * 6; ++variant) {
+            const Point from = {600 + variant % 8, variant};
+            const Point to = {variant / 8 % 8 + variant % 2 * 40, variant};
+            const int operation = variant / 64;
+            ASSERT_EQ(call(Get, {from.x, from.y, from.x + width - 1, from.y + 1, kBuffer, kData, 100}), 0);
+            ASSERT_EQ(call(Put, {to.x, to.y, kBuffer, kData, 100}, {operation, 0}), 0);
+            for (int i = 0; i < 2 * width; ++i) {
+                const int s = dots.at(from.x + i % width, from.y + i / width);
+                u8& d = dots.at(to.x + i % width, to.y + i / width);
+                d = std::array<int, 6>{s, s ^ 15, d | s, d & s, d ^ s, d}[operation];
+            }
+        }
+        EXPECT_EQ(dots.difference(), "") << width;
+    }
+}
+
+TEST_F(Lio, AMonochromeImageIsStoredCleanAndPutInTwoColours) {
+    call(Screen, {}, {2, kKeep, 1, kKeep});
+    Dots dots = Dots::noise();
+    mem_write16(kPlaneR, 0xFFF5);
+    dots = Dots();
+    ASSERT_EQ(call(Get, {3, 0, 12, 0, kBuffer, kData, 6}), 0);
+    EXPECT_THAT(guest_area(kData * 16 + kBuffer, 6), testing::ElementsAre(10, 0, 1, 0, 0xAF, 0xC0));
+    EXPECT_EQ(sched_time_left(EventId::GdcBusy), 2 * 12);
+
+    call(Put, {5, 9, kBuffer, kData, 6}, {0, 0, 12, 3});
+    EXPECT_EQ(sched_time_left(EventId::GdcBusy), 4 * 2 * 2 * 30);
+    call(Put, {5, 10, kBuffer, kData, 100}, {0, 1, 12, 3});
+    for (int i = 0; i < 10; ++i) {
+        const bool set = i != 1 && i != 3;
+        dots.at(5 + i, 9) = set ? 7 : 0;
+        dots.at(5 + i, 10) = set ? 12 : 3;
+    }
+    EXPECT_EQ(dots.difference(), "");
+}
+
+TEST_F(Lio, CharactersComeFromTheFontOrFromTheLibrarysOwnGlyphs) {
+    const auto font = [](u32 offset, u32 lines = 16) { return font_rom().subspan(offset, lines); };
+    const auto own = [](u32 index) { return guest_area(rom::kLioGlyphs + 16 * index, 16); };
+    const std::pair<int, std::vector<std::span<u8>>> cases[] = {
+        {'A', {font(font_kanji_offset(0x09, 0x41))}},
+        {0xB1, {font(font_kanji_offset(0x0A, 0x31))}},
+        {0x141, {font(font_ank_offset(kFontAnk8, 'A'), 8)}},
+        {0x3021, {font(font_kanji_offset(0x10, 0x21)), font(font_kanji_offset(0x10, 0x21) + kFontRightHalf)}},
+        {0x7C, {own(0)}},
+        {0x9F, {own(33)}},
+        {0xF1, {own(51)}},
+    };
+    u8 line = 0;
+    for (const auto& [code, halves] : cases) {
+        Dots dots = Dots::noise();
+        int x = 21;
+        for (const std::span<u8> half : halves) {
+            std::ranges::generate(half, [&line] { return line += 37; });
+            draw_glyph(dots, {x, 40}, half, 10, 5);
+            x += 8;
+        }
+        ASSERT_EQ(call(Character, {21, 40, code}, {0, 1, 10, 5}), 0);
+        EXPECT_EQ(dots.difference(), "") << code;
+    }
+}
+
+TEST_F(Lio, ArbitraryBlocksAndWorkAreasDrawOnlyOnTheScreen) {
+    std::mt19937 random(3);
+    const auto word = [&random] {
+        const std::array<int, 6> kinds = {
+            int(random()), int(random() % 700), int(random() % 40), int(random() & 0x0303), 0x7FFF, -0x8000};
+        return kinds[random() % kinds.size()];
+    };
+    for (int i = 0; i < 20000; ++i) {
+        if (i % 50 == 0) {
+            call(Init);
+        }
+        mem_write16_seg(kData, work::kLioState + random() % 24, word());
+        mem_write8_seg(kData, work::kLioColourMode, random() % 4);
+        mem_write16_seg(kData, kBuffer + i % 2 * 2, word());
+        const int command = random() % rom::kLioCellCount;
+        const int result =
+            command == Get ? call(Get, {word(), word(), word(), word(), word(), 0x3000, word()})
+            : command == Put
+                ? call(Put, {word(), word(), kBuffer, kData, word(), word(), word()})
+                : call(command, {word(), word(), word(), word(), word(), word(), word(), word(), word()});
+        ASSERT_THAT(result, testing::AnyOf(0, kRefused));
+    }
+    for (const unsigned page : {0, 1}) {
+        Dots dots(page);
+        for (int i = 400 * 640; i < Dots::kCount; ++i) {
+            ASSERT_EQ(dots[i], 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

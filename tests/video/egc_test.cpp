@@ -1,0 +1,204 @@
+// The EGC through its ports and the graphics banks, compared with dots worked out one by one.
+
+#include "video/egc/egc.h"
+
+#include <gtest/gtest.h>
+
+#include "core/settings/settings.h"
+#include "support/dots.h"
+#include "support/rig.h"
+#include "support/video_ports.h"
+
+namespace mge::test {
+namespace {
+
+// Copies `length` dots as a guest does, with accesses of `width` dots. The ends are dot numbers in the plane
+// and lie `source_bit` and `destination_bit` dots into their first accesses.
+struct Copy {
+    int width;
+    bool descending;
+    int source_bit;
+    int destination_bit;
+    int length;
+
+    [[nodiscard]] int step() const { return descending ? -1 : 1; }
+    [[nodiscard]] int first_dot(int offset, int bit) const {
+        return offset * 8 + (descending ? width - 1 - bit : bit);
+    }
+
+    void program() const {
+        program_egc({.ope = 0x28F0,
+                     .shift = u16(descending << 12 | destination_bit << 4 | source_bit),
+                     .length = u16(length - 1)});
+    }
+
+    void run(int source, int destination, Dots& dots) const {
+        // Source that lies later than its destination is read ahead, with writes that must do nothing.
+        const int ahead = std::max(0, (source_bit - destination_bit + width - 1) / width);
+        const int writes = (destination_bit + length + width - 1) / width;
+        for (int i = 0; i < ahead + writes; ++i) {
+            const u32 from = kPlaneB + source + step() * i * width / 8;
+            const u32 to = kPlaneG + destination + step() * i * width / 8;
+            width == 8 ? mem_write8(to, mem_read8(from)) : mem_write16(to, mem_read16(from));
+        }
+        for (int i = 0; i < length; ++i) {
+            dots[first_dot(destination, ahead * width + destination_bit) + step() * i] =
+                dots[first_dot(source, source_bit) + step() * i];
+        }
+    }
+};
+
+class Egc : public testing::Test {
+protected:
+    Egc() {
+        machine_config.charger_level = 3;
+        rig.power_on();
+        map_plane_e();
+        switch_egc_on();
+    }
+
+    Rig rig;
+};
+
+TEST_F(Egc, CopiesFromEveryBitToEveryBitInBothDirections) {
+    for (const int width : {8, 16}) {
+        for (const bool descending : {false, true}) {
+            out_each(0xA6, {descending});
+            for (const int length : {1, 5, 8, 16, 17, 43, 150}) {
+                Dots dots = Dots::noise(descending);
+                int place = 32;
+                for (int bits = 0; bits < 16 * width; ++bits) {
+                    const Copy copy = {width, descending, bits % 16, bits / 16, length};
+                    copy.program();
+                    for (int line = 0; line < 2; ++line, place += 28) {  // the shifter starts again by itself
+                        copy.run(place, 0x4000 + place, dots);
+                    }
+                }
+                ASSERT_EQ(dots.difference(), "") << width << " " << descending << " " << length;
+            }
+        }
+    }
+}
+
+TEST_F(Egc, TheLongestTransferArrivesWhole) {
+    for (const bool descending : {false, true}) {
+        for (const auto& [source_bit, destination_bit] : {std::pair{15, 14}, {9, 9}, {1, 15}}) {
+            Dots dots = Dots::noise();
+            const Copy copy = {16, descending, source_bit, destination_bit, 4096};
+            copy.program();
+            copy.run(1000, 3000, dots);
+            EXPECT_EQ(dots.difference(), "") << descending << " " << source_bit;
+        }
+    }
+}
+
+TEST_F(Egc, WordsAtOddAddressesAreTakenInTheOrderOfTheTransfer) {
+    for (const bool descending : {false, true}) {
+        Dots dots = Dots::noise();
+        program_egc({.ope = 0x0CF0, .shift = u16(descending << 12 | 0x30), .length = 12});
+        mem_write16(kPlaneB + 101, 0x0000);
+        for (int i = 0; i < 13; ++i) {
+            dots[descending ? 103 * 8 - 4 - i : 101 * 8 + 3 + i] = 0;
+        }
+        EXPECT_EQ(dots.difference(), "");
+
+        // Read through the shifter, a word arrives moved by three dots.
+        program_egc({.fgbg = 0x01FF, .shift = u16(descending << 12 | 0x30), .length = 100});
+        store_le<u16>(&guest_memory[kPlaneR + 201], 0x8001);
+        EXPECT_EQ(mem_read16(kPlaneB + 201), descending ? 0x000C : 0x3000);
+    }
+}
+
+TEST_F(Egc, EveryRasterOperationFollowsItsTruthTable) {
+    enum Pattern { Foreground, Background, LoadedOnWrite, LoadedOnRead, Register };
+    for (const Pattern kind : {Foreground, Background, LoadedOnWrite, LoadedOnRead, Register}) {
+        Dots dots = Dots::noise();
+        program_egc({.ope = 0x0100});
+        mem_read16(kPlaneB + 0x7000);
+        for (int code = 0; code < 256; ++code) {
+            const int source = code * 2;
+            const int destination = 0x1000 + code * 2;
+            const int protected_planes = code % 3 == 0 ? 0x5 : 0;
+            program_egc({.access = u16(protected_planes),
+                         .fgbg = std::array<u16, 5>{0x4000, 0x2000, 0, 0, 0}[kind],
+                         .ope = u16(0x0800 | code | std::array{0, 0, 0x200, 0x100, 0}[kind]),
+                         .foreground = 0x9,
+                         .mask = 0xFE7F,  // all but the first dot and the last
+                         .background = 0x3});
+            mem_write16(kPlaneB + destination, mem_read16(kPlaneB + source));
+            for (int i = 1; i < 15; ++i) {
+                const int s = dots[source * 8 + i];
+                const int d = dots[destination * 8 + i];
+                const int p = std::array<int, 5>{0x9, 0x3, d, s, dots[0x7000 * 8 + i]}[kind];
+                int result = 0;
+                for (int plane = 0; plane < 4; ++plane) {
+                    const int term = (s >> plane & 1) * 4 + (d >> plane & 1) * 2 + (p >> plane & 1);
+                    result |= (code >> term & 1) << plane;
+                }
+                dots[destination * 8 + i] = (d & protected_planes) | (result & ~protected_planes);
+            }
+        }
+        EXPECT_EQ(dots.difference(), "") << kind;
+    }
+}
+
+TEST_F(Egc, AWriteBringsProcessorDataAColourOrTheShiftersOutput) {
+    struct Case {
+        EgcSetup setup;
+        std::array<int, 8> colours;  // after writing F0h; -1 is unchanged
+    };
+    const Case cases[] = {
+        {{.ope = 0x0000, .mask = 0x3C00}, {-1, -1, 15, 15, 0, 0, -1, -1}},
+        {{.fgbg = 0x4000, .ope = 0x1000, .foreground = 5, .mask = 0x0FFF}, {-1, -1, -1, -1, 5, 5, 5, 5}},
+        {{.fgbg = 0x2000, .ope = 0x1000, .background = 10}, {10, 10, 10, 10, 10, 10, 10, 10}},
+        {{.ope = 0x1400, .shift = 0x0020, .length = 4}, {-1, -1, 15, 15, 15, 15, 0, -1}},
+        {{.ope = 0x1400, .shift = 0x0090}, {-1, -1, -1, -1, -1, -1, -1, -1}},  // beyond a byte's reach
+    };
+    for (const Case& c : cases) {
+        Dots dots = Dots::noise();
+        program_egc(c.setup);
+        mem_write8(kPlaneE + 1, 0xF0);
+        for (int i = 0; i < 8; ++i) {
+            dots[8 + i] = c.colours[i] < 0 ? dots[8 + i] : c.colours[i];
+        }
+        EXPECT_EQ(dots.difference(), "") << &c - cases;
+    }
+}
+
+TEST_F(Egc, AReadGivesTheChosenPlaneOrTheAddressedOne) {
+    for (unsigned plane = 0; plane < 4; ++plane) {
+        store_le<u16>(&guest_memory[kPlanes[plane] + 6], 0x1020 * (plane + 1));
+    }
+    for (const auto& [ope, expected] : {std::pair{0x0000, 0x3060}, {0x0400, 0x3060}, {0x2000, 0x2040}}) {
+        program_egc({.fgbg = 0x02FF, .ope = u16(ope)});
+        EXPECT_EQ(mem_read16(kPlaneR + 6), expected);
+        EXPECT_EQ(mem_read8(kPlaneR + 7), expected >> 8);
+        EXPECT_EQ(egc.latch, (PlaneWords{0x1020, 0x2040, 0x3060, 0x4080}));
+    }
+}
+
+TEST_F(Egc, RegistersTakeBytesButNotWhileLocked) {
+    out_each(0x4A9, {0x12});
+    out_each(0x4A3, {0x40});
+    out_each(0x4A8, {0x34});
+    EXPECT_EQ(egc.mask, 0x12FF) << "a selected colour locks the mask";
+    out_each(0x6A, {0x07, 0x04});
+    out_each(0x4A3, {0x00});
+    EXPECT_EQ(egc.fgbg, 0x40FF) << "the EGC is off";
+}
+
+TEST_F(Egc, MixedBytesAndWordsCannotRunTheShifterOutOfItsBuffer) {
+    for (const u16 shift : {0x1099, 0x0099, 0x10F0, 0x00F0, 0x108F}) {
+        for (const int bytes_in_a_row : {1, 2, 700}) {
+            program_egc({.ope = 0x0CF0, .shift = shift, .length = 0x0FFF});
+            for (int i = 1; i < 3000; ++i) {
+                i % (bytes_in_a_row + 1) == 0 ? mem_write16(kPlaneB, 0xFFFF) : mem_write8(kPlaneB, 0xFF);
+                ASSERT_TRUE(is_loadable(egc));
+                ASSERT_EQ(egc.reserved, decltype(egc.reserved){});
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

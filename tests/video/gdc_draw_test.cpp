@@ -1,0 +1,272 @@
+// The figures of the graphic GDC, commanded through its ports and compared with dots worked out one by one.
+
+#include "video/gdc/gdc_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/rect.h"
+#include "core/scheduler/scheduler.h"
+#include "core/settings/settings.h"
+#include "support/dots.h"
+#include "support/rig.h"
+#include "support/video_ports.h"
+
+namespace mge::test {
+namespace {
+
+constexpr int kFigd = 0x6C;
+constexpr int kGchrd = 0x68;
+constexpr u16 kPattern = 0x9C6B;
+
+struct Figure {
+    int type_and_direction;
+    int dc = 0;
+    int d = 8;
+    int d2 = 8;
+    int d1 = -1;
+    int dm = -1;
+};
+
+// Direction 0 is down; the others follow anticlockwise.
+Point compass(int direction) {
+    const double angle = direction * std::atan(1.0);
+    return {s32(std::lround(std::sin(angle))), s32(std::lround(std::cos(angle)))};
+}
+
+Point walk(Point from, int direction, int steps) {
+    return {from.x + compass(direction).x * steps, from.y + compass(direction).y * steps};
+}
+
+// An octant lies between its direction and the next; one of the two is an axis.
+Point in_octant(Point start, int direction, int along, int aside) {
+    return direction % 2 == 0 ? walk(walk(start, direction, along), direction + 2, aside)
+                              : walk(walk(start, direction + 1, along), direction - 1, aside);
+}
+
+class GdcDraw : public testing::Test {
+protected:
+    GdcDraw() {
+        machine_config.charger_level = 3;
+        machine_config.multiple = 4;
+        rig.power_on();
+    }
+
+    // Starts afresh; the variant decides on the page, the plane and the mode.
+    void begin(int variant, u16 line_pattern = kPattern) {
+        mode = variant % 4;
+        plane = variant / 2 % 4;
+        pattern = line_pattern;
+        offered = 0;
+        out_each(0xA6, {variant / 4 % 2});
+        dots = Dots::noise(variant / 4 % 2);
+        sched_cancel(EventId::GdcBusy);
+        gdc_command(kGraphicGdc, 0x20 + mode);
+        gdc_command(kGraphicGdc, 0x78, {pattern, pattern >> 8});
+    }
+
+    void aim(Point at, const Figure& f) const {
+        const int word = (plane + 1) % 4 * 0x4000 + at.y * 40 + at.x / 16;
+        gdc_command(kGraphicGdc, 0x49, {word, word >> 8, at.x % 16 << 4});
+        gdc_command(kGraphicGdc, 0x4C,
+                    {f.type_and_direction, f.dc, f.dc >> 8, f.d, f.d >> 8, f.d2, f.d2 >> 8, f.d1, f.d1 >> 8,
+                     f.dm, f.dm >> 8});
+    }
+
+    void draw(Point at, const Figure& figure, int command = kFigd) const {
+        aim(at, figure);
+        out_each(0xA2, {command});
+    }
+
+    void expect_bit(Point at, bool bit) {
+        u8& colour = dots.at(at.x, at.y);
+        const bool old = (colour >> plane & 1) != 0;
+        const bool by_mode[] = {bit, old != bit, old && !bit, old || bit};
+        colour = (colour & ~(1 << plane)) | by_mode[mode] << plane;
+        ++offered;
+    }
+
+    void expect_pattern_dot(Point at) { expect_bit(at, (pattern >> offered % 16 & 1) != 0); }
+
+    void check() const {
+        EXPECT_EQ(dots.difference(), "");
+        EXPECT_EQ(sched_time_left(EventId::GdcBusy), offered * 27648 * 4 / 15625 + 120);
+    }
+
+    Rig rig;
+    Dots dots;
+    int mode = 0;
+    int plane = 0;
+    u16 pattern = 0;
+    s64 offered = 0;
+};
+
+TEST_F(GdcDraw, LinesTakeTheNearestDotsBetweenTheirEnds) {
+    const Point start = {333, 390};  // some leave the plane
+    const Point ends[] = {{0, 0},     {10, 3},  {3, 10},   {-401, 57}, {-5, 71},  {-31, -7},
+                          {-8, -399}, {9, -50}, {351, -3}, {25, 25},   {-25, 25}, {25, -25},
+                          {-25, -25}, {0, 40},  {0, -40},  {-40, 0}};
+    for (const Point& end : ends) {
+        SCOPED_TRACE(&end - ends);
+        begin(&end - ends);
+        GdcFigureParams p{};
+        gdcdraw_make_line_params(p, 0, 0, end.x, end.y);
+        draw(start, {p.direction, p.dc, p.d, p.d2, p.d1});
+        const int length = std::max(std::abs(end.x), std::abs(end.y));
+        for (int i = 0; i <= length; ++i) {
+            const auto part = [&](int whole) {
+                return s32(std::lround(double(whole) * i / std::max(length, 1)));
+            };
+            expect_pattern_dot({start.x + part(end.x), start.y + part(end.y)});
+        }
+        check();
+    }
+}
+
+TEST_F(GdcDraw, ArcsLieOnTheirCircle) {
+    for (int direction = 0; direction < 8; ++direction) {
+        SCOPED_TRACE(direction);
+        begin(direction);
+        const int first = direction * 3;
+        const int last = direction % 2 == 0 ? 500 : 60;
+        draw({320, 200}, {.type_and_direction = 0x20 + direction, .dc = last, .d = 99, .dm = first});
+        // 99 over the root of 2 is a hair above 70, which makes 71 steps.
+        for (int step = first; step <= std::min(last, 71); ++step) {
+            const double sine = step / 71.0 * std::sqrt(0.5);
+            expect_pattern_dot(
+                in_octant({320, 200}, direction, step, std::lround(99 * (1 - std::sqrt(1 - sine * sine)))));
+        }
+        check();
+    }
+}
+
+TEST_F(GdcDraw, RectanglesGoRoundOnce) {
+    for (int direction = 0; direction < 8; ++direction) {
+        SCOPED_TRACE(direction);
+        begin(direction);
+        Point at = {380, 400};
+        draw(at, {.type_and_direction = 0x40 + direction, .d = 9, .d2 = 301});
+        for (int side = 0; side < 4; ++side) {
+            for (int i = 0; i < (side % 2 == 0 ? 9 : 301); ++i) {
+                expect_pattern_dot(at);
+                at = walk(at, direction + 2 * side, 1);
+            }
+        }
+        check();
+        EXPECT_EQ(gdc.graphic.figure.d2, 8) << "the parameters are reset";
+    }
+}
+
+TEST_F(GdcDraw, CharactersAreTiledSlantedAndZoomed) {
+    const int glyph[] = {0x81, 0x42, 0x3C, 0x00, 0xFF, 0x1B, 0xE4, 0x07};
+    for (int variant = 0; variant < 16; ++variant) {
+        SCOPED_TRACE(variant);
+        begin(variant);
+        const int direction = variant % 8;
+        const bool slanted = variant >= 8;
+        const int zoom = 1 + variant * 7 % 16;
+        gdc_command(kGraphicGdc, 0x46, {zoom - 1});
+        gdc_command(kGraphicGdc, 0x78, {0x07, 0xE4, 0x1B, 0xFF, 0x00, 0x3C, 0x42, 0x81});
+        draw({100, 330}, {.type_and_direction = (slanted ? 0x90 : 0x10) + direction, .dc = 42, .d = 77},
+             kGchrd);
+        for (int row = 0; row < 43 * zoom; ++row) {
+            const Point row_start = walk({100, 330}, direction + (slanted ? 1 : 2), row);
+            for (int column = 0; column < 77 * zoom; ++column) {
+                if ((glyph[row / zoom % 8] >> column / zoom % 8 & 1) != 0) {
+                    expect_bit(walk(row_start, direction, column), true);
+                }
+            }
+        }
+        check();
+    }
+}
+
+TEST_F(GdcDraw, APatternBlockRunsOnFromRowToRow) {
+    for (const bool slanted : {false, true}) {
+        begin(3);
+        gdc_command(kGraphicGdc, 0x46, {2});
+        draw({600, 10}, {.type_and_direction = slanted ? 0x92 : 0x12, .d = 21});
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 21 * 3; ++column) {
+                const int bit = (row * 21 + column / 3) % 16;
+                if ((kPattern >> (slanted ? 15 - bit : bit) & 1) != 0) {
+                    expect_bit({600 + column, 10 - row}, true);
+                }
+            }
+        }
+        check();
+    }
+}
+
+TEST_F(GdcDraw, FiguresPassThroughTheGraphicChargers) {
+    const auto draw_and_expect = [this](int dots_in_a_stroke, u8 colour) {
+        begin(5, 0x0101);
+        draw({100, 7}, {.type_and_direction = 0x0A, .dc = 40, .d1 = 0});
+        for (int x = 100; x <= 140; x += 8) {
+            for (int i = 0; i < dots_in_a_stroke; ++i) {
+                dots.at(x - x % dots_in_a_stroke + i, 7) = colour;
+            }
+        }
+        return dots.difference();
+    };
+    out_each(0x7C, {0xC0});
+    out_each(0x7E, {0xFF, 0x00, 0x00, 0xFF});
+    EXPECT_EQ(draw_and_expect(1, 9), "") << "read-modify-write";
+    out_each(0x7C, {0x80});
+    EXPECT_EQ(draw_and_expect(16, 9), "") << "tiles";
+    switch_egc_on();
+    program_egc({.fgbg = 0x40FF, .ope = 0x0CAC, .foreground = 6});
+    EXPECT_EQ(draw_and_expect(1, 6), "") << "the EGC's foreground where the source is set";
+}
+
+TEST_F(GdcDraw, ADataWriteRepeatsOneDatumUnderTheMask) {
+    struct Case {
+        int command;
+        std::initializer_list<int> bytes;
+        u16 data, mask;  // the leftmost dot in bit 15
+    };
+    const Case cases[] = {{0x20, {0x5A, 0xC3, 0xFF}, 0x5AC3, 0x3FF8},
+                          {0x31, {0x5A}, 0x5A00, 0x3F00},
+                          {0x3A, {0x5A}, 0x005A, 0x00F8},
+                          {0x23, {0x5A, 0xC3}, 0x5AC3, 0x3FF8},
+                          {0x28, {0x5A}, 0, 0},
+                          {0xA0, {0x5A, 0xC3}, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        begin(4 + c.command % 4);
+        gdc_command(kGraphicGdc, 0x4A, {0x3F, 0xF8});
+        aim({368, 409}, {.type_and_direction = 2, .dc = 2});  // the plane's last word
+        out_each(0xA2, {c.command});
+        out_each(0xA0, c.bytes);
+        for (const Point word : {Point{368, 409}, Point{0, 0}, Point{16, 0}}) {
+            for (int i = 0; i < 16; ++i) {
+                if ((c.mask << i & 0x8000) != 0) {
+                    expect_bit({word.x + i, word.y}, (c.data << i & 0x8000) != 0);
+                }
+            }
+        }
+        EXPECT_EQ(dots.difference(), "");
+    }
+}
+
+TEST_F(GdcDraw, TheBusyBitLastsAsLongAsTheDrawingAndNeverOverflows) {
+    rig.start_code(Bytes{0xEB, 0xFE});
+    begin(3, 0xFFFF);
+    draw({0, 0}, {.type_and_direction = 0x42, .d = 9000, .d2 = 9000});  // about a frame and a half
+    rig.run_frames(1);
+    EXPECT_EQ(ioport_read8(0xA0) & 0x08, 0x08);
+    EXPECT_EQ(ioport_read8(0x60) & 0x08, 0);
+    rig.run_frames(1);
+    EXPECT_EQ(ioport_read8(0xA0) & 0x08, 0);
+
+    gdc_command(kGraphicGdc, 0x46, {15});
+    gdc_command(kGraphicGdc, 0x78, {255, 255, 255, 255, 255, 255, 255, 255});
+    for (int i = 0; i < 4; ++i) {
+        draw({0, 0}, {.type_and_direction = 0x10, .dc = 0x3FFF, .d = 0}, kGchrd);
+        EXPECT_GT(sched_time_left(EventId::GdcBusy), 1'000'000'000);
+    }
+}
+
+}  // namespace
+}  // namespace mge::test
