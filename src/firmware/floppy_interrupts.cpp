@@ -4,7 +4,6 @@
 #include "core/cpu/cpu.h"
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
-#include "devices/pic.h"
 #include "firmware/floppy_bios.h"
 #include "firmware/rom_layout.h"
 #include "firmware/service.h"
@@ -14,9 +13,6 @@
 namespace mge {
 
 namespace {
-
-constexpr Port kSlavePicCommand = 0x08;
-constexpr u8 kEndOfInterrupt = 0x20;
 
 constexpr s32 kPollClocks = 1000;
 
@@ -46,13 +42,6 @@ constexpr Interface kInterface640K{kFdcStatusPort640K, work::kFloppyInterrupt640
 
 const Interface& selected_interface() {
     return fdc.is_1m_interface() ? kInterface1M : kInterface640K;
-}
-
-void end_interrupt() {
-    ioport_write8(kSlavePicCommand, kEndOfInterrupt);
-    if (pic.slave.isr == 0) {
-        bios_end_interrupt();
-    }
 }
 
 // The interface that is not selected reads as an open bus, which would pass for endless results.
@@ -105,14 +94,14 @@ bool take_received_flag() {
 }  // namespace
 
 void bios_fdc_interrupt_640k() {
-    end_interrupt();
+    bios_end_slave_interrupt();
     if (collect_results(kInterface640K)) {
         count_down(work::kFloppyMotorTimer640K);
     }
 }
 
 void bios_fdc_interrupt_1m() {
-    end_interrupt();
+    bios_end_slave_interrupt();
     collect_results(kInterface1M);
     if (bios_test_bits(work::kSystemType, work::kSystemTypeDualFloppy)) {
         count_down(work::kFloppyMotorTimer1M);

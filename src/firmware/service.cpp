@@ -11,6 +11,7 @@ namespace mge {
 namespace {
 
 constexpr Port kPortPicMaster = 0x00;
+constexpr Port kPortPicSlave = 0x08;
 constexpr u8 kPicEndInterrupt = 0x20;
 
 // INT pushes FLAGS, CS and IP.
@@ -64,6 +65,13 @@ void bios_write_ports(std::span<const PortWrite> writes) {
 
 void bios_end_interrupt() {
     ioport_write8(kPortPicMaster, kPicEndInterrupt);
+}
+
+void bios_end_slave_interrupt() {
+    ioport_write8(kPortPicSlave, kPicEndInterrupt);
+    if (pic.slave.isr == 0) {
+        bios_end_interrupt();
+    }
 }
 
 void bios_mask_request(u8 request, bool masked) {

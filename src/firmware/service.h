@@ -74,6 +74,9 @@ void bios_write_ports(std::span<const PortWrite> writes);
 // Tells the master interrupt controller that the request in service is done.
 void bios_end_interrupt();
 
+// Tells the slave, and the master too unless the slave has another request in service.
+void bios_end_slave_interrupt();
+
 // Masks or unmasks a request, 0 to 7, of the master interrupt controller.
 void bios_mask_request(u8 request, bool masked);
 
