@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -135,7 +136,7 @@ struct TextReference {
     }
 };
 
-TEST_F(Screen, AGuestsTextShowsEveryAttributeInBothWidthsAndOrientations) {
+TEST_F(Screen, AGuestsTextShowsEveryAttributeIn80And40ColumnsAndRotated) {
     for (const auto& [scale, rotated] : {std::pair{1, false}, {2, false}, {1, true}, {2, true}}) {
         SCOPED_TRACE(testing::Message() << 80 / scale << " columns, rotated " << rotated);
         platform::memory::set_screen(rotated ? 480 : 640, rotated ? 640 : 480);
@@ -426,12 +427,13 @@ void change_something(std::mt19937& random) {
 }
 
 // Draws everything anew on an empty screen, and leaves no trace that could mend a later frame.
-Picture full_redraw(const test::Rig& rig) {
+bool equals_full_redraw() {
     const auto kept = std::make_unique<ScreenLayers>(screen_layers);
     const auto state = std::tuple(gdc_flags, text_display, line_dirty_flags, screen_change_flags);
     const platform::FrameBuffer screen = platform::window_frame_buffer().value();
-    std::fill_n(screen.pixels, 400 * screen.y_pitch, 0);
-    screen_layers = {};
+    const test::Bytes incremental(screen.pixels, screen.pixels + 400 * screen.y_pitch);
+    std::memset(screen.pixels, 0, incremental.size());
+    std::memset(&screen_layers, 0, sizeof screen_layers);
     text_display.vsync_count = 0;
     gdc_flags.text |= kLayerRedrawAll;
     gdc_flags.graphics |= kLayerRedrawAll;
@@ -439,7 +441,7 @@ Picture full_redraw(const test::Rig& rig) {
     render_update_screen();
     screen_layers = *kept;
     std::tie(gdc_flags, text_display, line_dirty_flags, screen_change_flags) = state;
-    return rig.picture();
+    return std::memcmp(screen.pixels, incremental.data(), incremental.size()) == 0;
 }
 
 TEST_F(Screen, AfterAnyChangeTheFrameEqualsAFullRedraw) {
@@ -458,8 +460,7 @@ TEST_F(Screen, AfterAnyChangeTheFrameEqualsAFullRedraw) {
         for (int step = 0; step < 500; ++step) {
             change_something(random);
             rig_.run_frames(1);
-            const Picture incremental = rig_.picture();
-            ASSERT_TRUE(incremental == full_redraw(rig_)) << "variant " << variant << ", step " << step;
+            ASSERT_TRUE(equals_full_redraw()) << "variant " << variant << ", step " << step;
         }
     }
 }
