@@ -47,8 +47,8 @@ public:
 
     // The next received byte, if one waits.
     virtual std::optional<u8> read() { return std::nullopt; }
-    // True when the byte was taken.
-    virtual bool write(u8 /*byte*/) { return false; }
+    // The bytes that went out with this one: a back end may hold them back until a message is whole.
+    virtual u32 write(u8 /*byte*/) { return 0; }
     virtual u8 status() { return kStatusUnconnected; }
     // True when the message was understood and carried out.
     virtual bool message(CommMessage /*message*/, CommStateBlock* /*block*/) { return false; }

@@ -11,9 +11,9 @@ class Loopback : public CommDevice {
 public:
     Loopback() : CommDevice(CommKind::MidiOut) {}
 
-    bool write(u8 byte) override {
+    u32 write(u8 byte) override {
         bytes_.push_back(byte);
-        return true;
+        return 1;
     }
 
     std::optional<u8> read() override {

@@ -21,9 +21,9 @@ struct Peer : CommDevice {
     Peer() : CommDevice(CommKind::Null) {}
 
     std::optional<u8> read() override { return std::exchange(next, std::nullopt); }
-    bool write(u8 byte) override {
+    u32 write(u8 byte) override {
         received.push_back(byte);
-        return true;
+        return 1;
     }
 
     std::optional<u8> next;
@@ -202,14 +202,18 @@ TEST_F(DeviceBios, ABlockMoveReachesExtendedMemoryWithinItsLimits) {
     std::ranges::generate(data, [random = std::minstd_rand()]() mutable { return low_byte(random() | 1); });
     mem_write_linear_block(0x30000, data);
 
-    for (const Case& c : {Case{0x120000, 0xFFFF, 300, 5, 300, false},
-                          Case{0x108000, 0xFFFF, 0, 0, 0x10000, false},
-                          Case{0x140000, 0x01FF, 0x200, 0x100, 0x100, true},
-                          Case{0x150000, 0xFFFF, 0x20, 0xFFF0, 0x10, true},
-                          Case{0x160000, 0x00FF, 1, 0x100, 0, true}}) {
+    for (const Case& c :
+         {Case{0x120000, 0xFFFF, 300, 5, 300, false}, Case{0x108000, 0xFFFF, 0, 0, 0x10000, false},
+          Case{0x140000, 0x01FF, 0x200, 0x100, 0x100, true}, Case{0x150000, 0xFFFF, 0x20, 0xFFF0, 0x10, true},
+          Case{0x160000, 0x00FF, 1, 0x100, 0, true}}) {
         SCOPED_TRACE(c.destination);
-        const std::array<u16, 8> descriptors{
-            0xFFFF, 0x0000, 0x9303, 0, c.limit, static_cast<u16>(c.destination), make_word(c.destination >> 16, 0x93)};
+        const std::array<u16, 8> descriptors{0xFFFF,
+                                             0x0000,
+                                             0x9303,
+                                             0,
+                                             c.limit,
+                                             static_cast<u16>(c.destination),
+                                             make_word(c.destination >> 16, 0x93)};
         mem_write_linear_block(kScratch + 0x10, bytes_of(descriptors));
         cpu.address_mask = kAddressMaskA20Off;
         call(0x1F, {.ax = 0x9000, .cx = c.count, .di = c.offset, .carry = !c.fails});
@@ -223,7 +227,8 @@ TEST_F(DeviceBios, ABlockMoveReachesExtendedMemoryWithinItsLimits) {
         EXPECT_EQ(memory_at(c.destination + c.offset, expected.size()), expected);
     }
 
-    for (const auto& [ax, carry_kept] : {std::pair<u16, bool>{0x8800, false}, {0x9100, true}, {0x1000, true}}) {
+    for (const auto& [ax, carry_kept] :
+         {std::pair<u16, bool>{0x8800, false}, {0x9100, true}, {0x1000, true}}) {
         call(0x1F, {.ax = ax, .carry = true});
         EXPECT_EQ(carry(), carry_kept) << std::hex << ax;
     }

@@ -71,9 +71,9 @@ class PrinterDac final : public CommDevice {
 public:
     PrinterDac() : CommDevice(CommKind::PrinterDac) { snd_add_stream<pdac_mix>(log_); }
 
-    bool write(u8 byte) override {
+    u32 write(u8 byte) override {
         pdac_write(log_, byte);
-        return true;
+        return 1;
     }
     u8 status() override { return 0; }
 
