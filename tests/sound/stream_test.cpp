@@ -40,6 +40,7 @@ protected:
 
     bool open(u32 multiple = 4) {
         machine_settings.real_clock = 2457600 * multiple;
+        cpu.slice_clocks = cpu.remaining_clocks = 0;
         cpu.total_clocks = 0xFFFF0000;  // about to wrap
         const bool opened = snd_create(44100, 100);
         snd_set_clock_ratio();

@@ -26,9 +26,10 @@ Recording played(const std::filesystem::path& file, u32 rate, int level) {
     return Recording::from_samples(samples, rate);
 }
 
-void put_tone_disk(const Program& program, u32 rate) {
-    const Bytes boot_code = PortScript().extend().fm_tone(kOpn, 0).regs(kOpn, {{0xB4, 0x80}}).program();
-    const std::string disk = program.dir.put("tone.thd", make_thd(kSmallHardDisk, boot_code));
+constexpr Port kControlCommandPort = 0x7EF;
+
+void put_disk(const Program& program, const PortScript& script, u32 rate) {
+    const std::string disk = program.dir.put("boot.thd", make_thd(kSmallHardDisk, script.program()));
     program.configure("HDD1FILE=" + disk + "\nITF_WORK=false\nSampleHz=" + std::to_string(rate) + "\n");
 }
 
@@ -36,7 +37,7 @@ TEST(Audio, BothProgramsPlayTheToneOfABootedDisk) {
     for (const Deliverable& which : kBothPrograms) {
         const u32 rate = which.shift_jis ? 44100 : 22050;
         Program program(which);
-        put_tone_disk(program, rate);
+        put_disk(program, PortScript().extend().fm_tone(kOpn, 0).regs(kOpn, {{0xB4, 0x80}}), rate);
         const auto file = program.dir / "audio.raw";
         Process& process = program.start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + file.string()});
         ASSERT_TRUE(eventually([&] { return played(file, rate, 9000).left.samples.size() > rate; }))
@@ -51,6 +52,15 @@ TEST(Audio, BothProgramsPlayTheToneOfABootedDisk) {
         EXPECT_NEAR(tone.level_at(kFmToneHz), 9392, 100);
         EXPECT_EQ(heard.right.part(0.1, 1).peak(), 0);
     }
+}
+
+TEST(Audio, WithoutADeviceTheProgramRunsAllTheSame) {
+    Program program;
+    const std::string_view command = "poweroff";
+    PortScript script;
+    script.fm_tone(kOpn, 0).out(kControlCommandPort, Bytes(command.begin(), command.end()));
+    put_disk(program, script, 22050);
+    EXPECT_EQ(program.start({"SDL_AUDIODRIVER=none"}).wait(), 0) << program.output();
 }
 
 }  // namespace
