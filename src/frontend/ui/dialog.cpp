@@ -84,18 +84,21 @@ DialogItem* topmost_item_at(Point point) {
     return hit;
 }
 
-void press_at(Point point) {
-    DialogItem* item = dialog.captured = topmost_item_at(point);
-    if (item != nullptr && control_class(item->type).press != nullptr) {
-        notify(control_class(item->type).press(*item, point - item->rect.top_left()));
-    }
-}
-
 // The capture ends first, so that the procedure finds none when it answers the release.
 Notice release_capture(bool inside) {
     DialogItem& item = *std::exchange(dialog.captured, nullptr);
     const auto release = control_class(item.type).release;
     return release != nullptr ? release(item, inside) : std::nullopt;
+}
+
+void press_at(Point point) {
+    if (dialog.captured != nullptr) {
+        release_capture(false);  // the stylus was lifted beyond the screen's edge, unseen
+    }
+    DialogItem* item = dialog.captured = topmost_item_at(point);
+    if (item != nullptr && control_class(item->type).press != nullptr) {
+        notify(control_class(item->type).press(*item, point - item->rect.top_left()));
+    }
 }
 
 }  // namespace
@@ -195,11 +198,12 @@ void dlg_set_page_hidden(u16 page, bool hidden) {
 void dlg_on_pointer(Point point, PointerKind kind) {
     const DialogUpdate update;
     point = point - dialog.surface->origin;
+    if (kind == PointerKind::Press) {
+        press_at(point);
+        return;
+    }
     DialogItem* item = dialog.captured;
     if (item == nullptr) {
-        if (kind == PointerKind::Press) {
-            press_at(point);
-        }
         return;
     }
     const bool inside = rect_contains(item->rect, point.x, point.y);
