@@ -20,8 +20,6 @@ namespace {
 
 // CH of the mode and drawing functions. Bits 7-6 choose the lines of VRAM.
 enum class Lines : u8 { SecondHalfSamePage, SecondHalf, FirstHalf, All };
-constexpr u8 kModeMonochrome = 0x20;
-constexpr u8 kModePage1 = 0x10;
 constexpr unsigned kAllPlanes = 3;  // in bits 5-4 of a drawing function, in place of a plane
 
 constexpr u32 kHalfLines = 200;
@@ -31,14 +29,11 @@ constexpr SyncParameters kSync200Lines{0x02, 0x26, 0x03, 0x11, 0x86, 0x0F, 0xC8,
 constexpr SyncParameters kSync200LinesDoubled{0x02, 0x26, 0x03, 0x11, 0x83, 0x07, 0x90, 0x65};
 constexpr SyncParameters kSync400Lines{0x02, 0x4E, 0x07, 0x25, 0x87, 0x07, 0x90, 0x65};
 
-constexpr u8 kSyncDrawInRetraceOnly = 0x10;  // in the first parameter
-constexpr u8 kAreaWideAccess = 0x40;         // in the last byte of a display area
+constexpr u8 kAreaWideAccess = 0x40;  // in the last byte of a display area
 
 constexpr u8 kFigureKindLine = 1;
 constexpr u8 kFigureKindCircle = 3;
 constexpr u8 kFigureKindArc = 4;  // any other kind is a rectangle
-
-constexpr u16 kParameterMask = 0x3FFF;
 
 // The guest's parameter block.
 struct DrawingBlock {
@@ -111,9 +106,9 @@ GdcFigureParams rectangle_figure(const DrawingBlock& block) {
     const int diagonal = (dx + dy) / 2;
     const std::array<std::array<int, 2>, 4> sides{{
         {dy, dx},
-        {((dx - dy) >> 1) & kParameterMask, diagonal},
+        {((dx - dy) >> 1) & kGdcParameterMask, diagonal},
         {dx, dy},
-        {((dy - dx) >> 1) & kParameterMask, diagonal},
+        {((dy - dx) >> 1) & kGdcParameterMask, diagonal},
     }};
     const auto [first, second] = sides[block.direction % sides.size()];
 
@@ -131,7 +126,7 @@ GdcFigureParams arc_figure(const DrawingBlock& block) {
     figure.dc = block.length;
     figure.d = block.radius - 1;
     figure.d2 = figure.d / 2;
-    figure.d1 = kParameterMask;
+    figure.d1 = kGdcParameterMask;
     figure.dm = block.kind == kFigureKindArc ? block.arc_start : 0;
     return figure;
 }
@@ -139,7 +134,7 @@ GdcFigureParams arc_figure(const DrawingBlock& block) {
 GdcFigureParams character_figure(const DrawingBlock& block) {
     const bool sized = block.length != 0;
     GdcFigureParams figure = figure_of(kFigureCharacter, block);
-    figure.dc = sized ? (block.rows - 1) & kParameterMask : 7;
+    figure.dc = sized ? (block.rows - 1) & kGdcParameterMask : 7;
     figure.d = sized ? block.length : 7;
     return figure;
 }
@@ -204,10 +199,10 @@ void bios_set_graphics_mode(u8 mode) {
     gdc.graphic.cursor_form[0] = doubled ? 1 : 0;
 
     if (lines != Lines::SecondHalfSamePage) {
-        gdc_flags.display_page = (mode & kModePage1) != 0 ? 1 : 0;
+        gdc_flags.display_page = (mode & kShowPage1) != 0 ? 1 : 0;
     }
     // The monochrome request only reaches this flip-flop; programs choose monochrome through port 68h.
-    gdc.mode2 = with_bits(gdc.mode2, kMode2Egc, (mode & kModeMonochrome) != 0);
+    gdc.mode2 = with_bits(gdc.mode2, kMode2Egc, (mode & kShowMonochrome) != 0);
     gdc_flags.mode2 = gdc.mode2;
     gdc_flags.graphics |= kLayerRedrawAll;
     screen_change_flags |= kScreenPresentAll;

@@ -9,7 +9,12 @@ namespace mge {
 void bios_graphics_display_on();
 void bios_graphics_display_off();
 
-// Bits 7-6: 10 the first 200 lines, 01 the second 200, 11 all 400. Bit 5: monochrome. Bit 4: display page.
+// The bits of a graphics mode. Each half of VRAM is 200 lines; both together give all 400.
+constexpr u8 kShowPage1 = 0x10;
+constexpr u8 kShowMonochrome = 0x20;
+constexpr u8 kShowLowerHalf = 0x40;
+constexpr u8 kShowUpperHalf = 0x80;
+
 void bios_set_graphics_mode(u8 mode);
 
 void bios_set_palette(FarPointer block);

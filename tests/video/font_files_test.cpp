@@ -11,6 +11,7 @@
 
 #include "base/glyph.h"
 #include "base/host_file.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "video/font/builtin_glyphs.h"
 
@@ -305,6 +306,22 @@ TEST_F(FontFiles, TheFontIsDrawnOnceFromTheHostsInBothPrograms) {
     dir_.put("font.tmp", file);
     fontrom_load("", true);
     EXPECT_EQ(ank16('A')[0], 0xA5);
+}
+
+TEST_F(FontFiles, AFullDiskOrACrashLeavesNoPartOfAFontToBeReused) {
+    const auto load_until_the_disk_is_full = [](bool fatal) {
+        const test::FileSizeLimit full_disk(0x10000);
+        if (fatal) {
+            std::signal(SIGXFSZ, [](int) { std::_Exit(1); });
+        }
+        fontrom_load("", true);
+    };
+    load_until_the_disk_is_full(false);
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+    EXPECT_EXIT(load_until_the_disk_is_full(true), testing::ExitedWithCode(1), "");
+
+    fontrom_load("", true);
+    EXPECT_EQ(kanji_half(0x10, 0x21, 0), host_half("亜", 0));
 }
 
 TEST_F(FontFiles, AHostWithoutFontsLeavesNoFileAndTheBuiltInLetters) {

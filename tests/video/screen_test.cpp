@@ -9,6 +9,7 @@
 #include "core/iobus/iobus.h"
 #include "core/settings/config.h"
 #include "support/rig.h"
+#include "support/video_ports.h"
 #include "video/font/font_rom.h"
 #include "video/render/layers.h"
 #include "video/render/palette.h"
@@ -19,10 +20,11 @@
 namespace mge {
 namespace {
 
+using test::gdc_command;
+using test::kGraphicGdc;
+using test::kTextGdc;
 using test::Picture;
 
-constexpr Port kTextGdc = 0x60;
-constexpr Port kGraphicGdc = 0xA0;
 constexpr u16 kBlack = 0x0000;
 constexpr u16 kBlue = 0x001F;
 constexpr u16 kRed = 0xF800;
@@ -44,15 +46,7 @@ u32 letter(int code) {
     return 0x80000 + code * 16;
 }
 
-void gdc_command(Port unit, u8 command, std::initializer_list<u32> parameters = {}) {
-    ioport_write8(unit + 2, command);
-    for (const u32 parameter : parameters) {
-        ioport_write8(unit, low_byte(parameter));
-    }
-    ioport_read8(unit);  // has the unit take its parameters
-}
-
-void set_area(Port unit, int area, u32 start, u32 lines) {
+void set_area(Port unit, int area, int start, int lines) {
     gdc_command(unit, 0x70 + 4 * area, {start, start >> 8, lines << 4, lines >> 4});
 }
 
@@ -183,8 +177,8 @@ TEST_F(Screen, RowsFollowTheAreasTheLineCountersAndTheSmoothScroll) {
     const struct {
         const char* what;
         std::array<u8, 6> crtc;
-        u32 row_lines;
-        u32 first_area_lines;
+        int row_lines;
+        int first_area_lines;
         std::function<Place(int)> place;
     } cases[] = {
         {"20 rows",
@@ -365,7 +359,7 @@ TEST_F(Screen, APaletteChangeSplitsItsFrameAndFillsTheNext) {
         bool real_palette;
         u16 line;
         int last_blue;
-    } cases[] = {{true, 200, 203}, {true, 397, 399}, {false, 200, -1}};
+    } cases[] = {{true, 200, 205}, {true, 397, 399}, {false, 200, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         machine_config.real_palette = c.real_palette;
@@ -389,8 +383,8 @@ TEST(PaletteLog, CountsAndSlotsOutOfRangeAreNotLoadable) {
 // --- Drawing only what changed
 
 void change_something(std::mt19937& random) {
-    const auto below = [&](u32 limit) { return static_cast<u32>(random() % limit); };
-    const auto mostly = [&](u32 usual, u32 limit) { return below(3) != 0 ? usual : below(limit); };
+    const auto below = [&](int limit) { return static_cast<int>(random() % limit); };
+    const auto mostly = [&](int usual, int limit) { return below(3) != 0 ? usual : below(limit); };
     const auto unit = [&] { return below(2) == 0 ? kTextGdc : kGraphicGdc; };
     const std::function<void()> changes[] = {
         [&] { put_cell(below(2000), below(2) == 0 ? below(256) : random(), random()); },
@@ -417,7 +411,7 @@ void change_something(std::mt19937& random) {
         },
         [&] { set_area(unit(), below(4), mostly(0, 0x4000), below(400)); },
         [&] {
-            const u32 lines = mostly(400, 1024);
+            const int lines = mostly(400, 1024);
             gdc_command(
                 unit(), 0x0F,
                 {0x10, mostly(78, 256), 7, 0x25, below(16), 7, lines, mostly(25, 64) << 2 | lines >> 8});

@@ -13,7 +13,6 @@
 namespace mge {
 namespace {
 
-constexpr u16 kSolid = 0xFFFF;
 constexpr u32 kCircleStepClocks = 240;
 constexpr u8 kPointOutsideView = 0xFF;
 constexpr u8 kSetPointInForeground = 1;  // in AH
@@ -135,7 +134,7 @@ LioResult draw_filled_box(const LioDrawState& state, const LineBlock& block, u8 
         fill_box(state, box, colour, tile);
     } else if (block.style == kFillWithOwnColour) {
         fill_box(state, box, block.pattern_or_fill);
-        draw_outline(state, block.corners, colour, kSolid);
+        draw_outline(state, block.corners, colour, kSolidPattern);
     } else {
         fill_box(state, box, colour);
     }
@@ -188,7 +187,7 @@ LioResult lio_line(LioDrawState& state) {
     }
 
     const LioCorners& ends = block.corners;
-    const u16 pattern = block.style == 0 ? kSolid
+    const u16 pattern = block.style == 0 ? kSolidPattern
                                          : make_word(gdcdraw_reverse_bits(block.pattern_start),
                                                      gdcdraw_reverse_bits(block.pattern_or_fill));
     if (block.kind == LineKind::Box) {

@@ -15,12 +15,6 @@ constexpr Port kMode2Port = 0x6A;
 constexpr Port kAccessPagePort = 0xA6;
 constexpr unsigned kPageCount = 2;
 
-// For bios_set_graphics_mode.
-constexpr u8 kShowLowerHalf = 0x40;
-constexpr u8 kShowUpperHalf = 0x80;
-constexpr u8 kShowMonochrome = 0x20;
-constexpr unsigned kShowPageShift = 4;
-
 struct ScreenBlock {
     u8 mode;
     u8 display_switch;
@@ -81,7 +75,7 @@ u8 graphics_mode_of(const LioDrawState& state) {
     const unsigned planes = state.is_monochrome() ? state.colour_bits() : 1;
     const u8 half = state.work.active_screen >= planes ? kShowLowerHalf : kShowUpperHalf;
     return (state.halves() == 1 ? kShowUpperHalf | kShowLowerHalf : half) |
-           (state.is_monochrome() ? kShowMonochrome : 0) | state.work.display_page << kShowPageShift;
+           (state.is_monochrome() ? kShowMonochrome : 0) | state.work.display_page * kShowPage1;
 }
 
 }  // namespace

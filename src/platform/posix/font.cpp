@@ -52,7 +52,9 @@ struct Source {
     Owned<FT_FaceRec, FT_Done_Face> face = nullptr;
 };
 
-// Fontconfig is commonly set to hide bitmap fonts, so these are looked for by name.
+// Fontconfig is commonly set to hide bitmap fonts, so these are looked for by name. Efont has a half-width
+// family 'h' and a full-width family 'f'. Its family 'b' joins the two, but takes the narrow glyph wherever
+// there are both, so that arrows, shapes and Greek letters would fill only half of a JIS cell.
 FontFile find_bitmap_font(char family, int height) {
     const char* const setting = std::getenv("XDG_DATA_DIRS");
     std::istringstream folders(setting != nullptr && *setting != '\0' ? setting
@@ -262,7 +264,7 @@ private:
     bool proportional_;
     std::string face_;
     Owned<FT_LibraryRec_, FT_Done_FreeType> library_;  // outlives the faces below
-    Source narrow_;                                    // the two halves of efont's "b" fonts
+    Source narrow_;
     Source wide_;
     std::optional<std::vector<Source>> outlines_;
 };

@@ -3,6 +3,7 @@
 // lines. This file reads such a picture, and draws one from the host's font.
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "base/bmp.h"
@@ -215,7 +216,7 @@ void draw_builtin_glyphs(FontPicture& picture) {
     }
 }
 
-void write_picture(std::string_view path, const FontPicture& picture) {
+bool write_picture(std::string_view path, const FontPicture& picture) {
     struct {
         BmpHeaders headers{};
         std::array<u8, 2 * kBmpPaletteEntrySize> palette = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00};
@@ -223,11 +224,8 @@ void write_picture(std::string_view path, const FontPicture& picture) {
     bmp_write_info_header(head.headers.info, {kPictureSize, kPictureSize, 1});
     bmp_write_file_header(head.headers.file, head.headers.info);
 
-    HostFile file = hf_create(path);
-    if (file && !(hf_write_at(file, 0, bytes_of(head)) && hf_write_at(file, sizeof head, picture.pixels))) {
-        hf_close(file);
-        hf_delete(path);
-    }
+    const HostFile file = hf_create(path);
+    return file && hf_write_at(file, 0, bytes_of(head)) && hf_write_at(file, sizeof head, picture.pixels);
 }
 
 }  // namespace
@@ -251,10 +249,13 @@ void fontrom_make_tmp(std::string_view path) {
     FontPicture picture;
     fontrom_draw_host_ank(picture, *renderer, 0x20, 0x7F);  // letters
     fontrom_draw_host_ank(picture, *renderer, 0xA1, 0xE0);  // katakana
-    // The file is never drawn again while it exists, so a blank one would outlast the installation of a font.
+    // The file is never drawn again while it exists, so neither a blank one nor a part of one may be left.
     if (fontrom_draw_host_kanji(picture, *renderer)) {
         draw_builtin_glyphs(picture);
-        write_picture(path, picture);
+        const std::string draft = std::string(path) + ".new";
+        if (!write_picture(draft, picture) || !hf_replace(draft, path)) {
+            hf_delete(draft);
+        }
     }
     glyph_destroy_renderer(renderer);
 }

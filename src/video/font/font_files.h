@@ -56,7 +56,7 @@ FontPartMask fontrom_load_kanji12(std::string_view path, FontPartMask missing);
 FontPartMask fontrom_load_kanji_rom(std::string_view path, FontPartMask missing);
 FontPartMask fontrom_load_fnt(std::string_view path, FontPartMask missing);
 
-// Writes a BMP font drawn from the host's font. Leaves no file when the host has no Japanese font.
+// Writes a BMP font drawn from the host's font, whole or not at all. Without a Japanese font there is none.
 void fontrom_make_tmp(std::string_view path);
 
 }  // namespace mge

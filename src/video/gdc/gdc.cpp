@@ -42,7 +42,6 @@ constexpr MonitorSetup kSetup200 = {
 };
 
 constexpr u8 kDip1NoPlasma = 0x04;
-constexpr u8 kSyncDrawInRetrace = 0x10;  // in P1
 constexpr u8 kTextPitch = 80;
 constexpr u8 kGraphicPitch = 40;
 
@@ -190,7 +189,7 @@ void reset_units() {
         gdc.graphic.cursor_form[0] = 1;  // graphics start with 200 lines, each repeated once
     }
     if ((machine_config.dip[0] & kDip1BasicGraphics) != 0) {
-        gdc.graphic.sync[0] |= kSyncDrawInRetrace;
+        gdc.graphic.sync[0] |= kSyncDrawInRetraceOnly;
     }
     gdc.text.pitch = kTextPitch;
     gdc.graphic.pitch = kGraphicPitch;

@@ -47,6 +47,9 @@ struct GdcFigureParams {
 };
 static_assert(sizeof(GdcFigureParams) == 11);
 
+constexpr u16 kGdcParameterMask = 0x3FFF;  // the bits of those words that count
+
+constexpr u8 kSyncDrawInRetraceOnly = 0x10;  // in P1 of SYNC
 constexpr std::size_t kGdcFifoSize = 32;
 constexpr std::size_t kGdcPatternOffset = 8;  // the second half of the parameter RAM is the drawing pattern
 
@@ -74,6 +77,11 @@ struct GdcUnit {
     u8 last_command;
     u8 write_pending;  // a WDAT command waits for its data
     u8 reserved1;
+
+    // What both the timing and the picture's geometry take from the SYNC parameters.
+    [[nodiscard]] u32 active_words() const { return sync[1] + 2; }
+    [[nodiscard]] u32 active_lines() const { return ((make_word(sync[6], sync[7]) - 1) & 0x3FF) + 1; }
+    [[nodiscard]] u32 vertical_back_porch() const { return sync[7] >> 2; }
 };
 static_assert(sizeof(GdcUnit) == 0x148);
 
@@ -121,6 +129,12 @@ constexpr unsigned kAnalogGreen = 1;
 constexpr unsigned kAnalogRed = 2;
 constexpr u8 kAnalogLevelMask = 0x0F;
 
+// The bits of a digital or a text colour.
+constexpr u32 kColourBlue = 0x01;
+constexpr u32 kColourRed = 0x02;
+constexpr u32 kColourGreen = 0x04;
+constexpr u32 kColourCount = 8;
+
 // Register k holds the colour of entry k in bits 4-6 and that of entry k + 4 in bits 0-2.
 using DigitalPalette = std::array<u8, 4>;
 constexpr DigitalPalette kDefaultDigitalPalette = {0x04, 0x15, 0x26, 0x37};
@@ -149,6 +163,9 @@ struct GdcState {
     u32 active_line_clocks;  // ...and of its active part
     u32 line_frequency;      // in Hz
     u32 frame_rate;          // in tenths of Hz
+
+    [[nodiscard]] bool is_analog() const { return (analog_mode & kAnalogPaletteOn) != 0; }
+    [[nodiscard]] bool is_double_scan() const { return (display_mode & kDisplayModeDoubleScan) != 0; }
 };
 static_assert(sizeof(GdcState) == 0x300, "saved as it stands in the state file");
 

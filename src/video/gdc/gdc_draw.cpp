@@ -14,8 +14,6 @@
 namespace mge {
 namespace {
 
-constexpr u16 kSolid = 0xFFFF;
-constexpr u16 kParameterMask = 0x3FFF;
 constexpr s32 kMaxPatternCells = 768;  // across and down
 constexpr u8 kZoomMask = 0x0F;
 
@@ -113,7 +111,7 @@ StepRange steps_within(StepRange range, s32 start, s32 step, s32 limit) {
 }
 
 s32 pattern_width(const GdcFigureParams& params) {
-    return std::min(((params.d - 1) & kParameterMask) + 1, kMaxPatternCells);
+    return std::min(((params.d - 1) & kGdcParameterMask) + 1, kMaxPatternCells);
 }
 
 s32 drawing_zoom() {
@@ -183,7 +181,7 @@ unsigned line_direction(int dx, int dy) {
 
 // DC is the length along the longer axis, D1 twice that along the shorter.
 void gdcdraw_line(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode) {
-    const u32 length = params.dc & kParameterMask;
+    const u32 length = params.dc & kGdcParameterMask;
     draw_figure(address, pattern, mode, [&](GdcPlotter& plotter) {
         gdcdraw_plot(plotter, plotter.start);
         for (u32 along = 1; along <= length; ++along) {
@@ -194,15 +192,15 @@ void gdcdraw_line(u32 address, const GdcFigureParams& params, u16 pattern, GdcDr
 
 // An eighth of a circle of radius D, of which the steps from DM to DC are drawn.
 void gdcdraw_arc(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode) {
-    const u32 radius = params.d & kParameterMask;
+    const u32 radius = params.d & kGdcParameterMask;
     const u32 steps = (radius * 10000 + 14141) / 14142;  // the radius over the root of 2, rounded up
-    const u32 last = std::min<u32>(params.dc & kParameterMask, steps);
+    const u32 last = std::min<u32>(params.dc & kGdcParameterMask, steps);
     draw_figure(address, pattern, mode, [&](GdcPlotter& plotter) {
         if (steps == 0) {
             gdcdraw_plot(plotter, plotter.start);
             return;
         }
-        for (u32 along = params.dm & kParameterMask; along <= last; ++along) {
+        for (u32 along = params.dm & kGdcParameterMask; along <= last; ++along) {
             const u32 fall = arc_table[along * kArcSteps / steps] * radius;
             plot_in_octant(plotter, params, along, (fall + (1U << kArcFractionBits) / 2) >> kArcFractionBits);
         }
@@ -215,7 +213,7 @@ void gdcdraw_rectangle(u32 address, const GdcFigureParams& params, u16 pattern, 
     draw_figure(address, pattern, mode, [&](GdcPlotter& plotter) {
         Point at = plotter.start;
         const auto draw_side = [&](Point step, s32 sign, u16 length) {
-            for (u32 i = 0; i < (length & kParameterMask); ++i) {
+            for (u32 i = 0; i < (length & kGdcParameterMask); ++i) {
                 gdcdraw_plot(plotter, at);
                 at = moved(at, step, sign);
             }
@@ -234,7 +232,7 @@ void gdcdraw_pattern_block(u32 address, const GdcFigureParams& params, u16 patte
             make_word(gdcdraw_reverse_bits(high_byte(pattern)), gdcdraw_reverse_bits(low_byte(pattern)));
     }
     const s32 cells = pattern_width(params);
-    draw_figure(address, kSolid, mode, [&](GdcPlotter& plotter) {
+    draw_figure(address, kSolidPattern, mode, [&](GdcPlotter& plotter) {
         for (s32 row = 0; row < drawing_zoom(); ++row) {
             draw_pattern_row(plotter, kDirectionSteps[direction_of(params)], std::rotr(pattern, row * cells),
                              cells);
@@ -246,9 +244,9 @@ void gdcdraw_pattern_block(u32 address, const GdcFigureParams& params, u16 patte
 void gdcdraw_graphic_char(u32 address, const GdcFigureParams& params, std::span<const u8, 8> pattern,
                           GdcDrawMode mode) {
     const Steps& steps = kDirectionSteps[direction_of(params) + (is_slanted(params) ? 8 : 0)];
-    const s32 rows = std::min((params.dc & kParameterMask) + 1, kMaxPatternCells);
+    const s32 rows = std::min((params.dc & kGdcParameterMask) + 1, kMaxPatternCells);
     const s32 zoom = drawing_zoom();
-    draw_figure(address, kSolid, mode, [&](GdcPlotter& plotter) {
+    draw_figure(address, kSolidPattern, mode, [&](GdcPlotter& plotter) {
         for (s32 line = 0; line < rows * zoom; ++line) {
             const u8 bits = pattern[7 - line / zoom % 8];
             draw_pattern_row(plotter, steps, make_word(bits, bits), pattern_width(params));

@@ -44,6 +44,8 @@ constexpr u32 gdc_dot_address(u32 x, u32 y) {
     return y * kGdcWordsPerLine + (x >> 4) + ((x & 15) << kGdcDotShift);
 }
 
+constexpr u16 kSolidPattern = 0xFFFF;
+
 // Patterns are used from bit 0 upwards.
 void gdcdraw_line(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode);
 void gdcdraw_pattern_block(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode);

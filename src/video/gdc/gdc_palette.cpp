@@ -13,10 +13,6 @@ namespace {
 constexpr u8 kDigitalColourBits = 0x77;
 constexpr unsigned kAnalogEntryMask = 0x0F;
 
-bool analog_palette_on() {
-    return (gdc.analog_mode & kAnalogPaletteOn) != 0;
-}
-
 // Notes where the beam is, so that the presentation can change colours at that line.
 void log_palette_change(unsigned entry, unsigned component, u8 value) {
     if (gdc.vsync_status != 0) {
@@ -32,7 +28,7 @@ void log_palette_change(unsigned entry, unsigned component, u8 value) {
 }
 
 void write_colour_port(unsigned analog_component, unsigned digital_register, u8 value) {
-    if (analog_palette_on()) {
+    if (gdc.is_analog()) {
         gdc_set_analog_component(gdc.palette_index & kAnalogEntryMask, analog_component, value);
     } else {
         gdc_set_digital_register(digital_register, value);
@@ -42,9 +38,9 @@ void write_colour_port(unsigned analog_component, unsigned digital_register, u8 
 // Colour 0-7 with each of its components at `level`.
 AnalogColour primary_colour(unsigned colour, u8 level) {
     AnalogColour levels{};
-    levels[kAnalogBlue] = (colour & 1) != 0 ? level : 0;
-    levels[kAnalogRed] = (colour & 2) != 0 ? level : 0;
-    levels[kAnalogGreen] = (colour & 4) != 0 ? level : 0;
+    levels[kAnalogBlue] = (colour & kColourBlue) != 0 ? level : 0;
+    levels[kAnalogRed] = (colour & kColourRed) != 0 ? level : 0;
+    levels[kAnalogGreen] = (colour & kColourGreen) != 0 ? level : 0;
     return levels;
 }
 
@@ -90,16 +86,16 @@ void gdc_reset_palettes() {
     constexpr u8 kDim = 10;
     constexpr u8 kGrey = 7;
     gdc.digital_palette = kDefaultDigitalPalette;
-    for (unsigned colour = 0; colour < 8; ++colour) {
+    for (unsigned colour = 0; colour < kColourCount; ++colour) {
         gdc.analog_palette[colour] = primary_colour(colour, kBright);
-        gdc.analog_palette[8 + colour] = primary_colour(colour, kDim);
+        gdc.analog_palette[kColourCount + colour] = primary_colour(colour, kDim);
     }
-    gdc.analog_palette[8] = {kGrey, kGrey, kGrey, 0};
+    gdc.analog_palette[kColourCount] = {kGrey, kGrey, kGrey, 0};  // in place of a second black
     gdc_flags.palette_changed = 1;
 }
 
 void gdc_write_palette_a8(Port /*port*/, u8 value) {
-    if (analog_palette_on()) {
+    if (gdc.is_analog()) {
         gdc.palette_index = value;
     } else {
         gdc_set_digital_register(3, value);

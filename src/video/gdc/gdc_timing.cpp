@@ -37,19 +37,21 @@ struct MonitorLimits {
 constexpr MonitorLimits kMonitor200 = {1789772, 104, 120, 200, 300};
 constexpr MonitorLimits kMonitor400 = {2631575, 100, 112, 400, 575};
 
-Period line_period(const std::array<u8, 8>& sync) {
-    const u32 active = sync[1] + 2;
+Period line_period(const GdcUnit& unit) {
+    const auto& sync = unit.sync;
+    const u32 active = unit.active_words();
     const u32 sync_width = (sync[2] & 0x1F) + 1;
     const u32 front_porch = (sync[3] >> 2) + 1;
     const u32 back_porch = (sync[4] & 0x3F) + 1;
     return {active, active + front_porch + sync_width + back_porch};
 }
 
-Period frame_period(const std::array<u8, 8>& sync) {
-    const u32 active = ((make_word(sync[6], sync[7]) - 1) & 0x3FF) + 1;
+Period frame_period(const GdcUnit& unit) {
+    const auto& sync = unit.sync;
+    const u32 active = unit.active_lines();
     const u32 sync_width = make_word(sync[2], sync[3]) >> 5 & 0x1F;
     const u32 front_porch = sync[5] & 0x3F;
-    const u32 back_porch = sync[7] >> 2;
+    const u32 back_porch = unit.vertical_back_porch();
     return {active, active + std::max(front_porch + sync_width + back_porch, 1U)};
 }
 
@@ -114,10 +116,9 @@ u8 read_status(GdcId id, u8 drawing) {
 }  // namespace
 
 void gdc_update_timing() {
-    const MonitorLimits& monitor =
-        (gdc.display_mode & kDisplayModeDoubleScan) != 0 ? kMonitor200 : kMonitor400;
-    const Period line = line_period(gdc.text.sync).limited(monitor.min_words, monitor.max_words);
-    const Period frame = frame_period(gdc.text.sync).limited(monitor.min_lines, monitor.max_lines);
+    const MonitorLimits& monitor = gdc.is_double_scan() ? kMonitor200 : kMonitor400;
+    const Period line = line_period(gdc.text).limited(monitor.min_words, monitor.max_words);
+    const Period frame = frame_period(gdc.text).limited(monitor.min_lines, monitor.max_lines);
 
     gdc.line_frequency = monitor.word_clock / line.total;
     gdc.frame_rate = gdc.line_frequency * 10 / frame.total;

@@ -159,12 +159,11 @@ void render_graphics_init(const TextTables&) {}
 
 void render_graphics_planes(unsigned page, bool redraw_all) {
     const bool even_lines_only = (gdc.mode1 & kMode1Lines200) != 0;
-    const bool presents_odd_lines = (gdc.display_mode & kDisplayModeDoubleScan) != 0;
     GraphicsRaster raster(GraphicsRaster::AreaLength::DisplayLines);
     for (u32 y = display_geometry.graph_first; y < display_geometry.graph_end; ++y) {
         if (!even_lines_only || y % 2 == 0) {
             draw_colour_line(page, y, raster, redraw_all);
-        } else if (redraw_all && presents_odd_lines) {
+        } else if (redraw_all && gdc.is_double_scan()) {  // which presents the odd lines too
             std::fill_n(&screen_layers.graphics[page][y * kLayerWidth], kLayerWidth, 0);
             line_dirty_flags[y] |= page_mark(page);
         }

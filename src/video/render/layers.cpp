@@ -23,25 +23,13 @@ constexpr u32 kDotsPerCharacter = 8;
 constexpr u32 kMaxCharacters = kLayerWidth / kDotsPerCharacter;
 constexpr u32 kUsualBackPorch = 7;  // in characters; a longer one moves the picture to the right
 
-u32 active_characters(const GdcUnit& unit) {
-    return unit.sync[1] + 2;
-}
-
 u32 horizontal_back_porch(const GdcUnit& unit) {
     return unit.sync[4] & 0x1F;
 }
 
-u32 active_lines(const GdcUnit& unit) {
-    return ((make_word(unit.sync[6], unit.sync[7]) - 1) & 0x3FF) + 1;
-}
-
-u32 vertical_back_porch(const GdcUnit& unit) {
-    return unit.sync[7] >> 2;
-}
-
 u32 end_line(const GdcUnit& unit, u32 first_line) {
-    const u32 scans = (gdc.display_mode & kDisplayModeDoubleScan) != 0 ? 2 : 1;
-    return std::min((first_line + active_lines(unit)) * scans, kLayerHeight);
+    const u32 scans = gdc.is_double_scan() ? 2 : 1;
+    return std::min((first_line + unit.active_lines()) * scans, kLayerHeight);
 }
 
 // Nothing presents the part of the host's screen that the picture gives up, so it is blanked first.
@@ -81,7 +69,7 @@ void disp_reset_geometry() {
 }
 
 bool disp_update_width() {
-    const u32 characters = std::min(active_characters(gdc.text), kMaxCharacters);
+    const u32 characters = std::min(gdc.text.active_words(), kMaxCharacters);
     const u32 indent = std::max(horizontal_back_porch(gdc.text), kUsualBackPorch) - kUsualBackPorch;
     const u32 start_x = std::min(indent, kMaxCharacters - characters) * kDotsPerCharacter;
     const u32 width = characters * kDotsPerCharacter;
@@ -95,10 +83,10 @@ bool disp_update_width() {
 
 bool disp_update_lines() {
     // The unit with the shorter back porch starts at the top.
-    const u32 top = std::min(vertical_back_porch(gdc.text), vertical_back_porch(gdc.graphic));
+    const u32 top = std::min(gdc.text.vertical_back_porch(), gdc.graphic.vertical_back_porch());
     DisplayGeometry next = display_geometry;
-    next.text_first = vertical_back_porch(gdc.text) - top;
-    next.graph_first = vertical_back_porch(gdc.graphic) - top;
+    next.text_first = gdc.text.vertical_back_porch() - top;
+    next.graph_first = gdc.graphic.vertical_back_porch() - top;
     next.text_end = end_line(gdc.text, next.text_first);
     next.graph_end = end_line(gdc.graphic, next.graph_first);
     next.text_offset = next.text_first * kLayerWidth;

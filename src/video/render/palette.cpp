@@ -16,12 +16,6 @@ PaletteEventLog palette_log;
 
 namespace {
 
-// The bits of a text or digital colour.
-constexpr u32 kColourBlue = 0x01;
-constexpr u32 kColourRed = 0x02;
-constexpr u32 kColourGreen = 0x04;
-constexpr u32 kColourCount = 8;
-
 constexpr u32 kGraphicsColourCount = 16;
 constexpr u32 kFullLight = 0xFF;
 
@@ -135,12 +129,11 @@ void show_digital(const DigitalPalette& registers) {
 // A monochrome monitor sees the top bit of green.
 void palette_update_mono_flags() {
     constexpr u8 kTopBit = 0x08;
-    const bool analog = (gdc.analog_mode & kAnalogPaletteOn) != 0;
     const auto before = palette_tables.mono_flags;
     for (u32 entry = 0; entry < kGraphicsColourCount; ++entry) {
         palette_tables.mono_flags[entry] =
-            analog ? (gdc.analog_palette[entry][kAnalogGreen] & kTopBit) != 0
-                   : (digital_colour(gdc.digital_palette, entry) & kColourGreen) != 0;
+            gdc.is_analog() ? (gdc.analog_palette[entry][kAnalogGreen] & kTopBit) != 0
+                            : (digital_colour(gdc.digital_palette, entry) & kColourGreen) != 0;
     }
     if (palette_tables.mono_flags != before) {
         gdc_flags.graphics |= kLayerRedrawAll;  // the layers hold the result of these flags
@@ -217,7 +210,7 @@ void palette_refresh(bool with_text) {
     if ((gdc.mode1 & kMode1Monochrome) != 0) {
         show_digital(kDefaultDigitalPalette);  // the layers hold text colours
         palette_update_mono_flags();
-    } else if ((gdc.analog_mode & kAnalogPaletteOn) != 0) {
+    } else if (gdc.is_analog()) {
         palette_show_analog(gdc.analog_palette);
     } else {
         show_digital(gdc.digital_palette);

@@ -137,7 +137,7 @@ const std::array<Converter, 16>& present_get_converters() {
 }
 
 unsigned converter_group() {
-    if ((gdc.display_mode & kDisplayModeDoubleScan) != 0) {
+    if (gdc.is_double_scan()) {
         return kGroupDoubleScan;
     }
     if ((gdc.mode1 & kMode1Lines200) != 0) {
@@ -178,8 +178,7 @@ PresentContext make_context(const ScreenLock& lock, unsigned layers) {
 // --- Palette changes within the frame
 
 bool has_palette_bands() {
-    return (gdc.analog_mode & kAnalogPaletteOn) != 0 && (gdc.mode1 & kMode1Monochrome) == 0 &&
-           palette_log.is_open();
+    return gdc.is_analog() && (gdc.mode1 & kMode1Monochrome) == 0 && palette_log.is_open();
 }
 
 // The clock that a palette event carries when it happens as the beam reaches a line.
@@ -196,7 +195,8 @@ ScreenChangeFlags present_bands(Converter convert, PresentContext& context, u32 
     std::span<const PaletteEvent> events = std::span(palette_log.events).first(palette_log.event_count);
     u32 last_band = 0;
     for (u32 line = 2; line < lines && !events.empty(); line += 2) {
-        const s64 clock = clock_at_line(line, lines);
+        // The first pair of lines to begin after a change still has the old colours.
+        const s64 clock = clock_at_line(line - 2, lines);
         if (events.front().clock > clock) {
             palette_show_analog(colours);
             convert(context, line);

@@ -43,7 +43,7 @@ inline u32 extra_row_lines(const GdcUnit& unit) {
     return unit.cursor_form[0] & 0x1F;
 }
 
-// Nonzero dots of a glyph or plane byte's nibble as four bytes of 1, the leftmost dot lowest.
+// The four dots of a nibble as four bytes of 0 or 1, the leftmost dot lowest.
 constexpr std::array<u32, 16> kNibbleDots = [] {
     std::array<u32, 16> table{};
     for (u32 nibble = 0; nibble < table.size(); ++nibble) {
@@ -58,6 +58,8 @@ constexpr std::array<u32, 16> kNibbleDots = [] {
 // within a row by itself, and scrolls a region of rows smoothly by hiding its first lines.
 class TextRaster {
 public:
+    TextRaster();
+
     // Calls `start_row(first_cell)` for each row fetched, and `draw_line(y)` for each layer line up to `end`.
     template <typename StartRow, typename DrawLine>
     void scan(u32 end, StartRow start_row, DrawLine draw_line) {
@@ -76,8 +78,6 @@ public:
     // Within the row. The glyph starts at 0; the lines above it are negative.
     [[nodiscard]] int line() const { return line_; }
     [[nodiscard]] bool is_last_line() const { return line_ + 1 == line_limit_; }
-
-    TextRaster();
 
 private:
     static constexpr int kNoScrollRegion = -1;

@@ -31,8 +31,8 @@ static_assert(sizeof(TextDisplayState) == 12, "saved as it stands in the state f
 
 extern TextDisplayState text_display;
 
-// Four dots of a glyph as layer bytes, the leftmost lowest; by cursor << 8 | reverse << 7 | colour << 4 |
-// dots.
+// Four dots of a glyph as layer bytes, the leftmost lowest.
+// The index is cursor << 8 | reverse << 7 | colour << 4 | dots.
 struct TextTables {
     std::array<u32, 512> text_expand;
     std::array<std::array<u32, 2>, 512> text_expand_wide;  // every dot doubled, for 40 columns
