@@ -23,8 +23,6 @@ constexpr u8 kKeyCount = 128;
 
 constexpr u8 kKeyVf1 = 0x52;
 constexpr u8 kKeyVf5 = 0x56;
-constexpr u8 kKeyF1 = 0x62;
-constexpr u8 kKeyF10 = 0x6B;
 
 // The bits of KeyState::stick_bits.
 enum StickInput : u8 { kUp, kDown, kLeft, kRight, kFirstButton, kSecondButton };
@@ -159,19 +157,19 @@ constexpr u8 locking_position(u8 modifier) {
 // The position of a host key's code.
 u8 keys_remap(u8 code) {
     switch (code) {
-    case kKeyCaps:
-    case kKeyKana:
-        return locking_position(code);
-    case kHostKeyUser1:
-        return kUserKey1Position;
-    case kHostKeyUser2:
-        return kUserKey2Position;
-    case kHostKeyMomentaryCaps:
-        return kKeyCaps;
-    case kHostKeyMomentaryKana:
-        return kKeyKana;
-    default:
-        return code;
+        case kKeyCaps:
+        case kKeyKana:
+            return locking_position(code);
+        case kHostKeyUser1:
+            return kUserKey1Position;
+        case kHostKeyUser2:
+            return kUserKey2Position;
+        case kHostKeyMomentaryCaps:
+            return kKeyCaps;
+        case kHostKeyMomentaryKana:
+            return kKeyKana;
+        default:
+            return code;
     }
 }
 
@@ -249,17 +247,17 @@ void take_parameter(u8 parameter) {
 void take_command(u8 command) {
     KEYSTAT.last_cmd = command;
     switch (command) {
-    case kCommandRepeatRate:
-    case kCommandLamps:
-        KEYSTAT.cmd_pending = 1;
-        kbd_push_reply(kKeyboardAck);
-        break;
-    case kCommandIdentify:
-        std::ranges::for_each(kIdentification, kbd_push_reply);
-        break;
-    default:
-        kbd_push_reply(kKeyboardNack);
-        break;
+        case kCommandRepeatRate:
+        case kCommandLamps:
+            KEYSTAT.cmd_pending = 1;
+            kbd_push_reply(kKeyboardAck);
+            break;
+        case kCommandIdentify:
+            std::ranges::for_each(kIdentification, kbd_push_reply);
+            break;
+        default:
+            kbd_push_reply(kKeyboardNack);
+            break;
     }
 }
 

@@ -14,6 +14,8 @@ namespace mge {
 constexpr u8 kKeyCodeMask = 0x7F;
 constexpr u8 kKeyBreak = 0x80;
 
+constexpr u8 kKeyF1 = 0x62;
+constexpr u8 kKeyF10 = 0x6B;
 constexpr u8 kKeyShift = 0x70;
 constexpr u8 kKeyCaps = 0x71;
 constexpr u8 kKeyKana = 0x72;

@@ -39,7 +39,7 @@ Extent extent_of(u32 descriptor_offset, u16 offset) {
 bool bios_block_move() {
     const Extent source = extent_of(kSourceDescriptor, cpu.si());
     const Extent destination = extent_of(kDestinationDescriptor, cpu.di());
-    const u32 wanted = cpu.cx() != 0 ? cpu.cx() : 0x10000;
+    const u32 wanted = cpu.cx() != 0 ? cpu.cx() : kSegmentSize;
     const u32 size = std::min({wanted, source.room, destination.room});
     if (size == 0) {
         return false;

@@ -24,18 +24,6 @@ constexpr u32 kBootCodeEnd = 0x20000;
 constexpr u32 kLongBootCode = 1024;
 constexpr u32 kShortBootCode = 512;
 
-// The high nibble of memory switch 5: what is tried before the standard order.
-constexpr u32 kBootSwitch = 5;
-enum class BootChoice : u8 {
-    Standard = 0x0,
-    Floppy640K = 0x2,
-    Floppy1M = 0x4,
-    OpticalDisk = 0x6,  // there is none
-    HardDisk0 = 0xA,
-    HardDisk1 = 0xB,
-    Scsi = 0xC,
-};
-
 constexpr u8 kTry1M = 0x01;
 constexpr u8 kTry640K = 0x02;
 
@@ -130,9 +118,13 @@ u16 boot_in_standard_order() {
 
 }  // namespace
 
+BootChoice bios_boot_choice() {
+    return static_cast<BootChoice>(bios_memory_switch(5) >> 4);
+}
+
 u16 bios_bootstrap() {
     u16 segment = kNothingBooted;
-    switch (static_cast<BootChoice>(bios_memory_switch(kBootSwitch) >> 4)) {
+    switch (bios_boot_choice()) {
         case BootChoice::Standard:
         case BootChoice::OpticalDisk:
             break;

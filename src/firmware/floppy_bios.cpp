@@ -39,14 +39,13 @@ enum class Function : u8 {
     ReadId = 0xA,
     Format = 0xD,
     SetMode = 0xE,
-    SetModeToo = 0xF,
+    SetModeToo = 0xF,  // the low nibble of AH is also the value to set
 };
-constexpr u8 kFunctionMask = 0x0F;
 constexpr u8 kSeekFirst = 0x10;
 constexpr u8 kMfm = 0x40;  // of a sense: asks about 1.44 MB too
 constexpr u8 kMultiTrack = 0x80;
-constexpr u8 kExtendedSense = 0x84;
-constexpr u8 kSetStepping = 0x80;  // of the mode function; without it, the sides are set
+constexpr u8 kExtendedSense = 0x80;  // of a sense
+constexpr u8 kSetStepping = 0x80;    // of the mode function; without it, the sides are set
 
 // AL.
 constexpr u8 kDeviceUnit = 0x03;
@@ -93,7 +92,7 @@ struct TrackParameters {
 };
 
 Function function() {
-    return static_cast<Function>(cpu.ah() & kFunctionMask);
+    return static_cast<Function>(cpu.ah() & kDiskFunctionMask);
 }
 
 bool command_has(u8 bit) {
@@ -121,7 +120,8 @@ bool follows_mode_byte() {
     return (cpu.al() & kDeviceFixedMode) == 0;
 }
 
-// DOS and games put in tables of their own, so the pointers are followed at every call.
+// DOS and games put in tables of their own, so the pointers are followed at every call. This is all that the
+// MFM bit of a transfer decides: the sectors themselves are found in either recording mode.
 TrackParameters track_parameters(const FloppyAccess& access) {
     FarPointer tables{rom::kBiosSegment, rom::kFloppyPointers144};
     if (!access.is_144) {
@@ -130,9 +130,8 @@ TrackParameters track_parameters(const FloppyAccess& access) {
     }
     const u16 table = mem_read16_seg(tables.segment, tables.offset + 2 * fdc.unit);
     const unsigned entry = std::min<u8>(cpu.ch(), 3) * 2 + (command_has(kMfm) ? 0 : 1);
-    TrackParameters parameters{};
-    mem_read_seg_block(tables.segment, table + entry * sizeof parameters, bytes_of(parameters));
-    return parameters;
+    return bios_load<TrackParameters>(
+        FarPointer{tables.segment, table}.plus(entry * sizeof(TrackParameters)));
 }
 
 // True also when no seek is asked for.
@@ -196,7 +195,8 @@ Outcome read_sectors() {
     fdd_result_status = DiskStatus::Ok;
     const u32 done = transfer_sectors(read, true);
     if (done < cpu.bx()) {
-        return {function() == Function::ReadDiagnostic ? DiskStatus::Ok : fdd_result_status, Ending::NoData, done};
+        const bool diagnostic = function() == Function::ReadDiagnostic;
+        return {diagnostic ? DiskStatus::Ok : fdd_result_status, Ending::NoData, done};
     }
     if (fdd_result_status == DiskStatus::DataError) {
         bios_unstable_sector();
@@ -272,7 +272,7 @@ DiskStatus format_track(const FloppyAccess& access) {
 
 // An extended sense tells what the drive can do, with or without a disk in it.
 DiskStatus with_drive_abilities(u8 status) {
-    if ((cpu.ah() & (kExtendedSense | kFunctionMask)) == kExtendedSense && (cpu.al() & kDevice640KDrive) == 0) {
+    if (function() == Function::Sense && command_has(kExtendedSense) && (cpu.al() & kDevice640KDrive) == 0) {
         status |= kSenseDualDrive;
         status |= command_has(kMfm) && fdc.has_144_port != 0 ? kSense144Drive : 0;
     }
@@ -328,8 +328,9 @@ Outcome run_function(const FloppyAccess& access) {
 // The service
 
 bool function_waits_for_interrupt() {
-    constexpr std::array kFunctions{Function::Seek, Function::Verify, Function::ReadDiagnostic, Function::Write,
-                                    Function::Read, Function::ReadId, Function::Format};
+    constexpr std::array kFunctions{Function::Seek,  Function::Verify, Function::ReadDiagnostic,
+                                    Function::Write, Function::Read,   Function::ReadId,
+                                    Function::Format};
     return std::ranges::count(kFunctions, function()) != 0;
 }
 

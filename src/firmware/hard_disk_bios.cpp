@@ -30,7 +30,6 @@ enum class Function : u8 {
     Format = 0xD,
     Retract = 0xF,
 };
-constexpr u8 kFunctionMask = 0x0F;
 constexpr u8 kSenseGeometry = 0x84;
 constexpr u8 kFormatWholeDrive = 0x80;
 
@@ -60,7 +59,7 @@ DiskStatus transfer(const SxsiGeometry& disk, MoveSector move) {
     if (!first) {
         return DiskStatus::BadAddress;
     }
-    const u32 total = cpu.bx() != 0 ? cpu.bx() : 0x10000;
+    const u32 total = cpu.bx() != 0 ? cpu.bx() : kSegmentSize;
     const u32 address = linear_address(cpu.es(), cpu.bp());
     std::array<u8, kMaxSectorSize> buffer{};
     DiskStatus status = DiskStatus::Ok;
@@ -127,7 +126,7 @@ DiskStatus bios_sasi_service() {
     if ((machine_settings.disk_interface & kDiskInterfaceSasi) == 0 || device == nullptr) {
         return DiskStatus::NotReady;
     }
-    switch (static_cast<Function>(cpu.ah() & kFunctionMask)) {
+    switch (static_cast<Function>(cpu.ah() & kDiskFunctionMask)) {
         case Function::Verify:
         case Function::Recalibrate:
         case Function::Retract:

@@ -6,6 +6,9 @@
 
 namespace mge {
 
+// For floppies and hard disks alike, the low nibble of AH is the function.
+constexpr u8 kDiskFunctionMask = 0x0F;
+
 // The two device addresses of hard disk 0, which differ in how a sector is named.
 constexpr u8 kHardDiskBySector = 0x00;
 constexpr u8 kHardDiskByCylinder = 0x80;

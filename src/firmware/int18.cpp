@@ -7,6 +7,7 @@
 #include "firmware/entry_points.h"
 #include "firmware/graphics_bios.h"
 #include "firmware/keyboard_bios.h"
+#include "firmware/ports.h"
 #include "firmware/service.h"
 #include "firmware/text_bios.h"
 #include "firmware/work_area.h"
@@ -50,7 +51,7 @@ enum class Function : u8 {
     DrawingTiming = 0x4A,
 };
 
-constexpr Port kPortSystemControl = 0x37;
+// Commands for the system port's bit of the beeper.
 constexpr u8 kBeeperOn = 0x06;
 constexpr u8 kBeeperOff = 0x07;
 
@@ -132,10 +133,10 @@ void serve_text(Function function) {
             bios_fill_text_vram(cpu.dl(), cpu.dh());
             break;
         case Function::BeepOn:
-            ioport_write8(kPortSystemControl, kBeeperOn);
+            ioport_write8(port::kSystemControl, kBeeperOn);
             break;
         case Function::BeepOff:
-            ioport_write8(kPortSystemControl, kBeeperOff);
+            ioport_write8(port::kSystemControl, kBeeperOff);
             break;
         case Function::DefineCharacter:
             bios_write_user_char(buffer, cpu.dx());

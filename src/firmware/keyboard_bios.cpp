@@ -7,6 +7,8 @@
 
 #include "core/cpu/cpu.h"
 #include "core/memory/memory.h"
+#include "devices/key_state.h"
+#include "firmware/ports.h"
 #include "firmware/rom_layout.h"
 #include "firmware/service.h"
 #include "firmware/work_area.h"
@@ -15,15 +17,10 @@ namespace mge {
 
 namespace {
 
-constexpr u8 kKeyReleased = 0x80;
-
 constexpr u8 kKeyXfer = 0x35;
 constexpr u8 kKeyHome = 0x3E;
 constexpr u8 kKeyNfer = 0x51;  // the last key with its own place in the tables
 constexpr u8 kKeyClear = 0x5E;
-constexpr u8 kKeyF1 = 0x62;
-constexpr u8 kKeyShift = 0x70;  // the shift keys follow in the order of their bits
-constexpr u8 kKeyCtrl = 0x74;
 
 constexpr u8 kF1Entry = 0x56;
 constexpr u8 kNoCharacter = 0xFF;
@@ -40,7 +37,8 @@ constexpr unsigned kSwitch6ShiftBit = 5;
 constexpr u8 kSwitch6Others = 0x1F;
 
 // A pulse on the keyboard's reset line, then the receiver on.
-constexpr auto kResetKeyboard = std::to_array<PortWrite>({{0x43, 0x3A}, {0x43, 0x32}, {0x43, 0x16}});
+constexpr auto kResetKeyboard = std::to_array<PortWrite>(
+    {{port::kKeyboardControl, 0x3A}, {port::kKeyboardControl, 0x32}, {port::kKeyboardControl, 0x16}});
 
 // What a key press puts into the buffer, or kNoKey.
 u16 translate_key(u8 code) {
@@ -100,12 +98,12 @@ void bios_init_keyboard() {
 }
 
 void bios_int09_keyboard() {
-    const bool pressed = (cpu.al() & kKeyReleased) == 0;
-    const u8 code = cpu.al() & ~kKeyReleased;
+    const bool pressed = (cpu.al() & kKeyBreak) == 0;
+    const u8 code = cpu.al() & kKeyCodeMask;
     const u8 bit = 1U << (code % 8);
 
     bios_set_bits(work::kKeyBitmap + code / 8, bit, pressed);
-    if (code >= kKeyShift && code <= kKeyCtrl) {
+    if (code >= kKeyShift && code <= kKeyCtrl) {  // their bits in the bitmap are those of the shift state
         bios_set_bits(work::kShiftState, bit, pressed);
         bios_select_key_table();
     } else if (pressed) {

@@ -10,10 +10,12 @@
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "core/settings/settings.h"
+#include "devices/small_ports.h"
 #include "firmware/bootstrap.h"
 #include "firmware/floppy_bios.h"
 #include "firmware/hard_disk_bios.h"
 #include "firmware/keyboard_bios.h"
+#include "firmware/ports.h"
 #include "firmware/rom_layout.h"
 #include "firmware/service.h"
 #include "firmware/text_bios.h"
@@ -26,19 +28,11 @@ namespace mge {
 
 namespace {
 
-// DIP switch 2.
-constexpr u8 kDip2Columns40 = 0x04;
-constexpr u8 kDip2Rows20 = 0x08;
-constexpr u8 kDip2SlowGdc = 0x80;
-
 constexpr std::array<u8, 8> kDefaultMemorySwitches{0x48, 0x05, 0x04, 0x00, 0x01, 0x00, 0x00, 0x6E};
-constexpr u8 kSwitch5BootDevice = 0xF0;
-constexpr u8 kSwitch5Boot640K = 0x20;
 
 constexpr u32 kBiosVectors = 0x20;
 constexpr u32 kBasicVector = 0x1E;
 
-constexpr Port kPortRomBank = 0x43D;
 constexpr u8 kRomBankTestFirmware = 0x10;
 constexpr std::array<u8, 6> kEnterTestFirmware{0xEE, 0xEA, 0x00, 0x00, 0xFF, 0xFF};  // OUT DX,AL; JMP FFFF:0
 
@@ -46,20 +40,26 @@ constexpr u32 kBoardsWithFmChip = 0x7E;
 
 constexpr auto kPortSetUp = std::to_array<PortWrite>({
     // clang-format off
-    {0x29, 0x00}, {0x29, 0x01}, {0x29, 0x02}, {0x29, 0x03},  // DMA: no channel carries into its bank,
-    {0x27, 0x00}, {0x21, 0x00}, {0x23, 0x00}, {0x25, 0x00},  // every bank is 0,
-    {0x1B, 0x00}, {0x11, 0x40},                              // master clear, and the command
-    {0x77, 0x30}, {0x71, 0x00}, {0x71, 0x00},                // counter 0: a single, longest period
-    {0x77, 0x76}, {0x73, 0xCD}, {0x73, 0x04},                // counter 1: the beeper's 2 kHz
-    {0x77, 0xB6},                                            // counter 2: the baud clock
-    {0x00, 0x11}, {0x02, 0x08}, {0x02, 0x80}, {0x02, 0x1D},  // master: vectors from 08h, slave on level 7
-    {0x08, 0x11}, {0x0A, 0x10}, {0x0A, 0x07}, {0x0A, 0x09},  // slave: vectors from 10h
-    {0x02, 0x7D}, {0x0A, 0x71},                              // only the keyboard and the disks interrupt
+    // DMA: no channel carries into its bank, and every bank is 0.
+    {port::kDmaBankCarry, 0}, {port::kDmaBankCarry, 1}, {port::kDmaBankCarry, 2}, {port::kDmaBankCarry, 3},
+    {port::kDmaBank0, 0}, {port::kDmaBank1, 0}, {port::kDmaBank2, 0}, {port::kDmaBank3, 0},
+    {port::kDmaMasterClear, 0}, {port::kDmaCommand, 0x40},
+    // The counters: a single, longest period; the beeper's 2 kHz; the baud clock.
+    {port::kTimerControl, 0x30}, {port::kSystemCounter, 0x00}, {port::kSystemCounter, 0x00},
+    {port::kTimerControl, 0x76}, {port::kBeepCounter, 0xCD}, {port::kBeepCounter, 0x04},
+    {port::kTimerControl, 0xB6},
+    // The master has the vectors from 08h, and the slave, on its level 7, those from 10h.
+    {port::kMasterCommand, 0x11},
+    {port::kMasterMask, 0x08}, {port::kMasterMask, 0x80}, {port::kMasterMask, 0x1D},
+    {port::kSlaveCommand, 0x11},
+    {port::kSlaveMask, 0x10}, {port::kSlaveMask, 0x07}, {port::kSlaveMask, 0x09},
+    // Only the keyboard and the disks interrupt.
+    {port::kMasterMask, 0x7D}, {port::kSlaveMask, 0x71},
     // clang-format on
 });
 
 // Register 27h of the FM chip, which controls its timers.
-constexpr auto kFmTimerSetUp = std::to_array<PortWrite>({{0x188, 0x27}, {0x18A, 0x3F}});
+constexpr auto kFmTimerSetUp = std::to_array<PortWrite>({{port::kFmRegister, 0x27}, {port::kFmData, 0x3F}});
 
 bool dip_set(unsigned number, u8 mask) {
     return (machine_config.dip[number - 1] & mask) != 0;
@@ -111,7 +111,7 @@ void describe_floppy_drives() {
         bios_set_bits(work::kFloppy144Drives, fdc.equipped, true);
     }
 
-    const bool interface_1m = (bios_memory_switch(5) & kSwitch5BootDevice) != kSwitch5Boot640K;
+    const bool interface_1m = bios_boot_choice() != BootChoice::Floppy640K;
     bios_set_disk_equipment(interface_1m ? kFloppyMode1M : kFloppyMode640K, true);
     mem_write8(work::kBiosFlags0, work::kBiosFlags0Always | bit_if(interface_1m, work::kBiosFlags0Floppy1M));
 }
@@ -178,7 +178,7 @@ void bios_reset_entry() {
     bios_text_display_on();
 
     if (machine_config.run_test_firmware) {
-        cpu.dx() = kPortRomBank;
+        cpu.dx() = kPortFirmwareBank;
         cpu.al() = kRomBankTestFirmware;
         mem_write_linear_block(work::kBankSwitchCode, kEnterTestFirmware);
         cpu.flags &= ~kFlagCarry;

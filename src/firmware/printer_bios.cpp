@@ -6,14 +6,13 @@
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "firmware/entry_points.h"
+#include "firmware/ports.h"
 #include "firmware/service.h"
 
 namespace mge {
 
 namespace {
 
-constexpr Port kPortData = 0x40;
-constexpr Port kPortStatus = 0x42;
 constexpr u8 kStatusReady = 0x04;
 
 // Only the low nibble of AH counts, but for the string function.
@@ -26,10 +25,15 @@ constexpr u8 kResultReady = 0x01;
 constexpr u8 kResultTimeOut = 0x02;
 
 // The printer's 8255 is set up with its strobe held inactive through the system port.
-constexpr auto kSetUp = std::to_array<PortWrite>({{0x37, 0x0D}, {0x46, 0x82}, {0x46, 0x0F}, {0x37, 0x0C}});
+constexpr auto kSetUp = std::to_array<PortWrite>({
+    {port::kSystemControl, 0x0D},
+    {port::kPrinterControl, 0x82},
+    {port::kPrinterControl, 0x0F},
+    {port::kSystemControl, 0x0C},
+});
 
 bool printer_ready() {
-    return (ioport_read8(kPortStatus) & kStatusReady) != 0;
+    return (ioport_read8(port::kPrinterStatus) & kStatusReady) != 0;
 }
 
 // BX and CX are left on the first byte that was not printed.
@@ -54,7 +58,7 @@ void bios_printer_out(u8 character) {
         cpu.ah() = kResultTimeOut;
         return;
     }
-    ioport_write8(kPortData, character);
+    ioport_write8(port::kPrinterData, character);
     cpu.ah() = kResultReady;
 }
 

@@ -10,6 +10,7 @@
 #include "devices/pic.h"
 #include "devices/system_port.h"
 #include "firmware/entry_points.h"
+#include "firmware/ports.h"
 #include "firmware/service.h"
 #include "firmware/work_area.h"
 
@@ -17,11 +18,6 @@ namespace mge {
 
 namespace {
 
-constexpr Port kPortData = 0x30;
-constexpr Port kPortControl = 0x32;
-constexpr Port kPortModemLines = 0x33;
-constexpr Port kPortBaudCounter = 0x75;
-constexpr Port kPortTimerControl = 0x77;
 constexpr u8 kBaudCounterSquareWave = 0xB6;
 
 enum class Function : u8 { Init, InitWithFlowControl, Count, Send, Receive, Command, Status };
@@ -82,9 +78,9 @@ void set_baud_rate(u8 rate) {
     constexpr u8 kRate1200 = 4;
     const u16 slowest = bios_test_bits(work::kBiosFlags1, work::kBiosFlags1Clock2MHz) ? 1664 : 2048;
     const u16 divisor = slowest >> (rate < 8 ? rate : kRate1200);
-    ioport_write8(kPortTimerControl, kBaudCounterSquareWave);
-    ioport_write8(kPortBaudCounter, low_byte(divisor));
-    ioport_write8(kPortBaudCounter, high_byte(divisor));
+    ioport_write8(port::kTimerControl, kBaudCounterSquareWave);
+    ioport_write8(port::kBaudCounter, low_byte(divisor));
+    ioport_write8(port::kBaudCounter, high_byte(divisor));
 }
 
 void enable_receive_interrupt(bool enabled) {
@@ -135,7 +131,7 @@ void take_entry(ControlBlock& block, u16 segment) {
     --block.count;
     block.set(kStateFull | kStateOverflow, false);
     if (block.has(kStateXoffSent) && block.count < block.xon_count) {
-        ioport_write8(kPortData, kXon);
+        ioport_write8(port::kSerialData, kXon);
         block.set(kStateXoffSent, false);
     }
 }
@@ -146,13 +142,13 @@ void put_entry(ControlBlock& block, u16 segment, u16 entry) {
     ++block.count;
     block.set(kStateFull, block.write_position == block.read_position);
     if (block.has(kStateFlowControl) && !block.has(kStateXoffSent) && block.count >= block.xoff_count) {
-        ioport_write8(kPortData, kXoff);
+        ioport_write8(port::kSerialData, kXoff);
         block.set(kStateXoffSent, true);
     }
 }
 
 void send_command(ControlBlock& block, u8 command) {
-    ioport_write8(kPortControl, command);
+    ioport_write8(port::kSerialControl, command);
     enable_receive_interrupt(enables_receiver(command));
     block.set(kStateOpen, (command & kCommandReset) == 0);
     block.command = command;
@@ -170,7 +166,7 @@ u8 serve(Function function) {
             cpu.cx() = block.count;
             break;
         case Function::Send:
-            ioport_write8(kPortData, cpu.al());
+            ioport_write8(port::kSerialData, cpu.al());
             break;
         case Function::Receive:
             take_entry(block, at->segment);
@@ -179,8 +175,8 @@ u8 serve(Function function) {
             send_command(block, cpu.al());
             break;
         default:
-            cpu.ch() = ioport_read8(kPortControl);
-            cpu.cl() = ioport_read8(kPortModemLines);
+            cpu.ch() = ioport_read8(port::kSerialControl);
+            cpu.cl() = ioport_read8(port::kModemLines);
             break;
     }
     const bool overflowed = block.has(kStateOverflow);
@@ -239,9 +235,9 @@ void bios_int19_status() {
 }
 
 void bios_rs232c_receive() {
-    const u8 character = ioport_read8(kPortData);
-    const u8 line_status = ioport_read8(kPortControl) & ~kStatusModemBits;
-    const u8 modem_status = ioport_read8(kPortModemLines) & kStatusModemBits;
+    const u8 character = ioport_read8(port::kSerialData);
+    const u8 line_status = ioport_read8(port::kSerialControl) & ~kStatusModemBits;
+    const u8 modem_status = ioport_read8(port::kModemLines) & kStatusModemBits;
     if (const std::optional<FarPointer> at = find_control_block()) {
         receive(*at, character, line_status | modem_status);
     }

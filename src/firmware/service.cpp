@@ -4,14 +4,13 @@
 
 #include "core/cpu/cpu.h"
 #include "devices/pic.h"
+#include "firmware/ports.h"
 #include "firmware/work_area.h"
 
 namespace mge {
 
 namespace {
 
-constexpr Port kPortPicMaster = 0x00;
-constexpr Port kPortPicSlave = 0x08;
 constexpr u8 kPicEndInterrupt = 0x20;
 
 // INT pushes FLAGS, CS and IP.
@@ -64,11 +63,11 @@ void bios_write_ports(std::span<const PortWrite> writes) {
 }
 
 void bios_end_interrupt() {
-    ioport_write8(kPortPicMaster, kPicEndInterrupt);
+    ioport_write8(port::kMasterCommand, kPicEndInterrupt);
 }
 
 void bios_end_slave_interrupt() {
-    ioport_write8(kPortPicSlave, kPicEndInterrupt);
+    ioport_write8(port::kSlaveCommand, kPicEndInterrupt);
     if (pic.slave.isr == 0) {
         bios_end_interrupt();
     }

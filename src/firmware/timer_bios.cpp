@@ -8,6 +8,7 @@
 #include "devices/calendar.h"
 #include "devices/pic.h"
 #include "firmware/entry_points.h"
+#include "firmware/ports.h"
 #include "firmware/service.h"
 #include "firmware/work_area.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 enum class Function : u8 { GetTime, SetTime, StartInterval, ContinueInterval };
 
-constexpr Port kPortSystemCounter = 0x71;
-constexpr Port kPortTimerControl = 0x77;
 constexpr u8 kSystemCounterSquareWave = 0x36;
 
 constexpr u32 kIntervalVector = 0x07;
@@ -31,8 +30,8 @@ void set_time(const BcdTime& time) {
 
 void start_ticking_every_10_ms() {
     const u16 count = machine_settings.is_8mhz_family() ? kBaseClock2MHz / 100 : kBaseClock2_5MHz / 100;
-    ioport_write8(kPortSystemCounter, low_byte(count));
-    ioport_write8(kPortSystemCounter, high_byte(count));
+    ioport_write8(port::kSystemCounter, low_byte(count));
+    ioport_write8(port::kSystemCounter, high_byte(count));
     bios_mask_request(kIrqTimer, false);
 }
 
@@ -50,7 +49,7 @@ void bios_int1c() {
         case Function::StartInterval:
             bios_write_pointer(vector_address(kIntervalVector), argument);
             mem_write16(work::kTimerCount, cpu.cx());
-            ioport_write8(kPortTimerControl, kSystemCounterSquareWave);
+            ioport_write8(port::kTimerControl, kSystemCounterSquareWave);
             start_ticking_every_10_ms();
             break;
         case Function::ContinueInterval:

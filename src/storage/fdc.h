@@ -46,7 +46,7 @@ constexpr u32 kSt1NoData = 0x04 << 8;
 constexpr u32 kSt1EndOfCylinder = 0x80 << 8;
 
 constexpr u8 kFdcSenseInterrupt = 0x08;  // the command
-constexpr u32 kFdcResultSize = 7;  // of the longest
+constexpr u32 kFdcResultSize = 7;        // of the longest
 
 // The recording mode that a command looks for.
 constexpr u8 kRecordingFm = 0x00;

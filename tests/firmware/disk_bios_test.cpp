@@ -1,7 +1,6 @@
 // INT 1Bh, called by a guest on the whole machine.
 
-#include <gtest/gtest.h>
-
+#include "bios_fixture.h"
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "core/settings/settings.h"
@@ -9,53 +8,29 @@
 #include "firmware/floppy_bios.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"
-#include "support/rig.h"
 
 namespace mge::test {
 namespace {
 
-constexpr u32 kBuffer = 0x20000;  // as in disk_call.asm
 constexpr u32 kResults1M = 0x564;
 
-struct Registers {
-    u16 ax = 0;
-    u16 bx = 0;
-    u16 cx = 0;
-    u16 dx = 0;
-};
-
-class DiskBios : public testing::Test {
+class DiskBios : public BiosFixture {
 protected:
-    DiskBios() { start(); }
-
-    void start() {
-        rig.power_on();
-        rig.boot_to_disk_request();
-    }
-
     void insert(std::string_view name, const Bytes& image) {
         file = rig.dir / name;
         diskbind_insert_fdd(0, rig.dir.put(name, image));
     }
 
-    void begin_call(const Registers& registers) {
-        rig.start_guest("disk_call");
-        mem_write_seg_block(kGuestSegment, kGuestResults, bytes_of(registers));
+    // Returns AH, and checks the carry against it. The carry goes in opposite to what a success leaves.
+    int call(CallRegisters in) {
+        in.carry = true;
+        BiosFixture::call(0x1B, in);
+        EXPECT_EQ(carry(), cpu.ah() >= 0x20) << std::hex << in.ax;
+        return cpu.ah();
     }
 
-    // Returns AH, and checks the carry against it.
-    int call(const Registers& registers) {
-        begin_call(registers);
-        EXPECT_TRUE(rig.run_until_done(3));
-        after = load_le<Registers>(rig.results(0, sizeof after).data());
-        EXPECT_EQ(rig.result16(8) & kFlagCarry, after.ax >= 0x2000 ? 1 : 0) << std::hex << registers.ax;
-        return high_byte(after.ax);
-    }
+    static Bytes buffer(std::size_t size) { return memory_at(kScratch, size); }
 
-    static Bytes buffer(std::size_t size) { return slice(guest_memory, kBuffer, size); }
-
-    Rig rig;
-    Registers after;
     std::filesystem::path file;
 };
 
@@ -63,7 +38,7 @@ TEST_F(DiskBios, FloppyStatuses) {
     insert("a.hdm", disk_contents(kFloppy2HD));
     const struct {
         const char* what;
-        Registers registers;
+        CallRegisters registers;
         int status;
     } cases[] = {
         {"no such device", {0x0420}, 0x40},
@@ -94,8 +69,8 @@ TEST_F(DiskBios, FloppyStatuses) {
 
     EXPECT_EQ(call({0x5A90, 0, 7, 0x0100}), 0);
     EXPECT_EQ(call({0x4A90, 0, 0, 0x0100}), 0);
-    EXPECT_EQ(after.cx, 0x0307);
-    EXPECT_EQ(after.dx, 0x0102) << "the second ID of head 1";
+    EXPECT_EQ(cpu.cx(), 0x0307);
+    EXPECT_EQ(cpu.dx(), 0x0102) << "the second ID of head 1";
 
     pic.slave.imr |= pic_bit(kIrqFloppy1M);
     EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0x40);
@@ -132,21 +107,46 @@ TEST_F(DiskBios, BlankDiskIsFormattedWrittenAndReadAfterARestart) {
         const u8 cylinder = track / 2;
         const u8 head = track % 2;
         for (u8 r = 1; r <= 8; ++r) {
-            mem_write_linear_block(kBuffer + 4 * (r - 1), Bytes{cylinder, head, r, 3});
+            mem_write_linear_block(kScratch + 4 * (r - 1), Bytes{cylinder, head, r, 3});
         }
         ASSERT_EQ(call({0x5D90, 32, make_word(cylinder, 3), make_word(0xE5, head)}), 0);
     }
     const Bytes data = slice(disk_contents(kShape), 0, 4096);
-    mem_write_linear_block(kBuffer, data);
+    mem_write_linear_block(kScratch, data);
     ASSERT_EQ(call({0xD590, 4096, 0x0301, 7}), 0);
     const Bytes contents = patched(Bytes(kShape.size(), 0xE5), kShape.offset(1, 0, 6), data);
     EXPECT_EQ(read_file(file), make_d88(kShape, contents));
 
-    rig.power_off();
-    start();
+    boot();
     diskbind_insert_fdd(0, internal_path(file));
     ASSERT_EQ(call({0xD690, 4096, 0x0301, 7}), 0);
     EXPECT_EQ(buffer(4096), data);
+}
+
+// As a game's loader meets it: the drive's own interrupts are still waiting when each call begins.
+TEST_F(DiskBios, LoaderWithInterruptsOffSeesTheDiskChange) {
+    const auto read_into_graphics = [&] {
+        begin_call(0x1B, {0x5690, 1024, 0x0300, 1});
+        ++cpu.ip;  // over the STI
+        cpu.es() = kPlaneB >> 4;
+        cpu.es_base = kPlaneB;
+        EXPECT_TRUE(rig.run_until_done(1));
+        EXPECT_EQ(rig.result16(0) & kFlagInterrupt, 0);
+        cpu.flags &= ~kFlagInterrupt;
+        return cpu.ah();
+    };
+    insert("1.d88", make_d88(kFloppy2HD, Bytes{1}));
+    EXPECT_EQ(read_into_graphics(), 0);
+    EXPECT_EQ(mem_read8(kPlaneB), 1);
+
+    diskbind_change_fdd(0, rig.dir.put("2.d88", make_d88(kFloppy2HD, Bytes{2})));
+    rig.run_frames(1);
+    ASSERT_NE(pic.slave.irr, 0);
+    EXPECT_EQ(read_into_graphics(), 0x60);
+    rig.run_frames(20);
+    ASSERT_NE(pic.slave.irr, 0);
+    EXPECT_EQ(read_into_graphics(), 0);
+    EXPECT_EQ(mem_read8(kPlaneB), 2) << "not the cached track of the first disk";
 }
 
 TEST_F(DiskBios, ProtectedImagesStayAsTheyAre) {
@@ -220,7 +220,7 @@ TEST_F(DiskBios, InterruptServicesAreBounded) {
 TEST_F(DiskBios, ExpansionRomTakesOverItsDeviceKind) {
     mem_write8(0x4B9, 0x50);
     mem_write_linear_block(0x50018, Bytes{0xEB, 0xFE});
-    begin_call({0x0690, 0x1111, 0x2222, 0x3333});
+    begin_call(0x1B, {0x0690, 0x1111, 0x2222, 0x3333});
     ASSERT_TRUE(rig.run_until([] { return cpu.cs() == 0x5000; }, 1));
     EXPECT_EQ(cpu.ip, 0x18);
     EXPECT_EQ(cpu.ds(), 0);
@@ -228,7 +228,8 @@ TEST_F(DiskBios, ExpansionRomTakesOverItsDeviceKind) {
     std::array<u16, 6> stacked{};
     mem_read_seg_block(cpu.ss(), cpu.bp(), bytes_of(stacked));
     EXPECT_EQ(stacked, (std::array<u16, 6>{0x0690, 0x1111, 0x2222, 0x3333, 0, 0x2000}));
-    EXPECT_EQ(mem_read16_seg(cpu.ss(), cpu.sp() + 16), kGuestSegment);
+    EXPECT_EQ(mem_read16_seg(cpu.ss(), cpu.sp() + 16), kScratchSegment) << "the caller's DS";
+    EXPECT_EQ(mem_read16_seg(cpu.ss(), cpu.sp() + 20), kGuestSegment) << "and its CS, for the IRET";
 }
 
 TEST_F(DiskBios, HardDiskFunctions) {
@@ -239,7 +240,7 @@ TEST_F(DiskBios, HardDiskFunctions) {
     EXPECT_EQ(call({0x0380}), 0);
     EXPECT_EQ(mem_read8(0x55D), 0x01);
     EXPECT_EQ(call({0x8480}), 0x0F);
-    EXPECT_EQ((std::array{after.bx, after.cx, after.dx}), (std::array<u16, 3>{256, 4, 0x0821}));
+    EXPECT_EQ((std::array{cpu.bx(), cpu.cx(), cpu.dx()}), (std::array<u16, 3>{256, 4, 0x0821}));
     EXPECT_EQ(call({0x0680, 0, 2, 0x0305}), 0);
     EXPECT_EQ(buffer(0x10000), slice(contents, kSmallHardDisk.offset(2, 3, 5), 0x10000));
 
@@ -248,10 +249,16 @@ TEST_F(DiskBios, HardDiskFunctions) {
     const Bytes changed = patched(patched(contents, 1000 * 256, buffer(300)), kSmallHardDisk.offset(1, 2, 0),
                                   Bytes(33 * 256, 0xE5));
 
-    const std::pair<Registers, int> refused[] = {
-        {{0x0580, 256, 4, 0}, 0xD0},    {{0x0580, 256, 0, 0x0800}, 0xD0}, {{0x0580, 256, 0, 33}, 0xD0},
-        {{0x0500, 256, 1056, 0}, 0xD0}, {{0x0600, 512, 1055, 0}, 0x40},   {{0x0D80, 0, 0, 1}, 0x30},
-        {{0x8D80}, 0xD0},               {{0x0280}, 0x40},                 {{0x0684, 256}, 0x60},
+    const std::pair<CallRegisters, int> refused[] = {
+        {{0x0580, 256, 4, 0}, 0xD0},
+        {{0x0580, 256, 0, 0x0800}, 0xD0},
+        {{0x0580, 256, 0, 33}, 0xD0},
+        {{0x0500, 256, 1056, 0}, 0xD0},
+        {{0x0600, 512, 1055, 0}, 0x40},
+        {{0x0D80, 0, 0, 1}, 0x30},
+        {{0x8D80}, 0xD0},
+        {{0x0280}, 0x40},
+        {{0x0684, 256}, 0x60},
     };
     for (const auto& [registers, status] : refused) {
         EXPECT_EQ(call(registers), status) << std::hex << registers.ax << ' ' << registers.dx;

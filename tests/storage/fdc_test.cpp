@@ -136,6 +136,16 @@ TEST_F(Fdc, ProgrammedTransfersRunToTheEndOfTheTrack) {
     EXPECT_EQ(read_file(file), disk.bytes());
 }
 
+TEST_F(Fdc, WriteOfAnImpossibleLengthTakesOneBufferAndFindsNoSector) {
+    const Bytes image = make_d88(kFloppy2HD);
+    insert("a.d88", image);
+    for (const u8 length_code : {9, 32, 255}) {
+        send({0x45, 0, 0, 0, 1, length_code, 8, 0, 0});
+        EXPECT_EQ(command(Bytes(kFdcBufferSize, 0xAA)), (Bytes{0x40, 0x04, 0, 0, 0, 1, length_code}));
+    }
+    EXPECT_TRUE(read_file(file) == image);
+}
+
 TEST_F(Fdc, SecondInterfaceHasItsOwnPortsChannelAndInterrupt) {
     const Bytes image = make_fdi(kFloppy2DD);
     insert("a.fdi", image);
@@ -146,12 +156,14 @@ TEST_F(Fdc, SecondInterfaceHasItsOwnPortsChannelAndInterrupt) {
     base = 0xC8;
 
     // Multi-track: the terminal count at the end of side 0 leaves the ID on side 1.
-    EXPECT_EQ(command_with_dma({0xC6, 0, 0, 0, 8, 2, 9, 0, 0}, kToMemory, 1024), (Bytes{0, 0, 0, 0, 1, 1, 2}));
+    EXPECT_EQ(command_with_dma({0xC6, 0, 0, 0, 8, 2, 9, 0, 0}, kToMemory, 1024),
+              (Bytes{0, 0, 0, 0, 1, 1, 2}));
     EXPECT_EQ(slice(guest_memory, kDmaBuffer, 1024), slice(image, kFdiHeaderSize + 7 * 512, 1024));
     rig.run_frames(1);
     EXPECT_EQ(pic.slave.irr, pic_bit(kIrqFloppy640K));
 
-    EXPECT_EQ(command_with_dma({0x45, 0, 0, 0, 1, 2, 9, 0, 0}, kFromMemory, 1024), (Bytes{0, 0, 0, 0, 0, 2, 2}));
+    EXPECT_EQ(command_with_dma({0x45, 0, 0, 0, 1, 2, 9, 0, 0}, kFromMemory, 1024),
+              (Bytes{0, 0, 0, 0, 0, 2, 2}));
     const Bytes written = patched(image, kFdiHeaderSize, guest_area(kDmaBuffer, 1024));
     EXPECT_EQ(read_file(file), written);
 

@@ -20,8 +20,11 @@ constexpr u8 kRomBiosLoaded = 0x01;
 
 constexpr u8 kDip1Lines200 = 0x01;  // in dip[0]
 constexpr u8 kDip1BasicGraphics = 0x80;
-constexpr u8 kDip2HardDisk = 0x20;  // in dip[1]
-constexpr u8 kDip3V30 = 0x80;       // in dip[2]
+constexpr u8 kDip2Columns40 = 0x04;  // in dip[1]
+constexpr u8 kDip2Rows20 = 0x08;
+constexpr u8 kDip2HardDisk = 0x20;
+constexpr u8 kDip2SlowGdc = 0x80;
+constexpr u8 kDip3V30 = 0x80;  // in dip[2]
 
 constexpr u32 kMaxMultiple = 32;
 constexpr u8 kMaxExtendedMb = 13;

@@ -1,0 +1,45 @@
+// The ports through which the services drive the devices, as any guest program would.
+#pragma once
+
+#include "core/iobus/iobus.h"
+
+namespace mge::port {
+
+// Interrupt controllers. After an initialise command the mask port takes the three set-up words first.
+constexpr Port kMasterCommand = 0x00;
+constexpr Port kMasterMask = 0x02;
+constexpr Port kSlaveCommand = 0x08;
+constexpr Port kSlaveMask = 0x0A;
+
+// DMA controller.
+constexpr Port kDmaCommand = 0x11;
+constexpr Port kDmaMasterClear = 0x1B;
+constexpr Port kDmaBank1 = 0x21;
+constexpr Port kDmaBank2 = 0x23;
+constexpr Port kDmaBank3 = 0x25;
+constexpr Port kDmaBank0 = 0x27;
+constexpr Port kDmaBankCarry = 0x29;
+
+// RS-232C, and the system port beside it.
+constexpr Port kSerialData = 0x30;
+constexpr Port kSerialControl = 0x32;
+constexpr Port kModemLines = 0x33;
+constexpr Port kSystemControl = 0x37;
+
+// Printer and keyboard.
+constexpr Port kPrinterData = 0x40;
+constexpr Port kPrinterStatus = 0x42;
+constexpr Port kKeyboardControl = 0x43;
+constexpr Port kPrinterControl = 0x46;
+
+// Interval timer.
+constexpr Port kSystemCounter = 0x71;
+constexpr Port kBeepCounter = 0x73;
+constexpr Port kBaudCounter = 0x75;
+constexpr Port kTimerControl = 0x77;
+
+// The sound board's FM chip.
+constexpr Port kFmRegister = 0x188;
+constexpr Port kFmData = 0x18A;
+
+}  // namespace mge::port
