@@ -72,7 +72,7 @@ u64 hf_get_size(const HostFile& file);
 bool hf_get_datetime(const HostFile& file, HostDate& date, HostTime& time);
 u16 hf_get_attributes(std::string_view name);
 bool hf_delete(std::string_view name);
-// Puts the file `from` in the place of `to` in one step.
+// Puts the file `from` in the place of `to` in one step, unless `to` is read-only.
 bool hf_replace(std::string_view from, std::string_view to);
 
 // Records the folder of the program file `path`.

@@ -52,7 +52,8 @@ bool count_up(u16& field, u16 first, u16 last) {
 }
 
 void advance_one_second(CalendarTime& time) {
-    const bool midnight = count_up(time.second, 0, 59) && count_up(time.minute, 0, 59) && count_up(time.hour, 0, 23);
+    const bool midnight =
+        count_up(time.second, 0, 59) && count_up(time.minute, 0, 59) && count_up(time.hour, 0, 23);
     if (!midnight) {
         return;
     }

@@ -113,15 +113,15 @@ void step_channel(unsigned number) {
     }
     --channel.count;
     switch (channel.mode & kModeTransferType) {
-    case kTransferVerify:
-        channel.from_device();
-        break;
-    case kTransferToMemory:
-        mem_write8(channel.address, channel.from_device());
-        break;
-    default:
-        channel.to_device(mem_read8(channel.address));
-        break;
+        case kTransferVerify:
+            channel.from_device();
+            break;
+        case kTransferToMemory:
+            mem_write8(channel.address, channel.from_device());
+            break;
+        default:
+            channel.to_device(mem_read8(channel.address));
+            break;
     }
     advance_address(channel);
 }
@@ -171,7 +171,7 @@ u8 read_status(Port) {
 }
 
 // The registers whose byte names the channel that it is for.
-template <u8 DmaChannel::* kRegister>
+template <u8 DmaChannel::*kRegister>
 void write_channel_register(Port, u8 value) {
     dmac.channels[value & kChannelField].*kRegister = value;
 }

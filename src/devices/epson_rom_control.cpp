@@ -62,24 +62,24 @@ void restore_bank(u32 bank) {
 
 void write_rom_copy(Port, u8 command) {
     switch (command) {
-    case kCommitShadow:
-    case kCommitShadow + 1:
-        copy_area(kRomShadow, kSecondRomBank, kRomAreaSize);
-        break;
-    case kRestoreSecondBank:
-    case kRestoreSecondBank + 1:
-        restore_bank(kSecondRomBank);
-        break;
-    case kRestoreBoth:
-        restore_bank(kRomShadow);
-        restore_bank(kSecondRomBank);
-        break;
-    case kRestoreTestFirmware:
-        restore_test_firmware(kRomShadow);
-        restore_test_firmware(kSecondRomBank);
-        break;
-    default:
-        break;
+        case kCommitShadow:
+        case kCommitShadow + 1:
+            copy_area(kRomShadow, kSecondRomBank, kRomAreaSize);
+            break;
+        case kRestoreSecondBank:
+        case kRestoreSecondBank + 1:
+            restore_bank(kSecondRomBank);
+            break;
+        case kRestoreBoth:
+            restore_bank(kRomShadow);
+            restore_bank(kSecondRomBank);
+            break;
+        case kRestoreTestFirmware:
+            restore_test_firmware(kRomShadow);
+            restore_test_firmware(kSecondRomBank);
+            break;
+        default:
+            break;
     }
 }
 

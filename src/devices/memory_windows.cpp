@@ -18,16 +18,11 @@ namespace {
 constexpr Port kPortFirstWindow = 0x08E1;
 constexpr Port kPortBank = 0x08E9;
 
-constexpr u32 kWindowCount = 4;
 constexpr u8 kBankMask = 0x0F;
 
 // A window's byte is bits 12-19 of an address, of which the window's size hides two.
 constexpr u8 kPageMask = 0xFC;
 constexpr unsigned kPageShift = 12;
-
-constexpr u32 default_address(u32 window) {
-    return kMemoryWindows + window * kMemoryWindowSize;
-}
 
 bool bank_has_memory() {
     return mem_window_regs.bank != 0 && mem_window_regs.bank <= mem_window_regs.capacity_mb;
@@ -39,9 +34,9 @@ void show(u32 window, u32 address) {
 }
 
 void write_window(Port port, u8 value) {
-    const u32 window = (port >> 1) % kWindowCount;
+    const u32 window = (port >> 1) % kMemoryWindowCount;
     if (mem_window_regs.bank == 0) {
-        show(window, default_address(window));
+        show(window, window_address(window));
     } else if (bank_has_memory()) {
         show(window, mem_window_regs.bank * kMegabyte + ((value & kPageMask) << kPageShift));
     }
@@ -65,19 +60,19 @@ bool is_loadable(const MemWindowRegs& regs) {
 void ems_power_on() {
     mem_window_regs = {};
     mem_window_regs.capacity_mb = machine_settings.ext_mb;
-    for (u32 window = 0; window < kWindowCount; ++window) {
-        mem_window_regs.window_addr[window] = default_address(window);
+    for (u32 window = 0; window < kMemoryWindowCount; ++window) {
+        mem_window_regs.window_addr[window] = window_address(window);
     }
 }
 
 void ems_attach_ports() {
-    for (u32 window = 0; window < kWindowCount; ++window) {
+    for (u32 window = 0; window < kMemoryWindowCount; ++window) {
         mem_map_window(window, mem_window_regs.window_addr[window]);
     }
     if (mem_window_regs.capacity_mb == 0) {
         return;
     }
-    for (u32 window = 0; window < kWindowCount; ++window) {
+    for (u32 window = 0; window < kMemoryWindowCount; ++window) {
         ioport_set_writer(kPortFirstWindow + 2 * window, write_window);
     }
     ioport_set_writer(kPortBank, write_bank);

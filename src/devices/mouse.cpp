@@ -42,10 +42,9 @@ constexpr u8 kSelectY = 0x40;
 constexpr u8 kSelectHighNibble = 0x20;
 constexpr u8 kInterruptOff = 0x10;
 constexpr u8 kSelectLines = kLatch | kSelectY | kSelectHighNibble;
-// Its low nibble as an input: these, and DIP switch 1's bits 4 and 5 inverted.
+// Its low nibble as an input: these, and kDip1SerialClock inverted.
 constexpr u8 kNormalMode = 0x08;
 constexpr u8 kV30Selected = 0x04;
-constexpr u8 kDip1SerialClock = 0x30;
 
 constexpr u8 kMaxRate = 3;
 constexpr u32 kFastestRateHz = 120;
@@ -170,7 +169,8 @@ u8 mouse_read_port_c(Port) {
 
 bool is_loadable(const MouseState& state) {
     const auto fits_some_clock = [](u32 period, u32 per_second) {
-        return period >= kBaseClock2MHz / per_second && period <= kBaseClock2_5MHz * kMaxMultiple / per_second;
+        return period >= kBaseClock2MHz / per_second &&
+               period <= kBaseClock2_5MHz * kMaxMultiple / per_second;
     };
     return state.rate <= kMaxRate && fits_some_clock(state.irq_period, kFastestRateHz) &&
            fits_some_clock(state.move_clocks, kFramesIn1000Seconds);

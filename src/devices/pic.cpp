@@ -142,18 +142,18 @@ void write_icw1(PicUnit& unit, u8 value) {
 
 void write_next_icw(PicUnit& unit, u8 value) {
     switch (unit.icw_index) {
-    case kIcw2:
-        unit.icw2 = value;
-        unit.icw_index = kIcw3;
-        break;
-    case kIcw3:
-        unit.icw3 = value;
-        unit.icw_index = (unit.icw1 & kIcw1NeedsIcw4) ? kIcw4 : kOperating;
-        break;
-    default:
-        unit.icw4 = value;
-        unit.icw_index = kOperating;
-        break;
+        case kIcw2:
+            unit.icw2 = value;
+            unit.icw_index = kIcw3;
+            break;
+        case kIcw3:
+            unit.icw3 = value;
+            unit.icw_index = (unit.icw1 & kIcw1NeedsIcw4) ? kIcw4 : kOperating;
+            break;
+        default:
+            unit.icw4 = value;
+            unit.icw_index = kOperating;
+            break;
     }
     sched_end_slice();
 }

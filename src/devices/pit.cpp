@@ -42,9 +42,7 @@ constexpr u8 kStatusLatched = 0x08;
 constexpr u8 kCountLatched = 0x10;
 constexpr u8 kOutputPending = 0x20;  // the next terminal count interrupts, or ticks the RS-232C
 
-constexpr u32 kFullCount = 0x10000;
-
-// Counts up to these would flood the scheduler, and stand for kFullCount.
+// Counts up to these would flood the scheduler, and stand for kPitFullCount.
 constexpr u16 kTimerTooSmall = 8;
 constexpr u16 kBeepTooSmall = 2;
 constexpr u16 kBaudTooSmall = 1;
@@ -100,16 +98,16 @@ u16 current_beep_count(const PitCounter& counter) {
 
 u16 current_count(const PitCounter& counter) {
     switch (counter.kind) {
-    case kPitSystemTimer:
-        return ticks_left(EventId::SystemTimer);
-    case kPitBeep:
-        return current_beep_count(counter);
-    case kPitRs232c:
-        return ticks_left(EventId::Rs232c);
-    case kPitBoard14:
-        return b14_read_timer();
-    default:
-        return 0;
+        case kPitSystemTimer:
+            return ticks_left(EventId::SystemTimer);
+        case kPitBeep:
+            return current_beep_count(counter);
+        case kPitRs232c:
+            return ticks_left(EventId::Rs232c);
+        case kPitBoard14:
+            return b14_read_timer();
+        default:
+            return 0;
     }
 }
 
@@ -138,7 +136,7 @@ bool take_output(PitCounter& counter) {
 
 // The ticks to the next terminal count: a counter that does not reload wraps round.
 u32 ticks_after_terminal_count(const PitCounter& counter, u16 too_small) {
-    return counter.is_periodic() ? counter.period(too_small) : kFullCount;
+    return counter.is_periodic() ? counter.period(too_small) : kPitFullCount;
 }
 
 // One event of the baud clock spans a whole character.
@@ -208,22 +206,22 @@ void pit_write_control(PitCounter& counter, u8 value) {
 
 bool pit_write_count(PitCounter& counter, u8 value) {
     switch (access_of(counter)) {
-    case kAccessLow:
-        counter.count = make_word(value, 0);
-        break;
-    case kAccessHigh:
-        counter.count = make_word(0, value);
-        break;
-    case kAccessBoth:
-        counter.flags ^= kWriteHighNext;
-        if (counter.flags & kWriteHighNext) {
-            counter.count = make_word(value, high_byte(counter.count));
-            return false;
-        }
-        counter.count = make_word(low_byte(counter.count), value);
-        break;
-    default:
-        break;
+        case kAccessLow:
+            counter.count = make_word(value, 0);
+            break;
+        case kAccessHigh:
+            counter.count = make_word(0, value);
+            break;
+        case kAccessBoth:
+            counter.flags ^= kWriteHighNext;
+            if (counter.flags & kWriteHighNext) {
+                counter.count = make_word(value, high_byte(counter.count));
+                return false;
+            }
+            counter.count = make_word(low_byte(counter.count), value);
+            break;
+        default:
+            break;
     }
     counter.ctrl &= ~kPitCountAwaited;
     const bool waits_for_gate = is_gate_triggered(counter) && (counter.flags & kOutputPending);
@@ -233,13 +231,13 @@ bool pit_write_count(PitCounter& counter, u8 value) {
 u8 pit_read_count(PitCounter& counter) {
     const u16 count = count_to_read(counter);
     switch (access_of(counter)) {
-    case kAccessLow:
-        return low_byte(count);
-    case kAccessHigh:
-        return high_byte(count);
-    default:
-        counter.flags ^= kReadHighNext;
-        return (counter.flags & kReadHighNext) ? low_byte(count) : high_byte(count);
+        case kAccessLow:
+            return low_byte(count);
+        case kAccessHigh:
+            return high_byte(count);
+        default:
+            counter.flags ^= kReadHighNext;
+            return (counter.flags & kReadHighNext) ? low_byte(count) : high_byte(count);
     }
 }
 

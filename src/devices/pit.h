@@ -22,6 +22,8 @@ constexpr u8 kPitModeMask = 0x0E;
 constexpr u8 kPitAccessMask = 0x30;
 constexpr u8 kPitCountAwaited = 0x40;  // a control word came, and no count since
 
+constexpr u32 kPitFullCount = 0x10000;
+
 struct PitCounter {
     u8 ctrl;  // bits 0-5 of the control word, and kPitCountAwaited
     u8 kind;
@@ -36,7 +38,7 @@ struct PitCounter {
     // Modes 2 (rate generator) and 3 (square wave) reload themselves.
     constexpr bool is_periodic() const { return mode() == 2 || mode() == 3; }
     // The period in timer ticks. Counts too small to emulate, up to `too_small`, stand for the longest.
-    constexpr u32 period(u16 too_small) const { return count > too_small ? count : 0x10000U; }
+    constexpr u32 period(u16 too_small) const { return count > too_small ? count : kPitFullCount; }
 };
 
 struct PitState {

@@ -25,8 +25,6 @@ constexpr u8 kStatusBasicGraphics = 0x08;
 constexpr u8 kStatusNotBusy = 0x04;
 constexpr u8 kStatusV30 = 0x02;
 
-constexpr u8 kDip1NoPlasmaDisplay = 0x04;
-
 bool reports_v30() {
     return machine_settings.is_epson() ? (machine_config.dip[2] & kDip3V30) != 0 : (cpu.v30_flag & 1) != 0;
 }
@@ -42,7 +40,7 @@ u8 printer_read_status(Port) {
     const u8 dip1 = machine_config.dip[0];
     u8 status = kStatusMachineType | kStatusNotBusy;
     status |= machine_settings.is_8mhz_family() ? kStatus8MHzFamily : 0;
-    status |= (dip1 & kDip1NoPlasmaDisplay) ? kStatusNoPlasmaDisplay : 0;
+    status |= (dip1 & kDip1NoPlasma) ? kStatusNoPlasmaDisplay : 0;
     status |= (dip1 & kDip1BasicGraphics) ? kStatusBasicGraphics : 0;
     status |= reports_v30() ? kStatusV30 : 0;
     return status;

@@ -80,19 +80,20 @@ void watch_for_reset(u8 value) {
 void rs232c_write_command(Port, u8 value) {
     watch_for_reset(value);
     switch (rs232c.phase) {
-    case kJustReset:
-        rs232c.phase = kModeExpected;
-        break;
-    case kModeExpected:
-        rs232c.char_factor = char_factor_of(value);
-        rs232c.phase = kCommandExpected;
-        break;
-    case kCommandExpected:
-        sysport_port_c = (sysport_port_c & ~kSysportRs232cInterrupts) | (value & kSysportRs232cInterrupts);
-        rs232c.phase = kSetUp;
-        break;
-    default:
-        break;
+        case kJustReset:
+            rs232c.phase = kModeExpected;
+            break;
+        case kModeExpected:
+            rs232c.char_factor = char_factor_of(value);
+            rs232c.phase = kCommandExpected;
+            break;
+        case kCommandExpected:
+            sysport_port_c =
+                (sysport_port_c & ~kSysportRs232cInterrupts) | (value & kSysportRs232cInterrupts);
+            rs232c.phase = kSetUp;
+            break;
+        default:
+            break;
     }
 }
 

@@ -66,40 +66,40 @@ void softdip_write(Port port, u8 value) {
     }
     auto& [switch1, switch2, switch3] = machine_config.dip;
     switch (selector_of(port)) {
-    case Selector::Switch1:
-        set_switches(switch1, kSwitch1Bits, value);
-        break;
-    case Selector::Switch2:
-        set_switches(switch2, kSwitch2Bits, value);
-        break;
-    case Selector::Switch3:
-        set_switches(switch3, kSwitch3Bits, value);
-        break;
-    case Selector::Switch2Rest:
-        set_switches(switch2, kSwitch2Parity, value >> kSwitch2RestUp);
-        set_beep_volume(value >> kVolumeShift & kVolumeMask);
-        break;
-    case Selector::Switch3Rest:
-        set_switches(switch3, kSwitch3Parity, value << kSwitch3RestDown);
-        break;
+        case Selector::Switch1:
+            set_switches(switch1, kSwitch1Bits, value);
+            break;
+        case Selector::Switch2:
+            set_switches(switch2, kSwitch2Bits, value);
+            break;
+        case Selector::Switch3:
+            set_switches(switch3, kSwitch3Bits, value);
+            break;
+        case Selector::Switch2Rest:
+            set_switches(switch2, kSwitch2Parity, value >> kSwitch2RestUp);
+            set_beep_volume(value >> kVolumeShift & kVolumeMask);
+            break;
+        case Selector::Switch3Rest:
+            set_switches(switch3, kSwitch3Parity, value << kSwitch3RestDown);
+            break;
     }
 }
 
 u8 softdip_read(Port port) {
     const auto [switch1, switch2, switch3] = machine_config.dip;
     switch (selector_of(port)) {
-    case Selector::Switch1:
-        return with_odd_parity(switch1 & kSwitch1Bits, kSwitch1Parity);
-    case Selector::Switch2:
-        return with_odd_parity(switch2 & kSwitch2Bits, kSwitch2Parity);
-    case Selector::Switch3:
-        return with_odd_parity(switch3 & kSwitch3Bits, kSwitch3Parity);
-    case Selector::Switch2Rest: {
-        const u8 volume = (machine_config.beep_volume & kVolumeMask) << kVolumeShift;
-        return with_odd_parity((switch2 & kSwitch2Parity) << kSwitch2RestUp | volume, kRestParity);
-    }
-    case Selector::Switch3Rest:
-        return with_odd_parity((switch3 & kSwitch3Parity) >> kSwitch3RestDown, kRestParity);
+        case Selector::Switch1:
+            return with_odd_parity(switch1 & kSwitch1Bits, kSwitch1Parity);
+        case Selector::Switch2:
+            return with_odd_parity(switch2 & kSwitch2Bits, kSwitch2Parity);
+        case Selector::Switch3:
+            return with_odd_parity(switch3 & kSwitch3Bits, kSwitch3Parity);
+        case Selector::Switch2Rest: {
+            const u8 volume = (machine_config.beep_volume & kVolumeMask) << kVolumeShift;
+            return with_odd_parity((switch2 & kSwitch2Parity) << kSwitch2RestUp | volume, kRestParity);
+        }
+        case Selector::Switch3Rest:
+            return with_odd_parity((switch3 & kSwitch3Parity) >> kSwitch3RestDown, kRestParity);
     }
     return kOpenBus;
 }

@@ -57,22 +57,22 @@ void load_time() {
 
 void run_command() {
     switch (upd4990.command == kExtended ? upd4990.ext_command & kExtendedCommandMask : upd4990.command) {
-    case kHold:
-    case kTimeSet:
-        upd4990.shifting = 0;
-        break;
-    case kShift:
-        upd4990.shifting = 1;
-        upd4990.bit_pos = kLastPosition;
-        drive_data_out(kLastPosition);
-        break;
-    case kTimeRead:
-        upd4990.shifting = 0;
-        load_time();
-        drive_data_out(kLastPosition);
-        break;
-    default:
-        break;
+        case kHold:
+        case kTimeSet:
+            upd4990.shifting = 0;
+            break;
+        case kShift:
+            upd4990.shifting = 1;
+            upd4990.bit_pos = kLastPosition;
+            drive_data_out(kLastPosition);
+            break;
+        case kTimeRead:
+            upd4990.shifting = 0;
+            load_time();
+            drive_data_out(kLastPosition);
+            break;
+        default:
+            break;
     }
 }
 
@@ -90,7 +90,8 @@ void sample_inputs(u8 lines) {
     const bool data = (lines & kDataIn) != 0;
     upd4990.command = lines & kCommandLines;
     if (upd4990.command == kExtended) {
-        upd4990.ext_command = (upd4990.ext_command & kExtendedCommandMask) | (data ? kExtendedIncomingBit : 0);
+        upd4990.ext_command =
+            (upd4990.ext_command & kExtendedCommandMask) | (data ? kExtendedIncomingBit : 0);
     }
     // A register that holds takes no data: it would land in the time just read, where the last read stopped.
     if (upd4990.shifting) {

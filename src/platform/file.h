@@ -57,7 +57,7 @@ std::unique_ptr<Directory> directory_open(std::u16string_view name);
 // Nothing when there is no regular file or folder of that name.
 std::optional<FileStatus> file_status(std::u16string_view name);
 bool file_delete(std::u16string_view name);
-// Atomic: whoever opens `to` finds the old file or the new one, whole.
+// Atomic: whoever opens `to` finds the old file or the new one, whole. A read-only `to` is kept.
 bool file_replace(std::u16string_view from, std::u16string_view to);
 
 // The full name of the running executable; nothing when UCS-2 cannot hold it.

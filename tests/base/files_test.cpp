@@ -67,6 +67,7 @@ TEST(HostFiles, WriteTruncateAndRespectProtection) {
     file = hf_open(name);
     ASSERT_TRUE(file);
     EXPECT_EQ(hf_write(file, bytes_of_text("x")), 0);
+    EXPECT_FALSE(hf_replace(dir.put("draft", "new"), name));
     EXPECT_EQ(read_text(dir / "image"), "01ab");
 }
 

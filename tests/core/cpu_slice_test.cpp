@@ -111,8 +111,8 @@ TEST_F(CpuSlice, ATracedInstructionTakesOnlyItsOwnTime) {
 TEST_F(CpuSlice, DmaMovesAByteAfterEachInstruction) {
     start_bare_cpu(Bytes{kIncAx, 0x26, kIncAx, kIncAx, kIncAx});
     constexpr u8 kToMemory = 0x04;
-    dmac.channels[0] = {.address = 0x50000, .count = 100, .from_device = [] { return low_byte(cpu.ip); },
-                        .mode = kToMemory};
+    dmac.channels[0] = {
+        .address = 0x50000, .count = 100, .from_device = [] { return low_byte(cpu.ip); }, .mode = kToMemory};
     dmac.working = 1;
     run_slice(6);
     EXPECT_EQ(load_le<u32>(&guest_memory[0x50000]), 0x00040301U);

@@ -1,11 +1,12 @@
 // What the captured vectors leave out of single instructions: clocks, exceptions, the flags that Intel leaves
 // undefined, ENTER, ports and protected mode.
 
+#include "core/cpu/cpu.h"
+
 #include <gmock/gmock.h>
 
 #include <vector>
 
-#include "core/cpu/cpu.h"
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "support/bare_cpu.h"
@@ -59,19 +60,22 @@ TEST(CpuClocks, RegisterAndMemoryForms) {
         s32 in_memory;
     };
     // Any immediate is F4h, the HLT behind the code, and so a shift count of 20.
+    // clang-format off
     const std::vector<Case> cases{
-        {{0x01}, 0, 2, 7},          {{0x2A}, 0, 2, 7},        {{0x39}, 0, 2, 6},        {{0x3A}, 0, 2, 6},
-        {{0x80}, 7, 3, 7},          {{0x83}, 0, 3, 7},        {{0x85}, 0, 2, 6},        {{0xF6}, 1, 2, 6},
-        {{0xF7}, 2, 2, 7},          {{0xF6}, 3, 2, 7},        {{0xF6}, 4, 13, 16},      {{0xF7}, 5, 21, 24},
-        {{0xF6}, 6, 14, 17},        {{0xF6}, 7, 17, 20},      {{0xF7}, 6, 22, 25},      {{0xF7}, 7, 25, 28},
-        {{0x6B}, 0, 21, 24},        {{0xFE}, 5, 2, 7},        {{0xFF}, 1, 2, 7},        {{0xD1}, 4, 2, 7},
-        {{0xD2}, 4, 2, 7},          {{0xD3}, 0, 8, 11},       {{0xC1}, 5, 25, 28},      {{0x88}, 0, 3, 5},
-        {{0x8B}, 0, 2, 5},          {{0x8C}, 0, 2, 3},        {{0x8E}, 0, 2, 5},        {{0xC7}, 0, 2, 3},
-        {{0x8D}, 0, 3 + 20, 3},     {{0xC4}, 0, 0, 3},        {{0x87}, 0, 3, 5},        {{0xDB}, 0, 2, 2},
-        {{0x8F}, 3, 5, 5},          {{0xFF}, 2, 7, 11},       {{0xFF}, 3, 0, 16},       {{0xFF}, 4, 7, 11},
-        {{0xFF}, 5, 0, 11},         {{0xFF}, 6, 3, 5},        {{0xFF}, 7, 5, 5},        {{0x62}, 0, 0, 13},
-        {{0x26, 0x3E, 0x01}, 0, 2, 7}, {{0x0F, 0x01}, 0, 0, 11}, {{0x0F, 0x01}, 3, 0, 12}, {{0x0F, 0x01}, 4, 3, 6},
+        {{0x01}, 0, 2, 7},      {{0x2A}, 0, 2, 7},      {{0x39}, 0, 2, 6},      {{0x3A}, 0, 2, 6},
+        {{0x80}, 7, 3, 7},      {{0x83}, 0, 3, 7},      {{0x85}, 0, 2, 6},      {{0xF6}, 1, 2, 6},
+        {{0xF7}, 2, 2, 7},      {{0xF6}, 3, 2, 7},      {{0xF6}, 4, 13, 16},    {{0xF7}, 5, 21, 24},
+        {{0xF6}, 6, 14, 17},    {{0xF6}, 7, 17, 20},    {{0xF7}, 6, 22, 25},    {{0xF7}, 7, 25, 28},
+        {{0x6B}, 0, 21, 24},    {{0xFE}, 5, 2, 7},      {{0xFF}, 1, 2, 7},      {{0xD1}, 4, 2, 7},
+        {{0xD2}, 4, 2, 7},      {{0xD3}, 0, 8, 11},     {{0xC1}, 5, 25, 28},    {{0x88}, 0, 3, 5},
+        {{0x8B}, 0, 2, 5},      {{0x8C}, 0, 2, 3},      {{0x8E}, 0, 2, 5},      {{0xC7}, 0, 2, 3},
+        {{0x8D}, 0, 3 + 20, 3}, {{0xC4}, 0, 0, 3},      {{0x87}, 0, 3, 5},      {{0xDB}, 0, 2, 2},
+        {{0x8F}, 3, 5, 5},      {{0xFF}, 2, 7, 11},     {{0xFF}, 3, 0, 16},     {{0xFF}, 4, 7, 11},
+        {{0xFF}, 5, 0, 11},     {{0xFF}, 6, 3, 5},      {{0xFF}, 7, 5, 5},      {{0x62}, 0, 0, 13},
+        {{0x26, 0x3E, 0x01}, 0, 2, 7},                  {{0x0F, 0x01}, 0, 0, 11},
+        {{0x0F, 0x01}, 3, 0, 12},                       {{0x0F, 0x01}, 4, 3, 6},
     };
+    // clang-format on
     for (const auto& [opcode, reg, in_register, in_memory] : cases) {
         // The operand is AX or [BX].
         for (const auto& [form, clocks] : {std::pair{0xC0, in_register}, std::pair{0x07, in_memory}}) {
@@ -86,6 +90,7 @@ TEST(CpuClocks, RegisterAndMemoryForms) {
 }
 
 TEST(CpuClocks, FixedAndCounted) {
+    // clang-format off
     const std::vector<std::pair<Bytes, s32>> cases{
         {{0x05}, 3},        {{0x40}, 2},        {{0x27}, 3},         {{0xD4}, 16},        {{0xD5}, 14},
         {{0xD4, 0}, 36},    {{0xA1}, 5},        {{0xB8}, 2},         {{0x90}, 3},         {{0xD7}, 5},
@@ -106,6 +111,7 @@ TEST(CpuClocks, FixedAndCounted) {
         {{0xF2, 0x6D}, 5 + 3 * 4},
         {{0xF3, 0x6E}, 5 + 3 * 4},
     };
+    // clang-format on
     for (const auto& [code, clocks] : cases) {
         start_with_operands(code);
         EXPECT_EQ(step(), clocks) << testing::PrintToString(code);
@@ -133,7 +139,7 @@ TEST(CpuExceptions, PushTheirReturnAddressAndLeaveTheRegistersAlone) {
         {{0xC5, 0xC0}, 6, 0},
         {{0x62, 0xC0}, 6, 0},
         {{0xFF, 0xD8}, 6, 0},
-        {{0x8E, 0x6F, 0x01}, 6, 0},                                     // MOV CS
+        {{0x8E, 0x6F, 0x01}, 6, 0},                                      // MOV CS
         {{0x26, 0x26, 0x26, 0xF3, 0x26, 0x26, 0x26, 0xCC}, 3, 8},        // seven prefixes
         {{0x26, 0x26, 0x26, 0xF3, 0x26, 0x26, 0x26, 0x26, 0xCC}, 6, 1},  // eight
     };
@@ -168,17 +174,18 @@ TEST(CpuFlags, WhereIntelLeavesThemUndefined) {
         {{0xD1, 0xE0}, 0x4000, 0x0000, 0x8000, 0x0894},
         {{0xC1, 0xC0, 0x02}, 0x0001, 0x0802, 0x0004, 0x0802},  // ROL AX,2 keeps OF
         {{0xC1, 0xC0, 0x01}, 0x0001, 0x0802, 0x0002, 0x0002},
-        {{0xF6, 0xE0}, 0x0010, 0x00D6, 0x0100, 0x08D7},        // MUL keeps SF, ZF, AF and PF
-        {{0xF6, 0xFC}, 0x0280, 0x00D7, 0x0280, 0x00D7},        // IDIV AH overflows
-        {{0x27}, 0x007A, 0x0000, 0x0080, 0x0890},              // DAA sets OF when bit 7 rises
-        {{0xFE, 0xF8}, 0x0001, 0x0001, 0x0000, 0x0045},        // FE /7 is DEC
+        {{0xF6, 0xE0}, 0x0010, 0x00D6, 0x0100, 0x08D7},  // MUL keeps SF, ZF, AF and PF
+        {{0xF6, 0xFC}, 0x0280, 0x00D7, 0x0280, 0x00D7},  // IDIV AH overflows
+        {{0x27}, 0x007A, 0x0000, 0x0080, 0x0890},        // DAA sets OF when bit 7 rises
+        {{0xFE, 0xF8}, 0x0001, 0x0001, 0x0000, 0x0045},  // FE /7 is DEC
     };
     for (const auto& [code, ax, flags, ax_after, flags_after] : cases) {
         start_bare_cpu(code);
         cpu.ax() = ax;
         cpu.flags = flags;
         step();
-        EXPECT_EQ(std::pair(cpu.ax(), cpu.flags), std::pair(ax_after, flags_after)) << testing::PrintToString(code);
+        EXPECT_EQ(std::pair(cpu.ax(), cpu.flags), std::pair(ax_after, flags_after))
+            << testing::PrintToString(code);
     }
 }
 
@@ -244,7 +251,8 @@ TEST(CpuPorts, HandlersSeeTheProcessorAsItStands) {
     });
     ioport_build_pages();
     for (const Port port : {0x0080, 0x0081, 0x0C80, 0x0C81}) {
-        ioport_set_writer(port, [](Port at, u8 value) { log.emplace_back(at, value, cpu.ip, cpu.in_next_address); });
+        ioport_set_writer(
+            port, [](Port at, u8 value) { log.emplace_back(at, value, cpu.ip, cpu.in_next_address); });
         ioport_set_reader(port, [](Port at) {
             const u8 value = 0xA0 + log.size();
             log.emplace_back(at, value, cpu.ip, cpu.in_next_address);
@@ -257,9 +265,16 @@ TEST(CpuPorts, HandlersSeeTheProcessorAsItStands) {
     cpu.es_base = 0x50000;
     run_to_halt();
     EXPECT_EQ(log, (std::vector<Access>{
-                       {0x0080, 0xA0, 2, kBareCodeBase + 2}, {0x0081, 0xA0, 4, 0},
-                       {0x0C80, 0xA2, 5, 0}, {0x0C81, 0xA3, 5, 0}, {0x0C80, 0xA2, 6, 0}, {0x0C81, 0xA3, 6, 0},
-                       {0x0C80, 0xA6, 8, 0}, {0x0C80, 0xA7, 8, 0}, {0x0C80, 0xA6, 10, 0}, {0x0C81, 0xA7, 10, 0},
+                       {0x0080, 0xA0, 2, kBareCodeBase + 2},
+                       {0x0081, 0xA0, 4, 0},
+                       {0x0C80, 0xA2, 5, 0},
+                       {0x0C81, 0xA3, 5, 0},
+                       {0x0C80, 0xA2, 6, 0},
+                       {0x0C81, 0xA3, 6, 0},
+                       {0x0C80, 0xA6, 8, 0},
+                       {0x0C80, 0xA7, 8, 0},
+                       {0x0C80, 0xA6, 10, 0},
+                       {0x0C81, 0xA7, 10, 0},
                    }));
     EXPECT_THAT(cpu.registers, ElementsAre(0xA3A2, 0, 0x0C80, 0, kBareStackTop, 0, 0x102, 0x102));
 }
@@ -293,9 +308,12 @@ TEST(CpuProtectedMode, OnlySomeFarTransfersUseTheDescriptor) {
     constexpr u32 kFromDescriptor = 0x45678;
     constexpr u32 kAsParagraph = 0x80;
     const std::vector<std::pair<Bytes, u32>> cases{
-        {{0xEA, 0, 0, 8, 0}, kFromDescriptor},    {{0x9A, 0, 0, 8, 0}, kFromDescriptor},
-        {{0xCB}, kFromDescriptor},                {{0xCF}, kAsParagraph},
-        {{0xFF, 0x2E, 0x00, 0x80}, kAsParagraph}, {{0xFF, 0x1E, 0x00, 0x80}, kAsParagraph},
+        {{0xEA, 0, 0, 8, 0}, kFromDescriptor},
+        {{0x9A, 0, 0, 8, 0}, kFromDescriptor},
+        {{0xCB}, kFromDescriptor},
+        {{0xCF}, kAsParagraph},
+        {{0xFF, 0x2E, 0x00, 0x80}, kAsParagraph},
+        {{0xFF, 0x1E, 0x00, 0x80}, kAsParagraph},
         {{0xCC}, kBareHandlerSegment * 16},
     };
     for (const auto& [code, base] : cases) {
@@ -321,8 +339,9 @@ TEST(CpuProtectedMode, LoadAllTakesEveryFieldFromItsPlaceAndEndsTheSlice) {
     EXPECT_EQ(cpu.ip, 0xF01A);
     EXPECT_THAT(cpu.segments, ElementsAre(0xF024, 0xF022, 0xF020, 0xF01E));
     EXPECT_THAT(cpu.registers, ElementsAre(0xF034, 0xF032, 0xF030, 0xF02E, 0xF02C, 0xF02A, 0xF028, 0xF026));
-    EXPECT_THAT((std::array{cpu.es_base, cpu.cs_base, cpu.ss_base, cpu.ds_base, cpu.ea_stack_base, cpu.ea_data_base}),
-                ElementsAre(0x38F036, 0x3EF03C, 0x44F042, 0x4AF048, 0x44F042, 0x4AF048));
+    EXPECT_THAT(
+        (std::array{cpu.es_base, cpu.cs_base, cpu.ss_base, cpu.ds_base, cpu.ea_stack_base, cpu.ea_data_base}),
+        ElementsAre(0x38F036, 0x3EF03C, 0x44F042, 0x4AF048, 0x44F042, 0x4AF048));
     EXPECT_THAT(cpu.gdtr, testing::FieldsAre(0xF052, 0xF04E, 0xF050));
     EXPECT_THAT(cpu.idtr, testing::FieldsAre(0xF05E, 0xF05A, 0xF05C));
     EXPECT_THAT(cpu.ldtr, testing::FieldsAre(0xF01C, testing::FieldsAre(0xF058, 0xF054, 0xF056)));

@@ -36,11 +36,17 @@ TEST_F(MemoryMap, WordsAreSplitOnlyAtTheEdgeOfABank) {
     static std::vector<Call> calls;
     calls.clear();
     mem_install_bank(kTextVram, {
-        [](u32 address) -> u8 { calls.emplace_back("read8", address); return 0; },
-        [](u32 address, u8) { calls.emplace_back("write8", address); },
-        [](u32 address) -> u16 { calls.emplace_back("read16", address); return 0; },
-        [](u32 address, u16) { calls.emplace_back("write16", address); },
-    });
+                                    [](u32 address) -> u8 {
+                                        calls.emplace_back("read8", address);
+                                        return 0;
+                                    },
+                                    [](u32 address, u8) { calls.emplace_back("write8", address); },
+                                    [](u32 address) -> u16 {
+                                        calls.emplace_back("read16", address);
+                                        return 0;
+                                    },
+                                    [](u32 address, u16) { calls.emplace_back("write16", address); },
+                                });
     mem_write16(0x9FFFF, 0x1234);
     mem_write16(0xA0001, 0);
     EXPECT_EQ(mem_read16(0x9FFFF), 0x0034);
@@ -77,8 +83,9 @@ TEST_F(MemoryMap, WindowsShowWhatFitsAndOutliveTheBuffer) {
     mem_write16(0xC3FFF, 0x1122);
     mem_write16(0xC7FFF, 0x3344);
     EXPECT_EQ(mem_read16(0xC3FFF), 0x1122);
-    EXPECT_THAT((std::array{mem_read8(0x1FFFFF), mem_read8(0x20000), mem_read8(0x23FFF), guest_memory[0xC8000]}),
-                ElementsAre(0x22, 0x11, 0x44, 0x33));
+    EXPECT_THAT(
+        (std::array{mem_read8(0x1FFFFF), mem_read8(0x20000), mem_read8(0x23FFF), guest_memory[0xC8000]}),
+        ElementsAre(0x22, 0x11, 0x44, 0x33));
 
     cpu_free_extmem();
     EXPECT_EQ(mem_read8(0xC3FFF), 0);
@@ -92,10 +99,10 @@ TEST_F(MemoryMap, RomMapsDifferInWhereReadsAndWritesGo) {
         u32 address, read_from, written_to;
     };
     const std::vector<Case> cases{
-        {RomMap::Normal, 0, 0xD0001, 0xD0001, kNowhere},  {RomMap::Normal, 1, 0xE8001, 0xE8001, kNowhere},
-        {RomMap::Normal, 0, 0xF8001, 0xF8001, kNowhere},  {RomMap::Normal, 1, 0xF8001, 0x1F8001, kNowhere},
-        {RomMap::Epson, 0, 0xD8001, 0xD8001, 0xD8001},    {RomMap::Epson, 0, 0xF8001, 0xF8001, 0xF8001},
-        {RomMap::Epson, 1, 0xE8001, 0x1E8001, 0x1C8001},  {RomMap::Epson, 1, 0xF8001, 0x1F8001, 0x1D8001},
+        {RomMap::Normal, 0, 0xD0001, 0xD0001, kNowhere}, {RomMap::Normal, 1, 0xE8001, 0xE8001, kNowhere},
+        {RomMap::Normal, 0, 0xF8001, 0xF8001, kNowhere}, {RomMap::Normal, 1, 0xF8001, 0x1F8001, kNowhere},
+        {RomMap::Epson, 0, 0xD8001, 0xD8001, 0xD8001},   {RomMap::Epson, 0, 0xF8001, 0xF8001, 0xF8001},
+        {RomMap::Epson, 1, 0xE8001, 0x1E8001, 0x1C8001}, {RomMap::Epson, 1, 0xF8001, 0x1F8001, 0x1D8001},
     };
     for (const auto& [map, itf_bank, address, read_from, written_to] : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << address << ' ' << read_from << ' ' << written_to);

@@ -28,7 +28,7 @@ protected:
 
     static s8 read_count(u8 port_c) {
         out(kPortC, port_c);
-        const u8 low = in(kPortA) & 0x0F;
+        const u8 low = in(kPortA)&0x0F;
         out(kPortC, port_c | 0x20);
         return static_cast<s8>(in(kPortA) << 4 | low);
     }

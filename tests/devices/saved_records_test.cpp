@@ -47,20 +47,13 @@ TEST_F(SavedRecords, EveryStateThatPortTrafficReachesIsLoadable) {
 
 TEST_F(SavedRecords, ValuesThatWouldIndexDivideOrHangAreRefused) {
     void (*const damages[])() = {
-        [] { pic.slave.icw_index = 4; },
-        [] { pic.master.priority = 8; },
-        [] { dmac.assign_count = 9; },
-        [] { dmac.assignments[0].channel = 4; },
-        [] { upd4990.bit_pos = 64; },
-        [] { mouse.rate = 32; },
-        [] { mouse.irq_period = 0; },
-        [] { mouse.irq_period = 0x80000000; },
-        [] { mouse.move_clocks = 0; },
-        [] { rs232c.char_factor = 0; },
-        [] { rs232c.char_factor = 0x10000; },
-        [] { ctlport.input_pos = 16; },
-        [] { ctlport.reply_pos = 16; },
-        [] { mem_window_regs.window_addr[3] = 0xFFFFFFFF; },
+        [] { pic.slave.icw_index = 4; },      [] { pic.master.priority = 8; },
+        [] { dmac.assign_count = 9; },        [] { dmac.assignments[0].channel = 4; },
+        [] { upd4990.bit_pos = 64; },         [] { mouse.rate = 32; },
+        [] { mouse.irq_period = 0; },         [] { mouse.irq_period = 0x80000000; },
+        [] { mouse.move_clocks = 0; },        [] { rs232c.char_factor = 0; },
+        [] { rs232c.char_factor = 0x10000; }, [] { ctlport.input_pos = 16; },
+        [] { ctlport.reply_pos = 16; },       [] { mem_window_regs.window_addr[3] = 0xFFFFFFFF; },
     };
     for (const auto& damage : damages) {
         power_on();

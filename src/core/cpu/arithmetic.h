@@ -101,8 +101,8 @@ T stepped(T value) {
     constexpr T kLowest = T{1} << (kBits<T> - 1);
     const T result = value + kStep;
     const bool overflow = (kStep > 0 ? result : value) == kLowest;
-    set_flags(kArithmeticFlags & ~kFlagCarry,
-              result_flags<T>(result) | ((value ^ result) & kFlagAuxiliary) | flag_if(overflow, kFlagOverflow));
+    set_flags(kArithmeticFlags & ~kFlagCarry, result_flags<T>(result) | ((value ^ result) & kFlagAuxiliary) |
+                                                  flag_if(overflow, kFlagOverflow));
     return result;
 }
 
@@ -116,7 +116,8 @@ void step_register(CodeStream&) {
 template <typename T>
 void step_operand(CodeStream&, Operands operands) {
     const Operand<T> operand(operands, {2, 7});
-    operand.modify([operands](T value) { return operands.reg % 2 == 0 ? stepped<1>(value) : stepped<-1>(value); });
+    operand.modify(
+        [operands](T value) { return operands.reg % 2 == 0 ? stepped<1>(value) : stepped<-1>(value); });
 }
 
 // Where multiplication and division keep the upper half of a double-width number: AH or DX.
@@ -163,7 +164,8 @@ template <typename T>
 void unary_group(CodeStream& code, Operands operands) {
     enum : unsigned { kTest, kTestAlias, kNot, kNeg, kMul, kImul, kDiv, kIdiv };
     using Signed = std::make_signed_t<T>;
-    // Multiplying or dividing words takes eight clocks more than bytes, and memory three more than a register.
+    // Multiplying or dividing words takes eight clocks more than bytes, and memory three more than a
+    // register.
     const auto long_operand = [&](s32 byte_clocks) {
         const s32 clocks = sizeof(T) == 1 ? byte_clocks : byte_clocks + 8;
         return Operand<T>(operands, {clocks, clocks + 3}).read();

@@ -45,12 +45,14 @@ template <OperandInstruction kInstruction, bool kIsRegister, int kRegField = kAn
 template <OperandInstruction kInstruction>
 [[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment) {
     const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment) : run_form<kInstruction, false>(ip, segment);
+    return modrm.is_register ? run_form<kInstruction, true>(ip, segment)
+                             : run_form<kInstruction, false>(ip, segment);
 }
 
 // The forms of a group, by the mod and reg fields.
 template <OperandInstruction kGroup, unsigned... kFields>
-constexpr std::array<DirectHandler, sizeof...(kFields)> forms_of(std::integer_sequence<unsigned, kFields...>) {
+constexpr std::array<DirectHandler, sizeof...(kFields)> forms_of(
+    std::integer_sequence<unsigned, kFields...>) {
     return {run_form<kGroup, ModRm{kFields << 3}.is_register, ModRm{kFields << 3}.reg>...};
 }
 

@@ -42,7 +42,8 @@ inline constexpr std::array<u8, 512> szp_flag_table = [] {
     for (u32 result = 0; result < table.size(); ++result) {
         const u8 byte = low_byte(result);
         table[result] = flag_if(top_bit<u8>(byte), kFlagSign) | flag_if(byte == 0, kFlagZero) |
-                        flag_if(std::popcount(byte) % 2 == 0, kFlagParity) | flag_if(result > 0xFF, kFlagCarry);
+                        flag_if(std::popcount(byte) % 2 == 0, kFlagParity) |
+                        flag_if(result > 0xFF, kFlagCarry);
     }
     return table;
 }();

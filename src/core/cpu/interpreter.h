@@ -46,7 +46,8 @@ using Instruction = void (*)(CodeStream& code);
 // Takes the IP of its opcode and the host address of the code segment, and returns the next IP.
 using DirectHandler = u16 (*)(std::size_t ip, const u8* segment);
 
-// Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is fetched.
+// Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
+// fetched.
 struct OpcodeTable {
     std::array<DirectHandler, 256> direct;
     std::array<Instruction, 256> mapped;

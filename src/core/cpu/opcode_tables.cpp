@@ -46,7 +46,8 @@ template <unsigned kCount>
 constexpr void for_each_constant(auto function) {
     [&]<unsigned... kValues>(std::integer_sequence<unsigned, kValues...>) {
         (function.template operator()<kValues>(), ...);
-    }(std::make_integer_sequence<unsigned, kCount>{});
+    }
+    (std::make_integer_sequence<unsigned, kCount>{});
 }
 
 class TableBuilder {

@@ -51,7 +51,9 @@ struct EffectiveAddress {
 // These three take a ModR/M byte of a memory form and consume its displacement.
 inline EffectiveAddress cpu_decode_ea_pair(CodeStream& code, ModRm modrm) {
     const auto data = [](unsigned sum) { return EffectiveAddress{cpu.ea_data_base, static_cast<u16>(sum)}; };
-    const auto stack = [](unsigned sum) { return EffectiveAddress{cpu.ea_stack_base, static_cast<u16>(sum)}; };
+    const auto stack = [](unsigned sum) {
+        return EffectiveAddress{cpu.ea_stack_base, static_cast<u16>(sum)};
+    };
     const auto d8 = [&code] { return fetch_as<u16, s8>(code); };
     const auto d16 = [&code] { return code.fetch<u16>(); };
 

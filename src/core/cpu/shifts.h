@@ -98,7 +98,8 @@ void shift_group(CodeStream& code, Operands operands) {
         if (operation < Shift::Shl) {
             set_flags(defined, flags);
         } else {
-            set_flags(kArithmeticFlags, flags | result_flags<T>(result) | flag_if(!kCountedWord, kFlagAuxiliary));
+            set_flags(kArithmeticFlags,
+                      flags | result_flags<T>(result) | flag_if(!kCountedWord, kFlagAuxiliary));
         }
         return result;
     });

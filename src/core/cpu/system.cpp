@@ -128,7 +128,8 @@ void loadall(CodeStream& code) {
     code.jump(image.ip);
     std::ranges::reverse_copy(image.reversed_registers, cpu.registers.begin());
     for (const Segment segment : {kEs, kCs, kSs, kDs}) {
-        set_segment(segment, image.reversed_selectors[kDs - segment], base_of(image.segments[segment].loaded()));
+        set_segment(segment, image.reversed_selectors[kDs - segment],
+                    base_of(image.segments[segment].loaded()));
     }
     cpu.gdtr = image.gdt.loaded();
     cpu.idtr = image.idt.loaded();

@@ -15,8 +15,7 @@ GuestMemory guest_memory;
 namespace {
 
 constexpr u32 kBankCount = kMegabyte / kBankSize;
-constexpr u32 kOptionRomArea = 0xD0000;
-constexpr u32 kOptionRomAreaEnd = 0xE0000;
+constexpr u32 kOptionRomAreaEnd = kPlaneE;
 constexpr u32 kExtmemSpareBytes = 16;
 constexpr u8 kUnmappedByte = 0xFF;
 
@@ -32,7 +31,7 @@ u8* behind_a20_gate(u32 address) {
 }
 
 u8* in_window(u32 address) {
-    return cpu.mem_window[address / kMemoryWindowSize % cpu.mem_window.size()] + address % kMemoryWindowSize;
+    return cpu.mem_window[address / kMemoryWindowSize % kMemoryWindowCount] + address % kMemoryWindowSize;
 }
 
 u8* in_rom_bank(u32 address) {
@@ -126,11 +125,11 @@ constinit MemBankTable banks;
 std::unique_ptr<u8, decltype([](u8* block) { std::free(block); })> extmem_owner;
 
 u8* default_window(u32 window) {
-    return &guest_memory[kMemoryWindows + window * kMemoryWindowSize];
+    return &guest_memory[window_address(window)];
 }
 
 void reset_windows() {
-    for (u32 window = 0; window < cpu.mem_window.size(); ++window) {
+    for (u32 window = 0; window < kMemoryWindowCount; ++window) {
         cpu.mem_window[window] = default_window(window);
     }
 }
@@ -201,7 +200,7 @@ void cpu_free_extmem() {
 }
 
 void mem_map_window(u32 window, u32 physical_address) {
-    window %= cpu.mem_window.size();
+    window %= kMemoryWindowCount;
     if (physical_address < kMainMemorySize) {
         cpu.mem_window[window] = &guest_memory[physical_address];
     } else if (const u32 offset = physical_address - kMegabyte;

@@ -24,6 +24,8 @@ constexpr u32 kPlaneSize = 0x8000;
 constexpr std::array<u32, 4> kPlanes{kPlaneB, kPlaneR, kPlaneG, kPlaneE};
 constexpr u32 kMemoryWindows = 0xC0000;
 constexpr u32 kMemoryWindowSize = 0x4000;
+constexpr u32 kMemoryWindowCount = 4;
+constexpr u32 kOptionRomArea = 0xD0000;
 constexpr u32 kRomArea = 0xE8000;
 constexpr u32 kRomAreaSize = 0x18000;
 constexpr u32 kBiosBank = 0xF8000;  // where the test firmware is banked in
@@ -48,6 +50,11 @@ inline std::span<u8> guest_area(u32 offset, u32 size) {
 
 constexpr u32 linear_address(u16 segment, u16 offset) {
     return (u32{segment} << 4) + offset;
+}
+
+// A window shows the memory at its own address until the guest maps something else.
+constexpr u32 window_address(u32 window) {
+    return kMemoryWindows + window * kMemoryWindowSize;
 }
 
 // A word handler gets odd addresses too, but never a word that crosses the edge of its bank.

@@ -19,6 +19,8 @@ constexpr u8 kDiskInterfaceSasi = 0x04;
 constexpr u8 kRomBiosLoaded = 0x01;
 
 constexpr u8 kDip1Lines200 = 0x01;  // in dip[0]
+constexpr u8 kDip1NoPlasma = 0x04;
+constexpr u8 kDip1SerialClock = 0x30;
 constexpr u8 kDip1BasicGraphics = 0x80;
 constexpr u8 kDip2Columns40 = 0x04;  // in dip[1]
 constexpr u8 kDip2Rows20 = 0x08;

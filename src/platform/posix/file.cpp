@@ -28,7 +28,7 @@ constexpr mode_t kNewFilePermissions = 0666;
 using DirHandle = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 DirHandle open_dir(const fs::path& path) {
-    return {opendir(path.empty() ? "." : path.c_str()), closedir};
+    return {opendir(path.c_str()), closedir};
 }
 
 bool is_there(const fs::path& path) {
@@ -41,7 +41,7 @@ fs::path match_name(const fs::path& folder, const fs::path& name) {
         return name;
     }
     std::string best;
-    if (const DirHandle dir = open_dir(folder)) {
+    if (const DirHandle dir = open_dir(folder / ".")) {
         while (const dirent* entry = readdir(dir.get())) {
             if (strcasecmp(entry->d_name, name.c_str()) == 0 && (best.empty() || entry->d_name < best)) {
                 best = entry->d_name;
@@ -194,6 +194,10 @@ bool file_delete(std::u16string_view name) {
 }
 
 bool file_replace(std::u16string_view from, std::u16string_view to) {
+    // Renaming asks only for the folder's permission, and would get round that of the file.
+    if (const auto old = file_status(to); old && old->read_only) {
+        return false;
+    }
     return std::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
 }
 

@@ -25,8 +25,7 @@ constexpr unsigned kRomSlots = 4;
 constexpr u32 kEntryTableOffset = 0x2E00;
 constexpr std::array<u8, 9> kStubEntryTable{0x01, 0x00, 0x00, 0x00, 0xD2, 0x00, 0x08, 0x00, 0xCB};
 
-// Where the EPSON model's word of free pages begins; it has a bit for every 4 KB.
-constexpr u32 kEpsonFreeArea = 0xD0000;
+// The EPSON model's word of free pages has a bit for every 4 KB of the option ROM area.
 constexpr u32 kEpsonPageSize = 0x1000;
 
 // What a short file held stays in memory.
@@ -35,8 +34,8 @@ bool srom_try_file(u32 address, std::string_view name) {
     if (!file || hf_read(file, guest_area(address, kRomSize)) != kRomSize) {
         return false;
     }
-    if (address >= kEpsonFreeArea) {
-        cpu.epson_free_pages &= ~(0x0FU << (address - kEpsonFreeArea) / kEpsonPageSize);
+    if (address >= kOptionRomArea) {
+        cpu.epson_free_pages &= ~(0x0FU << (address - kOptionRomArea) / kEpsonPageSize);
     }
     return true;
 }

@@ -41,7 +41,6 @@ constexpr MonitorSetup kSetup200 = {
     .mode1 = kMode1DisplayOn,
 };
 
-constexpr u8 kDip1NoPlasma = 0x04;
 constexpr u8 kTextPitch = 80;
 constexpr u8 kGraphicPitch = 40;
 
