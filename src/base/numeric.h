@@ -1,4 +1,4 @@
-// Packed BCD, and the last step of the sound path.
+// Ranges, packed BCD, and the last step of the sound path.
 
 #pragma once
 
@@ -8,6 +8,11 @@
 #include "base/types.h"
 
 namespace mge {
+
+// Both limits are inside.
+constexpr bool is_between(s64 value, s64 low, s64 high) {
+    return value >= low && value <= high;
+}
 
 // Values above 99 leave more than 9 in the high nibble.
 constexpr u8 bcd_from_binary(u8 value) {

@@ -10,6 +10,8 @@ namespace mge {
 
 struct EventItem;
 
+constexpr u8 kIrqCount = 16;
+
 // The requests of the system board. The sound boards and the MIDI interface choose their own.
 constexpr u8 kIrqTimer = 0;
 constexpr u8 kIrqKeyboard = 1;

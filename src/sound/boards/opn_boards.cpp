@@ -26,7 +26,7 @@ constexpr Port kOpnBase = 0x188;
 // The jumpers of the 26K, the Speak board and the Spark board.
 constexpr u8 kJumperRomSlot = 0x07;
 constexpr u8 kJumperUsualPorts = 0x10;
-constexpr u8 kJumperIrq = 0xC0;
+
 constexpr u8 kSelectIrq12 = 0xC0;
 
 // The switches of the 86.
@@ -34,7 +34,6 @@ constexpr u8 k86UsualPorts = 0x01;
 constexpr u8 k86Rom = 0x02;
 constexpr u8 k86IrqHigh = 0x04;
 constexpr u8 k86IrqLow = 0x08;
-constexpr u8 k86IrqEnable = 0x10;
 
 // The FM channels of the generator's banks, for fm_set_channels.
 constexpr u32 kChannels0To2 = 0x007;
@@ -49,7 +48,7 @@ void set_channels(u8 count, u32 mask) {
 }
 
 void read_jumpers(u8 jumpers, std::string_view rom_name) {
-    fmtmr_reset(jumpers & kJumperIrq);
+    fmtmr_reset(jumpers & kOpnSettingIrq);
     srom_load_slot(jumpers & kJumperRomSlot, rom_name);
     fm_registers.port_offset = (jumpers & kJumperUsualPorts) != 0 ? 0 : kAlternatePortOffset;
 }
@@ -146,7 +145,6 @@ void b2686_mode_switch(bool on) {
 // --- PC-9801-118
 
 constexpr OpnWiring k118{.kind = OpnKind::SwitchedOpna, .ch3_mode = false, .rhythm_when_off = true};
-constexpr Port k118ModePort = 0xA460;
 constexpr u8 k118BoardId = 0x80;
 
 constexpr auto b118_write_addr = opn_writer<k118, opn_write_addr>;
@@ -160,11 +158,11 @@ constexpr auto b118_mode_switch = b86_mode_switch;
 
 void b118_write_mode(Port /*port*/, u8 value) {
     codec_state.mode = value;
-    b118_mode_switch((value & 1) != 0);
+    b118_mode_switch((value & kBoardModeExtension) != 0);
 }
 
 u8 b118_read_mode(Port /*port*/) {
-    return k118BoardId | (codec_state.mode & 1);
+    return k118BoardId | (codec_state.mode & kBoardModeExtension);
 }
 
 // --- Speak board and Spark board
@@ -230,7 +228,7 @@ void b26_bind() {
 
 void b86_reset() {
     const u8 switches = machine_config.board86_jumpers;
-    fmtmr_reset((switches & k86IrqHigh) << 5 | (switches & k86IrqLow) << 3 | (switches & k86IrqEnable));
+    fmtmr_reset((switches & k86IrqHigh) << 5 | (switches & k86IrqLow) << 3 | (switches & kOpnSettingJumper4));
     set_channels(3, kFmStereo | kChannels3To5);
     if ((switches & k86Rom) != 0) {
         srom_load(kSoundRomAddress, "86");
@@ -285,8 +283,8 @@ void b118_bind() {
     wss_bind();
     sbus_attach_ports(kOpnBase, {b118_write_addr, b118_write_data, b118_write_addr_ext, b118_write_data_ext},
                       {b118_read_status, b118_read_data, b118_read_status_ext});
-    ioport_set_writer(k118ModePort, b118_write_mode);
-    ioport_set_reader(k118ModePort, b118_read_mode);
+    ioport_set_writer(kBoardModePort, b118_write_mode);
+    ioport_set_reader(kBoardModePort, b118_read_mode);
 }
 
 void bspb_reset_speak() {

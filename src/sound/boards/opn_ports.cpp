@@ -17,17 +17,13 @@ namespace {
 constexpr u8 kRegRhythm = 0x10;
 constexpr u8 kRegCommon = 0x20;
 constexpr u8 kRegKey = 0x28;
-constexpr u8 kRegFm = 0x30;
 constexpr u32 kBank1 = 0x100;
 
-constexpr u8 kRegPcmData = 0x0F;
-constexpr u8 kRegFlagControl = 0x10;
-constexpr u8 kFlagControlClear = 0x80;
-constexpr u8 kAdpcmFlags = 0x1C;
-constexpr u8 kAdpcmReady = 0x08;
+constexpr u8 kRegPcmData = 0x0F;  // of bank 1
 
-constexpr u8 kKeyBank1 = 0x04;
-constexpr u8 kOpnaChipId = 1;
+// Bits of the key register.
+constexpr u8 kKeyChannel = 0x03;
+constexpr u8 kKeyBank = 0x0C;
 
 u32& address_latch(const OpnWiring& chip) {
     return chip.second_chip ? fm_registers.addr_latch2 : fm_registers.addr_latch;
@@ -46,8 +42,8 @@ bool is_extended(const OpnWiring& chip) {
 }
 
 void write_key(const OpnWiring& chip, u8 value) {
-    const unsigned channel = value & 3;
-    const unsigned bank = (value & 0x0C) / kKeyBank1;
+    const unsigned channel = value & kKeyChannel;
+    const unsigned bank = (value & kKeyBank) >> 2;
     const unsigned banks = chip.kind == OpnKind::Opn ? 1 : 2;
     if (channel < kFmBankChannels && bank < banks) {
         fm_set_key(chip.channel_base + bank * kFmBankChannels + channel, value);
@@ -56,12 +52,12 @@ void write_key(const OpnWiring& chip, u8 value) {
 
 void write_fm_section(const OpnWiring& chip, u8 reg, u8 value) {
     image(chip, 0)[reg] = value;
-    if (reg >= kRegFm) {
+    if (reg >= kFmFirstRegister) {
         fm_write_register(chip.channel_base, reg, value);
     } else if (reg == kRegKey) {
         write_key(chip, value);
     } else if (reg == kOpnRegTimerControl && chip.ch3_mode) {
-        fm_set_ch3_mode(chip.channel_base + 2, value);
+        fm_set_ch3_mode(chip.channel_base + kFmThirdChannel, value);
     }
 }
 
@@ -116,12 +112,12 @@ void opn_write_data_ext(const OpnWiring& chip, u8 value) {
         return;
     }
     image(chip, 1)[reg] = value;
-    if (reg >= kRegFm) {
+    if (reg >= kFmFirstRegister) {
         fm_write_register(chip.channel_base + kFmBankChannels, reg, value);
     } else if (chip.adpcm && reg < kAdpcmRegisterCount) {
         adp_write_register(adpcm_state, reg, value);
-    } else if (!chip.second_chip && reg == kRegFlagControl && (value & kFlagControlClear) == 0) {
-        fm_registers.status_mask = ~(value & kAdpcmFlags);
+    } else if (!chip.second_chip && reg == kAdpcmRegFlagControl && (value & kAdpcmClearFlags) == 0) {
+        fm_registers.status_mask = ~(value & kOpnaAdpcmFlags);
     }
 }
 
@@ -148,7 +144,7 @@ u8 opn_read_status_ext(const OpnWiring& chip) {
     if (chip.adpcm) {
         return timers | adp_read_status(adpcm_state);
     }
-    return timers | (chip.ready_flag ? fm_registers.status_mask & kAdpcmReady : 0);
+    return timers | (chip.ready_flag ? fm_registers.status_mask & kAdpcmStatusReady : 0);
 }
 
 u8 opn_read_data_ext(const OpnWiring& chip) {

@@ -28,7 +28,6 @@ constexpr unsigned kControlClearShift = 4;
 constexpr u32 kTimerASpan = 1024;
 constexpr u32 kTimerBSpan = 256;
 
-constexpr u8 kSettingIrq = 0xC0;
 constexpr std::array<u8, 4> kIrqOfSetting{3, 13, 10, 12};
 
 void arm(EventId id, u32 microseconds, EventCallback callback, From from) {
@@ -80,14 +79,14 @@ void expire(const EventItem& item, u8 timer) {
 }  // namespace
 
 bool is_loadable(const OpnTimerState& state) {
-    return state.timer_a < kTimerASpan && state.irq < 16;
+    return state.timer_a < kTimerASpan && state.irq < kIrqCount;
 }
 
 void fmtmr_reset(u8 setting) {
     opn_timers = {};
-    opn_timers.irq_select = setting & kSettingIrq;
+    opn_timers.irq_select = setting & kOpnSettingIrq;
     opn_timers.irq = kIrqOfSetting[setting >> 6];
-    opn_timers.jumper4 = setting & 0x10;
+    opn_timers.jumper4 = setting & kOpnSettingJumper4;
 }
 
 void fmtmr_write_register(u8 reg, u8 value) {

@@ -13,12 +13,16 @@ constexpr u8 kOpnRegTimerControl = 0x27;
 // The flags of OpnTimerState::status.
 constexpr u8 kOpnTimerFlags = 0x03;
 
+// Bits of the board's setting.
+constexpr u8 kOpnSettingIrq = 0xC0;
+constexpr u8 kOpnSettingJumper4 = 0x10;
+
 struct OpnTimerState {
     u16 timer_a;  // 10 bits
     u8 timer_b;
     u8 status;
     u8 control;     // register 27h
-    u8 irq_select;  // bits 6-7 of the board's jumpers
+    u8 irq_select;  // as it stands in the board's setting
     u8 irq;
     u8 jumper4;  // stored only
 };
@@ -28,7 +32,6 @@ extern OpnTimerState opn_timers;
 
 bool is_loadable(const OpnTimerState& state);
 
-// Bits 6-7 of the setting choose the interrupt.
 void fmtmr_reset(u8 setting);
 // Acts on registers 24h-27h and ignores the others.
 void fmtmr_write_register(u8 reg, u8 value);

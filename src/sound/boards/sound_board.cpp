@@ -49,14 +49,6 @@ constexpr std::array<Board, 10> kBoards{{
     {SoundBoardType::Amd98, do_nothing, amd_bind},
 }};
 
-// Stretches of a register image.
-constexpr u8 kOperatorRegisters = 0x30;
-constexpr u8 kSsgEnvelopeRegisters = 0x90;
-constexpr u8 kChannelRegisters = 0xA0;
-constexpr u8 kPanRegisters = 0xB4;
-constexpr u8 kFmRegistersEnd = 0xB8;
-constexpr u8 kPanCentre = 0xC0;
-
 // The joystick's lines are active low. Bits 6 and 7 are the buttons again, as the host may report them.
 constexpr u8 kPadButtonA = 0x10;
 constexpr u8 kPadButtonB = 0x20;
@@ -75,16 +67,16 @@ const Board& find_board(SoundBoardType type) {
 
 void board_init_regs(FmRegisterImage& image) {
     image.fill(0);
-    std::fill(&image[kOperatorRegisters], &image[kSsgEnvelopeRegisters], 0xFF);
-    std::fill(&image[kPanRegisters], &image[kFmRegistersEnd], kPanCentre);
+    std::fill(&image[kFmFirstRegister], &image[kFmRegSsgEnvelope], 0xFF);
+    std::fill(&image[kFmRegPan], &image[kFmRegistersEnd], kFmPanBoth);
 }
 
 void reset_register_file() {
     fm_registers = {};
     std::ranges::for_each(fm_registers.images, board_init_regs);
-    fm_registers.images[0][kOpnRegChipId] = 1;
+    fm_registers.images[0][kOpnRegChipId] = kOpnaChipId;
     fm_registers.fm_channels = kFmBankChannels;
-    fm_registers.status_mask = 0xE3;
+    fm_registers.status_mask = static_cast<u8>(~kOpnaAdpcmFlags);
 }
 
 u8 read_pad_lines(const PsgState& psg) {
@@ -136,11 +128,11 @@ void board_call_mode_hook(bool on) {
 }
 
 void board_replay_fm(unsigned channel_base, const FmRegisterImage& image) {
-    for (u8 reg = kOperatorRegisters; reg < kChannelRegisters; ++reg) {
+    for (u8 reg = kFmFirstRegister; reg < kFmRegFnumLow; ++reg) {
         fm_write_register(channel_base, reg, image[reg]);
     }
     // Downwards, so that the high half of each F-number is latched before its low half applies it.
-    for (u8 reg = kFmRegistersEnd - 1; reg >= kChannelRegisters; --reg) {
+    for (u8 reg = kFmRegistersEnd - 1; reg >= kFmRegFnumLow; --reg) {
         fm_write_register(channel_base, reg, image[reg]);
     }
     for (unsigned channel = channel_base; channel < channel_base + kFmBankChannels; ++channel) {

@@ -30,7 +30,14 @@ extern SoundBoardType board_type;
 using FmRegisterImage = std::array<u8, 256>;
 
 constexpr u8 kOpnRegChipId = 0xFF;
+constexpr u8 kOpnaChipId = 1;
+constexpr u8 kOpnaAdpcmFlags =
+    0x1C;  // the bits of the extended status that FmRegisterFile::status_mask hides
 constexpr u16 kAlternatePortOffset = 0x100;
+
+// The 86 and the 118 tell which they are at this port, and have their OPNA extension turned on through it.
+constexpr u16 kBoardModePort = 0xA460;
+constexpr u8 kBoardModeExtension = 0x01;
 
 struct FmRegisterFile {
     u32 addr_latch;   // the selected register; 100h is added for bank 1

@@ -4,6 +4,7 @@
 #include "sound/boards/wss_ports.h"
 
 #include "core/board.h"
+#include "sound/boards/sound_board.h"
 #include "sound/generators/codec.h"
 
 namespace mge {
@@ -22,8 +23,9 @@ constexpr u8 kRelocationPresent = 0x80;
 // The two entries of the port map that can be moved. The others are only there to be read.
 constexpr unsigned kMapCodec = 0;
 constexpr unsigned kMapAux = 5;
-constexpr std::array<u16, 8> kPortMapAtReset{0xF40, 0xA460, 0xF48,           kCodecPortUnset,
-                                             0x188, 0xF4A,  kCodecPortUnset, kCodecPortUnset};
+constexpr std::array<u16, 8> kPortMapAtReset{
+    0xF40, kBoardModePort, 0xF48, kCodecPortUnset, 0x188, 0xF4A, kCodecPortUnset, kCodecPortUnset,
+};
 
 // Offsets from the codec's base.
 enum CodecPort : u32 {
@@ -107,7 +109,8 @@ void wss_reset() {
 
 void wss_bind() {
     codec_bind();
-    // A state load resets the board after it has restored the DMA controller, and so undoes the guest's choice.
+    // A state load resets the board after it has restored the DMA controller, and so undoes the guest's
+    // choice.
     wire_dma();
     ioport_set_writer(kPortRelocationIndex, write_relocation_index);
     ioport_set_reader(kPortRelocationIndex, read_relocation_index);

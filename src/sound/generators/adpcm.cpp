@@ -20,7 +20,6 @@ constexpr u8 kRegStop = 0x04;
 constexpr u8 kRegDeltaN = 0x09;
 constexpr u8 kRegLevel = 0x0B;
 constexpr u8 kRegLimit = 0x0C;
-constexpr u8 kRegFlagControl = 0x10;
 
 constexpr u8 kControl1Start = 0x80;
 constexpr u8 kControl1Access = 0x60;
@@ -33,11 +32,9 @@ constexpr u8 kControl2Left = 0x80;
 constexpr u8 kControl2Right = 0x40;
 constexpr u8 kControl2Planes = 0x02;  // the memory is eight chips, each one bit wide
 
-constexpr u8 kFlagControlClear = 0x80;
 constexpr u8 kFlagControlMasks = 0x1F;
 
 constexpr u8 kStatusEnd = 0x04;
-constexpr u8 kStatusReady = 0x08;
 constexpr u8 kStatusPlaying = 0x20;
 
 constexpr u32 kAddressMask = 0x1FFFFF;
@@ -208,7 +205,7 @@ void mix_averaging(AdpcmState& state, std::span<MixFrame> frames) {
 }
 
 bool within(s32 value, s32 limit) {
-    return value >= -limit && value <= limit;
+    return is_between(value, -limit, limit);
 }
 
 }  // namespace
@@ -217,7 +214,7 @@ bool within(s32 value, s32 limit) {
 bool is_loadable(const AdpcmState& state) {
     constexpr s32 kMaxOutput = 1 << 18;
     return state.read_toggle < state.read_pipeline.size() && within(state.sample, kMaxSample) &&
-           state.step_size >= kMinStepSize && state.step_size <= kMaxStepSize && within(state.phase, kOne) &&
+           is_between(state.step_size, kMinStepSize, kMaxStepSize) && within(state.phase, kOne) &&
            within(state.previous_output, kMaxOutput) && within(state.current_output, kMaxOutput) &&
            within(state.half_output, kMaxOutput / 2);
 }
@@ -287,8 +284,8 @@ void adp_write_register(AdpcmState& state, u8 reg, u8 value) {
         case kRegLimit + 1:
             state.limit = end_address(state, kRegLimit);
             break;
-        case kRegFlagControl:
-            if ((value & kFlagControlClear) != 0) {
+        case kAdpcmRegFlagControl:
+            if ((value & kAdpcmClearFlags) != 0) {
                 state.flags = 0;
             } else {
                 state.flag_mask = ~(value & kFlagControlMasks);
@@ -301,7 +298,7 @@ void adp_write_register(AdpcmState& state, u8 reg, u8 value) {
 
 u8 adp_read_status(const AdpcmState& state) {
     const SoundChange up_to_date;
-    return ((state.flags | kStatusReady) & state.flag_mask) | state.playing;
+    return ((state.flags | kAdpcmStatusReady) & state.flag_mask) | state.playing;
 }
 
 // Each read gives the byte that was fetched two reads before.

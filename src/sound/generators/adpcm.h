@@ -11,7 +11,11 @@
 namespace mge {
 
 constexpr u8 kAdpcmRegData = 0x08;
+constexpr u8 kAdpcmRegFlagControl = 0x10;
 constexpr u8 kAdpcmRegisterCount = 0x12;
+
+constexpr u8 kAdpcmClearFlags = 0x80;  // in the flag control, which otherwise masks them
+constexpr u8 kAdpcmStatusReady = 0x08;
 
 // Addresses count bits.
 struct AdpcmState {

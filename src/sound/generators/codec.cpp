@@ -101,7 +101,7 @@ s32 sample_at(const CodecState& state, u32 offset, u32 sample_bytes) {
 
 bool is_loadable(const CodecState& state) {
     return state.ring_size == kCodecRingSize && state.count <= kCodecRingSize && state.phase < kOne &&
-           (state.irq < 16 || state.irq == kCodecUnwired) &&
+           (state.irq < kIrqCount || state.irq == kCodecUnwired) &&
            (state.dma_channel < kDmaChannelCount || state.dma_channel == kCodecUnwired);
 }
 

@@ -11,28 +11,7 @@ std::array<FmChannel, kFmChannelCount> fm_channels;
 
 namespace {
 
-// Bits 2-3 of these choose the operator, and bits 0-1 the channel.
-constexpr u8 kRegDetuneMultiple = 0x30;
-constexpr u8 kRegTotalLevel = 0x40;
-constexpr u8 kRegScaleAttack = 0x50;
-constexpr u8 kRegDecay = 0x60;
-constexpr u8 kRegSustain = 0x70;
-constexpr u8 kRegLevelRelease = 0x80;
-constexpr u8 kRegSsgEnvelope = 0x90;
-// Bits 0-1 of these choose the channel.
-constexpr u8 kRegFnumLow = 0xA0;
-constexpr u8 kRegFnumHigh = 0xA4;
-constexpr u8 kRegSpecialLow = 0xA8;
-constexpr u8 kRegSpecialHigh = 0xAC;
-constexpr u8 kRegAlgorithm = 0xB0;
-constexpr u8 kRegPan = 0xB4;
-constexpr u8 kRegEnd = 0xC0;
-
-constexpr u8 kPanLeft = 0x80;
-constexpr u8 kPanRight = 0x40;
 constexpr u8 kCh3ModeBits = 0xC0;
-
-constexpr unsigned kThirdChannel = 2;
 
 // The registers take the operators in the order 1, 3, 2, 4.
 constexpr std::array<u8, 4> kSlotOfRegister{0, 2, 1, 3};
@@ -59,9 +38,9 @@ constexpr std::array<std::array<FmTarget, 4>, 8> kAlgorithms{{
 
 void fm_update_routing(FmChannel& channel) {
     FmTarget output = kOut;
-    if (channel.stereo && channel.pan == kPanLeft) {
+    if (channel.stereo && channel.pan == kFmPanLeft) {
         output = &FmControl::out_left;
-    } else if (channel.stereo && channel.pan == kPanRight) {
+    } else if (channel.stereo && channel.pan == kFmPanRight) {
         output = &FmControl::out_right;
     }
     channel.targets = kAlgorithms[channel.algorithm];
@@ -120,33 +99,33 @@ void write_slot(FmChannel& channel, u8 reg, u8 value) {
     FmSlot& slot = channel.slots[kSlotOfRegister[reg >> 2 & 3]];
     const u8 low = value & 0x0F;
     switch (reg & 0xF0) {
-        case kRegDetuneMultiple:
+        case kFmRegDetuneMultiple:
             slot.multiple = low == 0 ? 1 : 2 * low;
             slot.detune_row = value >> 4 & 7;
             fm_update_channel(channel);
             break;
-        case kRegTotalLevel:
+        case kFmRegTotalLevel:
             slot.volume = 127 - (value & 0x7F);
             break;
-        case kRegScaleAttack:
+        case kFmRegScaleAttack:
             slot.ks_shift = 3 - (value >> 6);
             slot.attack_table = rate_row(fm_tables.attack_rate, value);
             change_speed(slot, EnvelopeState::Attack, slot.attack_step());
             fm_update_channel(channel);
             break;
-        case kRegDecay:
+        case kFmRegDecay:
             slot.decay_table = rate_row(fm_tables.decay_rate, value);
             change_speed(slot, EnvelopeState::Decay, slot.decay_step());
             break;
-        case kRegSustain:
+        case kFmRegSustain:
             slot.sustain_table = rate_row(fm_tables.decay_rate, value);
             change_speed(slot, EnvelopeState::Sustain, slot.sustain_step());
             fm_update_channel(channel);
             break;
-        case kRegLevelRelease:
+        case kFmRegLevelRelease:
             write_level_and_release(slot, value);
             break;
-        case kRegSsgEnvelope:
+        case kFmRegSsgEnvelope:
             slot.ssg_hold = low == 0x0B || low == 0x0D;
             change_speed(slot, EnvelopeState::Sustain, slot.sustain_step());
             fm_update_channel(channel);
@@ -162,31 +141,31 @@ void write_register(unsigned channel_base, u8 reg, u8 value) {
         return;
     }
     FmChannel& channel = fm_channels[channel_base + index];
-    FmChannel& third = fm_channels[channel_base + kThirdChannel];
+    FmChannel& third = fm_channels[channel_base + kFmThirdChannel];
     switch (reg & 0xFC) {
-        case kRegFnumLow:
+        case kFmRegFnumLow:
             set_pitch(channel.pitch, value);
             fm_update_channel(channel);
             break;
-        case kRegFnumHigh:
+        case kFmRegFnumHigh:
             channel.pitch.fnum_latch = value & 0x3F;
             break;
-        case kRegSpecialLow:
+        case kFmRegSpecialLow:
             set_pitch(third.special[index], value);
             fm_update_channel(third);
             break;
-        case kRegSpecialHigh:
+        case kFmRegSpecialHigh:
             third.special[index].fnum_latch = value & 0x3F;
             break;
-        case kRegAlgorithm: {
+        case kFmRegAlgorithm: {
             const unsigned feedback = value >> 3 & 7;
             channel.algorithm = value & 7;
             channel.fb_shift = feedback == 0 ? 0 : 8 - feedback;
             fm_update_routing(channel);
             break;
         }
-        case kRegPan:
-            channel.pan = value & (kPanLeft | kPanRight);
+        case kFmRegPan:
+            channel.pan = value & kFmPanBoth;
             fm_update_routing(channel);
             break;
         default:
@@ -212,7 +191,7 @@ void release(FmSlot& slot) {
 FmSavedKeys fm_save_keys() {
     FmSavedKeys saved{fm_control.key_state, {}};
     for (unsigned bank = 0; bank < saved.ch3_mode.size(); ++bank) {
-        saved.ch3_mode[bank] = fm_channels[bank * kFmBankChannels + kThirdChannel].ch3_mode;
+        saved.ch3_mode[bank] = fm_channels[bank * kFmBankChannels + kFmThirdChannel].ch3_mode;
     }
     return saved;
 }
@@ -220,7 +199,7 @@ FmSavedKeys fm_save_keys() {
 void fm_restore_keys(const FmSavedKeys& saved) {
     fm_control.key_state = saved.key_state;
     for (unsigned bank = 0; bank < saved.ch3_mode.size(); ++bank) {
-        fm_set_ch3_mode(bank * kFmBankChannels + kThirdChannel, saved.ch3_mode[bank]);
+        fm_set_ch3_mode(bank * kFmBankChannels + kFmThirdChannel, saved.ch3_mode[bank]);
     }
 }
 
@@ -229,7 +208,7 @@ void fm_reset() {
     fm_control = {};
     fm_control.channel_count = kFmBankChannels;
     fm_channels = {};
-    for (unsigned reg = kRegDetuneMultiple; reg < kRegEnd; ++reg) {
+    for (unsigned reg = kFmFirstRegister; reg < kFmRegistersEnd; ++reg) {
         for (unsigned base = 0; base < kFmChannelCount; base += kFmBankChannels) {
             write_register(base, reg, 0xFF);
         }

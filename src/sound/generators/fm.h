@@ -13,6 +13,30 @@ namespace mge {
 
 constexpr unsigned kFmChannelCount = 12;
 constexpr unsigned kFmBankChannels = 3;
+constexpr unsigned kFmThirdChannel = 2;  // of a bank
+
+// The registers of a bank. Bits 2-3 of these choose the operator, and bits 0-1 the channel.
+constexpr u8 kFmRegDetuneMultiple = 0x30;
+constexpr u8 kFmRegTotalLevel = 0x40;
+constexpr u8 kFmRegScaleAttack = 0x50;
+constexpr u8 kFmRegDecay = 0x60;
+constexpr u8 kFmRegSustain = 0x70;
+constexpr u8 kFmRegLevelRelease = 0x80;
+constexpr u8 kFmRegSsgEnvelope = 0x90;
+// Bits 0-1 of these choose the channel.
+constexpr u8 kFmRegFnumLow = 0xA0;
+constexpr u8 kFmRegFnumHigh = 0xA4;
+constexpr u8 kFmRegSpecialLow = 0xA8;
+constexpr u8 kFmRegSpecialHigh = 0xAC;
+constexpr u8 kFmRegAlgorithm = 0xB0;
+constexpr u8 kFmRegPan = 0xB4;
+
+constexpr u8 kFmFirstRegister = kFmRegDetuneMultiple;
+constexpr u8 kFmRegistersEnd = 0xB8;
+
+constexpr u8 kFmPanLeft = 0x80;
+constexpr u8 kFmPanRight = 0x40;
+constexpr u8 kFmPanBoth = kFmPanLeft | kFmPanRight;
 
 struct FmControl {
     u32 channel_count;  // the channels below this are synthesised
@@ -51,7 +75,6 @@ void fm_reset();
 constexpr u32 kFmStereo = 0x8000;
 void fm_set_channels(u32 count, u32 mask);
 
-// Registers 30h-B6h of one bank.
 void fm_write_register(unsigned channel_base, u8 reg, u8 value);
 // Register 28h: bits 4-7 hold operators 1-4 down.
 void fm_set_key(unsigned channel, u8 value);

@@ -201,11 +201,11 @@ void catch_up() {
 
 void p86port_write_mode(Port /*port*/, u8 value) {
     pcm.mode = value;
-    board_call_mode_hook((value & 1) != 0);
+    board_call_mode_hook((value & kBoardModeExtension) != 0);
 }
 
 u8 p86port_read_id(Port /*port*/) {
-    return kBoardId | (pcm.mode & 1);
+    return kBoardId | (pcm.mode & kBoardModeExtension);
 }
 
 u8 p86port_read_zero(Port /*port*/) {
@@ -292,7 +292,7 @@ struct PortHandlers {
 };
 
 constexpr std::array<PortHandlers, 8> kPorts{{
-    {0xA460, p86port_write_mode, p86port_read_id},
+    {kBoardModePort, p86port_write_mode, p86port_read_id},
     {0xA462, nullptr, p86port_read_zero},
     {0xA464, nullptr, p86port_read_zero},
     {0xA466, p86port_write_volume, p86port_read_status},
@@ -388,12 +388,8 @@ constexpr auto p86_mix_8bit_stereo = mix_stereo<1>;
 constexpr auto p86_mix_16bit_mono = mix_mono<2>;
 constexpr auto p86_mix_16bit_stereo = mix_stereo<2>;
 
-bool between(s32 value, s32 low, s32 high) {
-    return value >= low && value <= high;
-}
-
 bool holds_samples(const Pcm86Channel& channel) {
-    return between(channel.current, -0x8000, 0x7FFF) && between(channel.previous, -0x8000, 0x7FFF);
+    return is_between(channel.current, -0x8000, 0x7FFF) && is_between(channel.previous, -0x8000, 0x7FFF);
 }
 
 }  // namespace
@@ -401,11 +397,11 @@ bool holds_samples(const Pcm86Channel& channel) {
 // The steps and the output level are not checked, since p86_update_volume replaces them.
 bool is_loadable(const Pcm86State& state) {
     constexpr s32 kMaxSlack = kRates[0].slack_samples * kLargestFrame;
-    return between(state.phase, -kOne, kOne) && holds_samples(state.mono) && holds_samples(state.left) &&
+    return is_between(state.phase, -kOne, kOne) && holds_samples(state.mono) && holds_samples(state.left) &&
            holds_samples(state.right) && state.write_pos < state.ring.size() &&
-           between(state.real_count, 0, kFifoSize + kMaxSlack) &&
-           between(state.virtual_count, 0, kFifoSize) && between(state.slack, 0, kMaxSlack) &&
-           between(state.irq_level, 0, kFifoSize) && between(state.attenuation, 0, 15) &&
+           is_between(state.real_count, 0, kFifoSize + kMaxSlack) &&
+           is_between(state.virtual_count, 0, kFifoSize) && is_between(state.slack, 0, kMaxSlack) &&
+           is_between(state.irq_level, 0, kFifoSize) && is_between(state.attenuation, 0, 15) &&
            state.sample_period != 0 && state.frame_shift <= 2 &&
            state.frame_mask == (1 << state.frame_shift) - 1;
 }

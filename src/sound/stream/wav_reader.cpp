@@ -126,7 +126,7 @@ bool convert_up(WavReader& reader, Frame& out) {
 }
 
 bool is_supported_rate(u32 rate) {
-    return rate >= 8000 && rate <= 96000;
+    return is_between(rate, 8000, 96000);
 }
 
 }  // namespace
@@ -145,8 +145,7 @@ void wav_close(std::optional<WavReader>& reader) {
 }
 
 bool wav_set_output(WavReader& reader, u32 out_rate, u32 out_channels) {
-    if (!is_supported_rate(reader.rate) || !is_supported_rate(out_rate) || out_channels < 1 ||
-        out_channels > 2) {
+    if (!is_supported_rate(reader.rate) || !is_supported_rate(out_rate) || !is_between(out_channels, 1, 2)) {
         return false;
     }
     const bool down = reader.rate > out_rate;
