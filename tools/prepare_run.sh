@@ -21,3 +21,9 @@ if [ ! -e "$folder/$config" ]; then
         shift_jis=$(iconv -f UTF-8 -t CP932 "$folder/$config") && printf '%s\n' "$shift_jis" >"$folder/$config"
     fi
 fi
+
+# The MIDI synthesizer's instruments.
+freepats=/etc/timidity/freepats.cfg
+if [ ! -e "$folder/timidity.cfg" ] && [ -e "$freepats" ]; then
+    python3 "$(dirname "$0")/make_timidity_cfg.py" "$freepats" "$folder/timidity.cfg"
+fi

@@ -11,6 +11,7 @@
 #include "core/host.h"
 #include "platform/audio.h"
 #include "sound/stream/sound_stream.h"
+#include "synth/midi_out.h"
 
 namespace mge {
 
@@ -51,7 +52,9 @@ void hostsnd_on_buffer_done(platform::AudioBuffer buffer) {
 // The output is opened by the stream, once the machine is created.
 void hostsnd_init() {}
 
-void hostsnd_term() {}
+void hostsnd_term() {
+    midicom_unload_module();
+}
 
 u32 hostsnd_open(u32 rate, u32 latency_ms) {
     if (!sound_out.buffers.empty()) {
@@ -66,6 +69,7 @@ u32 hostsnd_open(u32 rate, u32 latency_ms) {
         !platform::audio_open(rate, {both.first(samples), both.last(samples)}, hostsnd_on_buffer_done)) {
         return 0;
     }
+    midicom_load_module(rate);
     sound_out.buffers = std::move(buffers);
     return frames;
 }

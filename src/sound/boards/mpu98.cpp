@@ -16,6 +16,7 @@
 #include "core/iobus/iobus.h"
 #include "core/settings/settings.h"
 #include "devices/pic.h"
+#include "synth/midi.h"
 
 namespace mge {
 
@@ -97,17 +98,6 @@ constexpr u8 kHighestTimebase = 8;
 
 constexpr u32 kMidiBytesPerSecond = 3125;
 constexpr u32 kCommandsPerSecond = 10000;
-
-constexpr u8 kMidiStatus = 0x80;
-constexpr u8 kMidiSystem = 0xF0;  // the first system status, which begins an exclusive message
-constexpr u8 kMidiSongPosition = 0xF2;
-constexpr u8 kMidiSongSelect = 0xF3;
-constexpr u8 kMidiEndOfExclusive = 0xF7;
-
-u8 message_length(u8 status) {
-    constexpr std::array<u8, 16> kLengths{0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 2, 2, 3, 1};
-    return kLengths[status >> 4];
-}
 
 constexpr bool within(unsigned value, unsigned first, unsigned last) {
     return value >= first && value <= last;
@@ -443,12 +433,12 @@ void append(MpuMessage& record, u8 byte) {
 void collect_short_message(MpuMessage& record, u8 byte) {
     if (take(record.flags, kAtFirstByte)) {
         record.collected = 0;
-        if (byte < kMidiStatus) {
+        if (midi::is_data(byte)) {
             append(record, record.running_status);
-        } else if (byte < kMidiSystem) {
+        } else if (midi::is_channel_status(byte)) {
             record.running_status = byte;
         }
-        record.expected = message_length(byte < kMidiStatus ? record.running_status : byte);
+        record.expected = midi::message_length(midi::is_data(byte) ? record.running_status : byte);
     }
     append(record, byte);
     // Data bytes before any status make a message of no length.
@@ -466,8 +456,8 @@ void collect_system_message(MpuMessage& record, u8 byte) {
     }
     append(record, byte);
     const u8 status = record.buffer[0];
-    if (status == kMidiSystem) {
-        if (byte == kMidiEndOfExclusive) {
+    if (status == midi::kExclusive) {
+        if (byte == midi::kEndOfExclusive) {
             record.flags &= ~kInSystemMessage;
             send(std::span(record.buffer).first(record.collected));
             // The end of a message that was too long did not fit, and the back end waits for it.
@@ -475,7 +465,7 @@ void collect_system_message(MpuMessage& record, u8 byte) {
                 send(std::array{byte});
             }
         }
-    } else if (!within(status, kMidiSongPosition, kMidiSongSelect) || record.collected >= 3) {
+    } else if (!within(status, midi::kSongPosition, midi::kSongSelect) || record.collected >= 3) {
         record.flags &= ~kInSystemMessage;
     }
 }
@@ -502,7 +492,7 @@ void mpu_command_data(u8 byte) {
 
 void conductor_command(u8 command) {
     mpu.conductor.command = command;
-    finish_command(mpu.conductor, command, command < kMidiSystem ? run_command(command) : 0);
+    finish_command(mpu.conductor, command, command < midi::kExclusive ? run_command(command) : 0);
     if (command == kDataEnd) {
         end_data();
     }
@@ -533,16 +523,16 @@ void mpu_conductor_data(u8 byte) {
 }
 
 void begin_track_message(MpuTrack& track, u8 byte) {
-    if (byte < kMidiStatus) {
+    if (midi::is_data(byte)) {
         track.message[0] = track.running_status;
         track.length = 1;
-        track.expected = message_length(track.running_status) == 2 ? 1 : 2;
+        track.expected = midi::message_length(track.running_status) == 2 ? 1 : 2;
         return;
     }
-    if (byte < kMidiSystem) {
+    if (midi::is_channel_status(byte)) {
         track.running_status = byte;
     }
-    track.expected = message_length(byte);
+    track.expected = midi::message_length(byte);
 }
 
 // The answer to a track request: a timing byte and a message.

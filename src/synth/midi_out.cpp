@@ -1,0 +1,307 @@
+// The MIDI-out back end. It cuts the byte stream into messages and hands each to its synthesizer at the frame
+// of the sound stream where it was written. It also notes each channel's settings, which a resumed machine
+// replays; notes that sound are not saved.
+
+#include "synth/midi_out.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "sound/stream/sound_stream.h"
+#include "synth/midi_synth.h"
+
+namespace mge {
+
+namespace {
+
+// In the order of their slots. The last eight are the portamento's source, the effect depths and the timbre.
+constexpr std::array<u8, 18> kSavedControllers{0,  1,  5,  7,  10, 11, 64, 65, 66,
+                                               67, 84, 91, 93, 94, 71, 72, 73, 74};
+
+constexpr u8 kNotSeen = 0xFF;
+
+struct ChannelSlot {
+    u8 program;
+    u8 pressure;
+    std::array<u8, 2> bend;                                    // as received
+    std::array<u8, 1 + kSavedControllers.size()> controllers;  // the first takes all that are not saved
+    std::array<u8, 9> reserved;
+};
+
+using ChannelSlots = std::array<ChannelSlot, midi::kChannels>;
+static_assert(sizeof(ChannelSlots) == 512, "saved as it stands in the state file");
+
+constexpr std::array<char, 4> kStateTag{'M', 'I', 'D', 'I'};
+
+struct MidiModule {
+    ToneBankPtr bank;
+    u32 rate = 0;                                    // the last one asked for, even if that gave no bank
+    std::array<u8, midi::kValues> controller_map{};  // to an index of ChannelSlot::controllers
+};
+
+MidiModule midi_module;
+
+enum class Parsing : u8 { Idle, ChannelMessage, Exclusive, TimeCode, SystemCommon };
+
+struct MidiOutState {
+    MidiSynthPtr synth;
+    Parsing parsing = Parsing::Idle;
+    u32 expected = 0;  // the length of a channel or system common message
+    u32 count = 0;
+    u8 running_status = midi::kNoteOff;
+    ChannelSlots slots{};
+    std::array<u8, 1024> buffer{};
+};
+
+// ---- The channels' settings ----
+
+void note_controller(ChannelSlot& slot, u8 controller, u8 value) {
+    slot.controllers[midi_module.controller_map[controller]] = value;
+}
+
+void note_released_controls(ChannelSlot& slot) {
+    slot.pressure = 0;
+    slot.bend = {0, midi::kBendCentre >> 7};
+    note_controller(slot, midi::kExpression, 127);
+    for (const u8 controller :
+         {midi::kModulation, midi::kSustain, midi::kPortamento, midi::kSostenuto, midi::kSoftPedal}) {
+        note_controller(slot, controller, 0);
+    }
+}
+
+void note_setting(ChannelSlot& slot, u8 kind, u8 first, u8 second) {
+    if (kind == midi::kProgramChange) {
+        slot.program = first;
+    } else if (kind == midi::kChannelPressure) {
+        slot.pressure = first;
+    } else if (kind == midi::kPitchBend) {
+        slot.bend = {first, second};
+    } else if (kind == midi::kControlChange && first == midi::kAllNotesOff) {
+        note_released_controls(slot);
+    } else if (kind == midi::kControlChange) {
+        note_controller(slot, first, second);
+    }
+}
+
+void midicom_replay_state(MidiOutState& out) {
+    const SoundChange change;
+    for (u8 channel = 0; channel < midi::kChannels; ++channel) {
+        const ChannelSlot& slot = out.slots[channel];
+        const auto play = [&](u8 kind, u8 first, u8 second = 0) {
+            midisynth_short_message(*out.synth, midi::short_message(kind | channel, first, second));
+        };
+        if (slot.pressure != kNotSeen) {
+            play(midi::kChannelPressure, slot.pressure);
+        }
+        if (slot.bend != std::array{kNotSeen, kNotSeen}) {
+            play(midi::kPitchBend, slot.bend[0], slot.bend[1]);
+        }
+        for (std::size_t i = 0; i < kSavedControllers.size(); ++i) {
+            if (const u8 value = slot.controllers[i + 1]; value != kNotSeen) {
+                play(midi::kControlChange, kSavedControllers[i], value);
+            }
+        }
+        if (slot.program != kNotSeen) {
+            play(midi::kProgramChange, slot.program);
+        }
+    }
+}
+
+// The channels' settings stay noted.
+void midicom_reset(MidiOutState& out) {
+    constexpr std::array<u8, 6> kGmSystemOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const SoundChange change;
+    midisynth_sysex(*out.synth, kGmSystemOn);
+    for (u8 channel = 0; channel < midi::kChannels; ++channel) {
+        midisynth_short_message(*out.synth,
+                                midi::short_message(midi::kControlChange | channel, midi::kAllNotesOff));
+    }
+}
+
+bool midicom_message(MidiOutState& out, CommMessage message, CommStateBlock* block) {
+    const auto slots = bytes_of(out.slots);
+    if (message == CommMessage::Reset) {
+        midicom_reset(out);
+        return true;
+    }
+    if (message == CommMessage::GetState && block != nullptr) {
+        *block = {kStateTag, {slots.begin(), slots.end()}};
+        return true;
+    }
+    if (message == CommMessage::SetState && block != nullptr && block->tag == kStateTag &&
+        block->payload.size() == slots.size()) {
+        std::ranges::copy(block->payload, slots.begin());
+        midicom_replay_state(out);
+        return true;
+    }
+    return false;
+}
+
+// ---- The byte stream ----
+
+// Clock, start, continue, stop, active sensing and reset may come in the middle of a message.
+bool is_real_time(u8 byte) {
+    constexpr std::array<u8, 6> kRealTime{0xF8, 0xFA, 0xFB, 0xFC, 0xFE, 0xFF};
+    return std::ranges::count(kRealTime, byte) != 0;
+}
+
+void begin_message(MidiOutState& out, u8 byte) {
+    out.count = 0;
+    if (midi::is_channel_status(byte)) {
+        out.running_status = byte;
+    } else if (midi::is_data(byte)) {
+        out.buffer[out.count++] = out.running_status;
+    }
+
+    if (byte < midi::kExclusive) {
+        out.parsing = Parsing::ChannelMessage;
+        out.expected = midi::message_length(out.running_status);
+    } else if (byte == midi::kExclusive) {
+        out.parsing = Parsing::Exclusive;
+    } else if (byte == midi::kTimeCode) {
+        out.parsing = Parsing::TimeCode;
+    } else {
+        out.parsing = Parsing::SystemCommon;
+        out.expected = byte == midi::kSongPosition ? 3 : byte == midi::kSongSelect ? 2 : 1;
+    }
+}
+
+void play_channel_message(MidiOutState& out) {
+    const u8 status = out.buffer[0];
+    const u8 first = out.buffer[1] & midi::kDataMask;
+    const u8 second = out.count > 2 ? out.buffer[2] & midi::kDataMask : 0;
+    note_setting(out.slots[midi::channel_of(status)], midi::kind_of(status), first, second);
+    const SoundChange change;
+    midisynth_short_message(*out.synth, midi::short_message(status, first, second));
+}
+
+// Looks at the byte that was just stored. True when it completed a message.
+bool continue_message(MidiOutState& out, u8 byte) {
+    switch (out.parsing) {
+        case Parsing::ChannelMessage:
+            if (out.count == out.expected) {
+                play_channel_message(out);
+                return true;
+            }
+            return false;
+        case Parsing::Exclusive:
+            if (byte == midi::kEndOfExclusive) {
+                const SoundChange change;
+                midisynth_sysex(*out.synth, std::span(out.buffer).first(out.count));
+                return true;
+            }
+            if (out.count == out.buffer.size()) {
+                out.parsing = Parsing::Idle;
+            }
+            return false;
+        case Parsing::TimeCode:
+            if (byte == midi::kUniversalNonRealTime || byte == midi::kUniversalRealTime) {
+                out.parsing = Parsing::Exclusive;
+                return false;
+            }
+            return out.count == 2;
+        default:
+            return out.count == out.expected;
+    }
+}
+
+// Returns the length of the message that the byte completed, or 0. A status byte aborts no message.
+u32 midicom_write(MidiOutState& out, u8 byte) {
+    if (is_real_time(byte)) {
+        return 1;
+    }
+    if (out.parsing == Parsing::Idle) {
+        begin_message(out, byte);
+    }
+    out.buffer[out.count++] = byte;
+    if (!continue_message(out, byte)) {
+        return 0;
+    }
+    out.parsing = Parsing::Idle;
+    return out.count;
+}
+
+// ---- The device ----
+
+void midicom_render(MidiSynth& synth, std::span<MixFrame> frames) {
+    while (!frames.empty()) {
+        const std::span<const MixFrame> rendered = midisynth_render(synth, frames.size());
+        if (rendered.empty()) {
+            return;
+        }
+        for (std::size_t i = 0; i < rendered.size(); ++i) {
+            frames[i].left += rendered[i].left;
+            frames[i].right += rendered[i].right;
+        }
+        frames = frames.subspan(rendered.size());
+    }
+}
+
+// There is no MIDI input.
+std::optional<u8> midicom_read() {
+    return std::nullopt;
+}
+
+u8 midicom_status() {
+    return 0;
+}
+
+// The stream must have dropped its sources by now.
+void midicom_release(MidiOutState& out) {
+    midisynth_destroy(out.synth);
+}
+
+class MidiOutDevice final : public CommDevice {
+public:
+    explicit MidiOutDevice(const ToneBank& bank) : CommDevice(CommKind::MidiOut) {
+        out_.synth = midisynth_create(bank);
+        std::ranges::fill(bytes_of(out_.slots), kNotSeen);
+        snd_add_stream<midicom_render>(*out_.synth);
+    }
+    ~MidiOutDevice() override { midicom_release(out_); }
+
+    std::optional<u8> read() override { return midicom_read(); }
+    u32 write(u8 byte) override { return midicom_write(out_, byte); }
+    u8 status() override { return midicom_status(); }
+    bool message(CommMessage message, CommStateBlock* block) override {
+        return midicom_message(out_, message, block);
+    }
+
+private:
+    MidiOutState out_;
+};
+
+}  // namespace
+
+void midicom_init_controller_map() {
+    auto& map = midi_module.controller_map;
+    map = {};
+    for (std::size_t i = 0; i < kSavedControllers.size(); ++i) {
+        map[kSavedControllers[i]] = i + 1;
+    }
+    map[midi::kBankSelectLow] = map[midi::kBankSelect];
+}
+
+void midicom_load_module(u32 rate) {
+    if (rate == 0 || rate == midi_module.rate) {
+        return;
+    }
+    midicom_unload_module();
+    midi_module.rate = rate;
+    midi_module.bank = tonebank_create(rate);
+    if (midi_module.bank) {
+        tonebank_load_all(*midi_module.bank);
+    }
+}
+
+void midicom_unload_module() {
+    tonebank_destroy(midi_module.bank);
+    midi_module.rate = 0;
+}
+
+CommHandle midicom_create() {
+    return midi_module.bank ? std::make_unique<MidiOutDevice>(*midi_module.bank) : nullptr;
+}
+
+}  // namespace mge

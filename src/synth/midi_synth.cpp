@@ -1,0 +1,410 @@
+// What MIDI messages do to the channels and voices: the General MIDI channel messages and reset, and a few GS
+// parameters. Not supported: banks, modulation, portamento and effects.
+
+#include "synth/midi_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ranges>
+
+namespace mge {
+
+namespace {
+
+constexpr u8 kDrumChannel = 9;
+constexpr u8 kDefaultVolume = 90;
+constexpr u8 kFullVolume = 127;
+constexpr u8 kWidestBend = 24;
+
+template <std::size_t kSize>
+std::array<float, kSize> powers_of_two(int first_step, double steps_in_an_octave) {
+    std::array<float, kSize> table{};
+    for (int i = 0; i < std::ssize(table); ++i) {
+        table[i] = static_cast<float>(std::exp2((first_step + i) / steps_in_an_octave));
+    }
+    return table;
+}
+
+const auto kCoarseBend = powers_of_two<2 * kWidestBend>(-kWidestBend, 12);
+const auto kFineBend = powers_of_two<64>(0, 12 * 64);
+
+// The channel's voices that are not free.
+auto voices_of(MidiSynth& synth, const MidiChannel& channel) {
+    return synth.voices | std::views::filter([&channel](const SynthVoice& voice) {
+               return voice.state != VoiceState::Free && voice.channel == &channel;
+           });
+}
+
+// The first voice whose key is down: that key, or without one any key.
+SynthVoice* find_key(MidiSynth& synth, const MidiChannel& channel, std::optional<u8> note) {
+    for (SynthVoice& voice : voices_of(synth, channel)) {
+        if (voice.state == VoiceState::On && voice.note == note.value_or(voice.note)) {
+            return &voice;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Levels and pitch ----
+
+void synthvoice_update_pan_level(SynthVoice& voice) {
+    const s32 base = (voice.velocity * voice.channel->level >> 7) * voice.sample->amplitude >> 5;
+    voice.left_base = voice.right_base = base;
+    if (voice.pan_mode == PanMode::Stereo && voice.pan < midi::kPanCentre) {
+        voice.right_base = base * (voice.pan + 1) >> 6;
+    } else if (voice.pan_mode == PanMode::Stereo) {
+        voice.left_base = base * (127 - voice.pan) >> 6;
+    }
+    synthvoice_update_levels(voice);
+}
+
+// Voices that are released keep their level.
+void midisynth_update_channel_level(MidiSynth& synth, MidiChannel& channel) {
+    const s32 master_level = 128 * synth.master_volume;
+    channel.level = channel.volume * channel.expression * master_level >> 14;
+    for (SynthVoice& voice : voices_of(synth, channel)) {
+        if (voice.is_held()) {
+            synthvoice_update_pan_level(voice);
+        }
+    }
+}
+
+void midisynth_update_levels(MidiSynth& synth) {
+    for (MidiChannel& channel : synth.channels) {
+        midisynth_update_channel_level(synth, channel);
+    }
+}
+
+void synthvoice_update_increment(SynthVoice& voice) {
+    constexpr float kLongestStep = 1 << 30;  // only a patch with an absurd root frequency gets there
+    const float step =
+        std::min(voice.step_base * voice.channel->bend_factor * (1 << kFractionBits), kLongestStep);
+    voice.increment = static_cast<s32>(voice.increment < 0 ? -step : step);
+}
+
+void bend_pitch(MidiSynth& synth, MidiChannel& channel, s32 bend) {
+    const s32 distance = (bend - midi::kBendCentre) * channel.bend_range;  // in 8192ths of a semitone
+    channel.bend_factor = kFineBend[distance >> 7 & 63] * kCoarseBend[(distance >> 13) + kWidestBend];
+    for (SynthVoice& voice : voices_of(synth, channel)) {
+        synthvoice_update_increment(voice);
+    }
+}
+
+// ---- Notes ----
+
+const Gf1Sample& synthvoice_pick_sample(const Gf1Instrument& instrument, s32 frequency) {
+    const auto& samples = instrument.samples;
+    const auto covering = std::ranges::find_if(samples, [frequency](const Gf1Sample& sample) {
+        return sample.low_frequency <= frequency && frequency <= sample.high_frequency;
+    });
+    const auto distance = [frequency](const Gf1Sample& sample) {
+        return std::abs(sample.root_frequency - frequency);
+    };
+    return covering != samples.end() ? *covering : *std::ranges::min_element(samples, {}, distance);
+}
+
+PanMode pan_mode_of(u8 pan) {
+    if (pan < 5) {
+        return PanMode::Left;
+    }
+    if (pan >= 123) {
+        return PanMode::Right;
+    }
+    return pan >= 60 && pan < 68 ? PanMode::Centre : PanMode::Stereo;
+}
+
+void synthvoice_start(const MidiSynth& synth, const MidiChannel& channel, SynthVoice& voice, u8 note,
+                      u8 velocity) {
+    const Gf1Instrument* instrument =
+        channel.drums ? synth.bank->drums.instruments[note].get() : channel.instrument;
+    if (instrument == nullptr) {
+        return;
+    }
+    const s32 frequency =
+        instrument->fixed_frequency != 0 ? instrument->fixed_frequency : note_frequency(note);
+    const Gf1Sample& sample =
+        channel.drums ? instrument->samples[0] : synthvoice_pick_sample(*instrument, frequency);
+
+    voice = {};
+    voice.channel = &channel;
+    voice.sample = &sample;
+    voice.note = note;
+    voice.velocity = velocity;
+    voice.pan = channel.drums ? sample.pan : channel.pan;
+    voice.pan_mode = pan_mode_of(voice.pan);
+    voice.step_base = static_cast<float>(sample.sample_rate) / static_cast<float>(synth.bank->rate) *
+                      static_cast<float>(frequency) / static_cast<float>(sample.root_frequency);
+    synthvoice_update_increment(voice);
+    synthvoice_update_pan_level(voice);
+    synthvoice_attack(voice);
+}
+
+// The first free voice, or else the quietest whose key is up. Null when all keys are down.
+SynthVoice* take_voice(MidiSynth& synth) {
+    const auto free = std::ranges::find(synth.voices, VoiceState::Free, &SynthVoice::state);
+    if (free != synth.voices.end()) {
+        return &*free;
+    }
+    const auto loudness = [](const SynthVoice& voice) {
+        return std::max(voice.left_level, voice.right_level);
+    };
+    SynthVoice* quietest = nullptr;
+    for (SynthVoice& voice : synth.voices) {
+        const bool key_up = voice.state == VoiceState::Sustained || voice.state == VoiceState::Released;
+        if (key_up && (quietest == nullptr || loudness(voice) <= loudness(*quietest))) {
+            quietest = &voice;
+        }
+    }
+    if (quietest != nullptr) {
+        quietest->state = VoiceState::Free;
+    }
+    return quietest;
+}
+
+void midisynth_note_on(MidiSynth& synth, const MidiChannel& channel, u8 note, u8 velocity) {
+    for (SynthVoice& voice : voices_of(synth, channel)) {
+        if (channel.mono || voice.note == note) {
+            synthvoice_ramp_out(voice);
+        }
+    }
+    if (SynthVoice* voice = take_voice(synth)) {
+        synthvoice_start(synth, channel, *voice, note, velocity);
+    }
+}
+
+void midisynth_note_off(MidiSynth& synth, const MidiChannel& channel, u8 note) {
+    SynthVoice* voice = find_key(synth, channel, note);
+    if (voice != nullptr && channel.sustain) {
+        synthvoice_set_state(*voice, VoiceState::Sustained);
+    } else if (voice != nullptr) {
+        synthvoice_release(*voice);
+    }
+}
+
+// Pressure takes the place of the velocity.
+void press_key(MidiSynth& synth, const MidiChannel& channel, std::optional<u8> note, u8 pressure) {
+    if (SynthVoice* voice = find_key(synth, channel, note)) {
+        voice->velocity = pressure;
+        synthvoice_update_pan_level(*voice);
+    }
+}
+
+void release_voices(MidiSynth& synth, const MidiChannel& channel, VoiceState state) {
+    for (SynthVoice& voice : voices_of(synth, channel)) {
+        if (voice.state == state) {
+            synthvoice_release(voice);
+        }
+    }
+}
+
+// ---- Channels ----
+
+void midisynth_set_program(const MidiSynth& synth, MidiChannel& channel, u8 program) {
+    channel.program = program;
+    channel.instrument = synth.bank->tones.instruments[program].get();
+}
+
+// The new volume is heard only from the next change of level on.
+void midisynth_reset_controllers(MidiChannel& channel) {
+    channel.drums = channel.number == kDrumChannel;
+    channel.sustain = false;
+    channel.mono = false;
+    channel.expression = kFullVolume;
+    channel.volume = kDefaultVolume;
+    channel.bend_factor = 1;
+}
+
+void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 value) {
+    switch (controller) {
+        case midi::kDataEntry:
+            if (channel.rpn_low == 0 && channel.rpn_high == 0) {
+                channel.bend_range = std::min(value, kWidestBend);
+            }
+            break;
+        case midi::kVolume:
+            channel.volume = value;
+            midisynth_update_channel_level(synth, channel);
+            break;
+        case midi::kExpression:
+            channel.expression = value;
+            midisynth_update_channel_level(synth, channel);
+            break;
+        case midi::kSustain:
+            channel.sustain = value != 0;
+            if (!channel.sustain) {
+                release_voices(synth, channel, VoiceState::Sustained);
+            }
+            break;
+        case midi::kAllNotesOff:
+            release_voices(synth, channel, VoiceState::On);
+            release_voices(synth, channel, VoiceState::Sustained);
+            break;
+        case midi::kAllSoundOff:
+            std::ranges::for_each(voices_of(synth, channel), synthvoice_ramp_out);
+            break;
+        case midi::kResetControllers:
+            midisynth_reset_controllers(channel);
+            break;
+        case midi::kPan:
+            channel.pan = value;
+            break;
+        case midi::kRpnLow:
+            channel.rpn_low = value;
+            break;
+        case midi::kRpnHigh:
+            channel.rpn_high = value;
+            break;
+        case midi::kMonoMode:
+            channel.mono = true;
+            break;
+        case midi::kPolyMode:
+            channel.mono = false;
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Exclusive messages ----
+
+// Both follow the F0h. Whatever mode the first goes on to ask for, it resets.
+constexpr std::array<u8, 3> kGmSystem{midi::kUniversalNonRealTime, 0x7F, 0x09};
+constexpr std::array<u8, 4> kGsDataSet{0x41, 0x10, 0x42, 0x12};
+
+constexpr u32 kGsSystemMode = 0x00007F;
+constexpr u32 kGsReset = 0x40007F;
+constexpr u32 kGsMasterVolume = 0x400004;
+constexpr u32 kGsPartBits = 0x000F00;
+constexpr u32 kGsPartProgram = 0x401001;
+constexpr u32 kGsPartRhythm = 0x401015;
+
+// The drum channel is the first part, and the channels before it move up.
+u8 channel_of_part(u8 part) {
+    if (part == 0) {
+        return kDrumChannel;
+    }
+    return part <= kDrumChannel ? part - 1 : part;
+}
+
+void set_gs_parameter(MidiSynth& synth, u32 address, u8 value) {
+    MidiChannel& channel = synth.channels[channel_of_part(high_byte(address & kGsPartBits))];
+    if (address == kGsSystemMode || address == kGsReset) {
+        midisynth_reset(synth);
+    } else if (address == kGsMasterVolume) {
+        synth.master_volume = value;
+        midisynth_update_levels(synth);
+    } else if ((address & ~kGsPartBits) == kGsPartProgram) {
+        midisynth_set_program(synth, channel, value);
+    } else if ((address & ~kGsPartBits) == kGsPartRhythm && value <= 2) {
+        channel.drums = value != 0;
+    }
+}
+
+// An address of three bytes, the values from there on, and a checksum, which is not tested.
+void set_gs_data(MidiSynth& synth, std::span<const u8> body) {
+    if (body.size() < 5) {
+        return;
+    }
+    u32 address = body[0] << 16 | body[1] << 8 | body[2];
+    for (const u8 value : body.subspan(3, body.size() - 4)) {
+        set_gs_parameter(synth, address++, value & midi::kDataMask);
+    }
+}
+
+}  // namespace
+
+MidiSynthPtr midisynth_create(const ToneBank& bank) {
+    auto synth = std::make_unique<MidiSynth>();
+    synth->bank = &bank;
+    midisynth_reset(*synth);
+    return synth;
+}
+
+void midisynth_destroy(MidiSynthPtr& synth) {
+    synth.reset();
+}
+
+void midisynth_reset(MidiSynth& synth) {
+    synth.master_volume = kFullVolume;
+    for (u8 number = 0; number < midi::kChannels; ++number) {
+        MidiChannel& channel = synth.channels[number];
+        channel = {.number = number};
+        midisynth_set_program(synth, channel, 0);
+        midisynth_reset_controllers(channel);
+    }
+    synth.voices = {};
+    midisynth_update_levels(synth);
+}
+
+void midisynth_short_message(MidiSynth& synth, u32 message) {
+    if (midi::is_data(low_byte(message))) {
+        message = message << 8 | synth.running_status;
+    }
+    const u8 status = synth.running_status = low_byte(message);
+    const u8 first = message >> 8 & midi::kDataMask;
+    const u8 second = message >> 16 & midi::kDataMask;
+    MidiChannel& channel = synth.channels[midi::channel_of(status)];
+    switch (midi::kind_of(status)) {
+        case midi::kNoteOn:
+            if (second != 0) {
+                midisynth_note_on(synth, channel, first, second);
+                break;
+            }
+            [[fallthrough]];
+        case midi::kNoteOff:
+            midisynth_note_off(synth, channel, first);
+            break;
+        case midi::kKeyPressure:
+            press_key(synth, channel, first, second);
+            break;
+        case midi::kControlChange:
+            change_control(synth, channel, first, second);
+            break;
+        case midi::kProgramChange:
+            midisynth_set_program(synth, channel, first);
+            break;
+        case midi::kChannelPressure:
+            press_key(synth, channel, std::nullopt, first);
+            break;
+        case midi::kPitchBend:
+            bend_pitch(synth, channel, second << 7 | first);
+            break;
+        default:
+            break;
+    }
+}
+
+void midisynth_sysex(MidiSynth& synth, std::span<const u8> message) {
+    if (message.size() < 2) {
+        return;
+    }
+    const auto body = message.subspan(1, message.size() - 2);
+    const auto begins_with = [body](std::span<const u8> head) {
+        return body.size() > head.size() && std::ranges::equal(body.first(head.size()), head);
+    };
+    if (begins_with(kGmSystem)) {
+        midisynth_reset(synth);
+    } else if (begins_with(kGsDataSet)) {
+        set_gs_data(synth, body.subspan(kGsDataSet.size()));
+    }
+}
+
+std::span<const MixFrame> midisynth_render(MidiSynth& synth, std::size_t count) {
+    const auto sounds = [](const SynthVoice& voice) { return voice.state != VoiceState::Free; };
+    if (count == 0 || std::ranges::none_of(synth.voices, sounds)) {
+        return {};
+    }
+    const auto sums = std::span(synth.sums).first(std::min(count, MidiSynth::kFrameCapacity));
+    std::ranges::fill(sums, VoiceSums{});
+    for (SynthVoice& voice : synth.voices) {
+        if (sounds(voice)) {
+            synthvoice_render(voice, sums, synth.voice_buffer);
+        }
+    }
+    std::ranges::transform(sums, synth.mix_buffer.begin(), [](const VoiceSums& sum) {
+        return MixFrame{static_cast<s32>(sum.left >> kLevelBits), static_cast<s32>(sum.right >> kLevelBits)};
+    });
+    return std::span(synth.mix_buffer).first(sums.size());
+}
+
+}  // namespace mge
