@@ -11,6 +11,7 @@
 #include "core/settings/settings.h"
 #include "platform/clock.h"
 #include "sound/stream/sample_player.h"
+#include "storage/fdc.h"
 
 namespace mge {
 
@@ -157,6 +158,10 @@ void seeksnd_on_seek_done(EventItem& /*item*/) {
 void seeksnd_cancel_wait() {
     seek.busy = false;
     sched_cancel(EventId::FloppySeek);
+}
+
+void seeksnd_follow_heads() {
+    seek.cylinders = fdc.cylinders;
 }
 
 void seeksnd_poll(u32 now_ms) {

@@ -22,5 +22,7 @@ void seeksnd_seek(unsigned drive, u8 cylinder, u32 bytes);
 bool seeksnd_is_busy();
 void seeksnd_on_seek_done(EventItem& item);
 void seeksnd_cancel_wait();
+// After a state load: the next seek starts from where the controller has each head.
+void seeksnd_follow_heads();
 
 }  // namespace mge

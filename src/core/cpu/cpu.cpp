@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/memory/memory.h"
+#include "core/scheduler/scheduler.h"
 
 namespace mge {
 
@@ -16,10 +17,15 @@ constexpr u16 kStartSegment = 0xF000;
 constexpr u16 kStartOffset = 0xFFF0;
 
 // Far more than any slice or overshoot, yet small enough that sums of clocks cannot overflow.
-constexpr s32 kLoadableClocks = 0x10000000;
+constexpr s32 kLongestOvershoot = 0x10000000;
+constexpr u32 kAddressSpace = 16 * kMegabyte;
 
-bool is_loadable_clocks(s32 clocks) {
-    return clocks >= -kLoadableClocks && clocks <= kLoadableClocks;
+// Between frames a slice is only planned: at most an overshoot has been taken from it, and it ends in the
+// past only by as much as an event can be late.
+bool has_loadable_clocks(const CpuRegisters& registers) {
+    return registers.slice_clocks >= -kMaxSliceClocks && registers.slice_clocks <= kLongestOvershoot &&
+           registers.remaining_clocks <= registers.slice_clocks &&
+           registers.remaining_clocks >= -kLongestOvershoot;
 }
 
 void reset_first_bytes(std::size_t count) {
@@ -51,9 +57,10 @@ void cpu_set_start_vector() {
 }
 
 bool is_loadable(const CpuRegisters& registers) {
+    const u32 highest_base = std::max({registers.es_base, registers.cs_base, registers.ss_base,
+                                       registers.ds_base, registers.ea_stack_base, registers.ea_data_base});
     return (registers.address_mask == kAddressMaskA20Off || registers.address_mask == kAddressMaskA20On) &&
-           registers.prefix_count == 0 && is_loadable_clocks(registers.remaining_clocks) &&
-           is_loadable_clocks(registers.slice_clocks);
+           highest_base < kAddressSpace && registers.prefix_count == 0 && has_loadable_clocks(registers);
 }
 
 }  // namespace mge

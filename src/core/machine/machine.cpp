@@ -26,6 +26,7 @@
 #include "storage/floppy_drive.h"
 #include "storage/seek_sound.h"
 #include "storage/sxsi.h"
+#include "video/font/cg_window.h"
 #include "video/font/font_files.h"
 #include "video/font/font_rom.h"
 #include "video/gdc/gdc.h"
@@ -87,6 +88,10 @@ void run_slice() {
 
 void machine_create() {
     cpu_clear_all();
+    // No reset touches these.
+    cg_rom = {};
+    text_display = {};
+    palette_log = {};
     palette_build_lcd_map();
     palette_build_lcd_greys();
     palette_build_base_tables();

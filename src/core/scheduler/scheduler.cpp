@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "core/cpu/cpu.h"
 #include "core/settings/settings.h"
@@ -17,6 +18,10 @@ constexpr u32 kEventUnusedFlag = 0x01;
 
 std::span<EventId> queued() {
     return std::span(scheduler.queue).first(scheduler.queued_count);
+}
+
+bool is_in_fired_list(EventId id) {
+    return std::ranges::count(std::span(scheduler.fired).first(scheduler.fired_count), id) != 0;
 }
 
 s32 clocks_into_slice() {
@@ -53,6 +58,19 @@ void sched_fire_due() {
 }
 
 }  // namespace
+
+bool is_loadable(const Scheduler& state, const CpuRegisters& processor) {
+    const auto deadline = [&state](EventId id) { return state.items[static_cast<u32>(id)].clocks; };
+    // A periodic event that is long overdue would make up for every period that it missed.
+    const auto is_plausible = [&](EventId id) {
+        return id != EventId::Frame && deadline(id) >= -kMaxSliceClocks;
+    };
+    const auto queue = std::span(state.queue).first(state.queued_count);
+    const auto fired = std::span(state.fired).first(state.fired_count);
+    const bool slice_ends_in_time = queue.empty() || processor.slice_clocks <= deadline(queue.front());
+    return std::ranges::all_of(queue, is_plausible) && std::ranges::all_of(fired, is_plausible) &&
+           std::ranges::is_sorted(queue, {}, deadline) && slice_ends_in_time;
+}
 
 void sched_clear() {
     scheduler = {};
@@ -94,6 +112,16 @@ s32 sched_time_left(EventId id) {
     return sched_is_armed(id) ? saturate(s64{scheduler.item(id).clocks} - clocks_into_slice()) : -1;
 }
 
+void sched_count_from(EventId id) {
+    const s32 deadline = std::exchange(scheduler.item(id).clocks, 0);
+    cpu.total_clocks += deadline;
+    cpu.slice_clocks -= deadline;
+    for (const EventId other : queued()) {
+        EventItem& item = scheduler.item(other);
+        item.clocks = saturate(s64{item.clocks} - deadline);
+    }
+}
+
 void sched_end_slice() {
     if (cpu.remaining_clocks > 0) {
         aim_slice_at(clocks_into_slice());
@@ -113,7 +141,7 @@ void sched_advance() {
             next = std::min(next, item.clocks);
             continue;
         }
-        if (!(item.flags & (EVENT_FIRED | EVENT_AGAIN))) {
+        if (!is_in_fired_list(id)) {
             scheduler.fired[scheduler.fired_count++] = id;
         }
         item.flags = (item.flags & ~kEventUnusedFlag) | EVENT_FIRED;

@@ -64,6 +64,11 @@ struct Scheduler {
 
 extern Scheduler scheduler;
 
+struct CpuRegisters;
+
+// Whether the lists could stand so between two frames, with the processor's slice as it is.
+bool is_loadable(const Scheduler& state, const CpuRegisters& processor);
+
 // What a delay counts from. A periodic event follows its own deadlines and so does not drift.
 enum class From : bool { LastDeadline, Now };
 
@@ -74,6 +79,9 @@ void sched_cancel(EventId id);
 bool sched_is_armed(EventId id);
 // 0 or below when overdue; -1 when the slot is not armed.
 s32 sched_time_left(EventId id);
+
+// Moves the start of the slice back to the slot's last deadline, which so becomes 0. No time passes.
+void sched_count_from(EventId id);
 
 // Stops the processor after the instruction that is running.
 void sched_end_slice();

@@ -13,6 +13,7 @@
 #include "frontend/host/host_keys.h"
 #include "frontend/host/host_screen.h"
 #include "frontend/host/host_sound.h"
+#include "frontend/host/resume.h"
 #include "frontend/host/screen_keyboard.h"
 #include "frontend/ui/overlay.h"
 #include "platform/clock.h"
@@ -20,11 +21,14 @@
 
 namespace mge {
 
+Path app_program_path;
+
 namespace {
 
 using platform::MessageKind;
 
 constexpr std::string_view kInstanceName = "MGE-MainWindow";
+constexpr std::string_view kResumeExtension = "sav";
 
 constexpr u8 kVirtualF11 = 0x7A;
 constexpr u32 kInactiveSleepMs = 100;
@@ -37,7 +41,6 @@ struct FrontEndFlags {
 
 FrontEndFlags front_end;
 bool app_running;
-Path app_program_path;
 
 void app_set_running() {
     app_running = true;
@@ -175,10 +178,20 @@ bool app_start() {
 }
 
 void app_run() {
+    if (host_config.resume &&
+        app_load_resume(kResumeExtension, "Resume", OnConflict::Ask) == MessageBoxAnswer::Cancel) {
+        app_shut_down();
+        return;
+    }
     run_main_loop();
 
     close_window();
     machine_save_memswitch();
+    if (host_config.resume) {
+        app_save_resume(kResumeExtension);
+    } else {
+        app_delete_resume(kResumeExtension);
+    }
     app_shut_down();
     if (config_changes & (kMachineConfigChanged | kHostConfigChanged)) {
         cfg_save();

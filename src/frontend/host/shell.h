@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "base/strings.h"
 #include "base/types.h"
 #include "core/host.h"
 #include "platform/window.h"
@@ -11,6 +12,9 @@
 namespace mge {
 
 constexpr std::string_view kProductName = "Marigold Engine";
+
+// The executable's full path, in internal text.
+extern Path app_program_path;
 
 // The whole program. Returns its exit code.
 int app_main();

@@ -112,9 +112,10 @@ void board_reset(u32 type) {
 }
 
 void board_bind() {
-    snd_restart_clock();
+    // The beeper's log begins at the stream's sync point, and unlike that is saved in the state file.
+    snd_restart_clock(beep_state.last_clock);
     find_board(board_type).bind();
-    snd_add_stream<buzz_mix>(beep_state);
+    buzz_bind();
 }
 
 void board_set_mode_hook(BoardModeHook hook) {

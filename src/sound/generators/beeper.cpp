@@ -126,6 +126,14 @@ void buzz_reset() {
     beep_state.mode = kModeTone;
 }
 
+void buzz_bind() {
+    const PitCounter& counter = pit.counters[kPitBeep];
+    if (counter.is_periodic() && (counter.ctrl & kPitCountAwaited) == 0) {
+        buzz_set_tone_count(counter.count);
+    }
+    snd_add_stream<buzz_mix>(beep_state);
+}
+
 void buzz_set_tone_count(u16 count) {
     const SoundChange change;
     beep_state.tone_step = 0;

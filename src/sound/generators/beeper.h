@@ -43,6 +43,8 @@ void buzz_shutdown();
 // Follows the processor's speed.
 void buzz_update_ratio();
 void buzz_reset();
+// Fits the record, which may have been loaded, to the output rate, and registers the source.
+void buzz_bind();
 
 // From the interval timer: counter 1's count, control word and output.
 void buzz_set_tone_count(u16 count);

@@ -101,10 +101,10 @@ void render_to_now() {
     }
     if (stream.exists()) {
         snd_render(frames);
-        buzz_restart_log();
     } else {
         render_unheard(frames);
     }
+    buzz_restart_log();
 }
 
 void add_source(void* state, SoundStreamCallback callback) {
@@ -170,10 +170,11 @@ void snd_reset() {
     buzz_restart_log();
 }
 
-void snd_restart_clock() {
+void snd_restart_clock(u32 last_sync) {
     const SoundLock lock;
     stream.write_pos = 0;
-    sound_clock.last_sync = published_clock;
+    const bool is_recent = published_clock - last_sync <= sound_clock.min_clocks;
+    sound_clock.last_sync = is_recent ? last_sync : published_clock;
 }
 
 void snd_add_stream(void* state, SoundStreamCallback callback) {

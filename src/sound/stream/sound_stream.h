@@ -36,8 +36,9 @@ void snd_destroy();
 // At a machine reset or a state load: the first follows the processor's speed, the second drops every source.
 void snd_set_clock_ratio();
 void snd_reset();
-// Starts afresh from the present processor clock, which a state load may have moved. board_bind calls it.
-void snd_restart_clock();
+// Starts afresh from the present processor clock, which a state load may have moved. The clocks since
+// `last_sync` still count, if they are so few that a sync would have left them over.
+void snd_restart_clock(u32 last_sync);
 
 // A source stays until the next snd_reset or snd_destroy. Only the first 16 are kept.
 void snd_add_stream(void* state, SoundStreamCallback callback);

@@ -1,0 +1,251 @@
+// The section table, and the kinds of section that are records or stretches of memory.
+// Not saved: the keyboard interface, the printer port, which keys are down, the built-in glyphs, the second
+// ROM bank of the NEC models, and how far the envelopes and drums of a sound board have got.
+
+#include "core/statefile/sections.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "core/cpu/cpu.h"
+#include "core/host.h"
+#include "core/memory/memory.h"
+#include "core/settings/settings.h"
+#include "devices/artic.h"
+#include "devices/calendar.h"
+#include "devices/control_port.h"
+#include "devices/epson_rom_control.h"
+#include "devices/key_state.h"
+#include "devices/memory_windows.h"
+#include "devices/mouse.h"
+#include "devices/pic.h"
+#include "devices/pit.h"
+#include "devices/rs232c.h"
+#include "devices/small_ports.h"
+#include "devices/system_port.h"
+#include "devices/upd4990.h"
+#include "sound/boards/amd98.h"
+#include "sound/boards/board14.h"
+#include "sound/boards/mpu98.h"
+#include "sound/generators/beeper.h"
+#include "storage/fdc.h"
+#include "video/crtc.h"
+#include "video/egc/egc.h"
+#include "video/font/cg_window.h"
+#include "video/font/font_rom.h"
+#include "video/gdc/gdc.h"
+#include "video/render/palette.h"
+#include "video/render/text_layer.h"
+#include "video/vram.h"
+
+namespace mge {
+
+namespace {
+
+using Kind = SnapSectionKind;
+
+// --- Records
+
+// `Saved` is the record's type, or the base of it that is saved.
+template <auto& kRecord, typename Saved = std::remove_reference_t<decltype(kRecord)>>
+constexpr SnapSectionSpec record(std::string_view name, Kind kind = Kind::Raw) {
+    return {name, kind, [](SnapFile& file) { return snap_write_record<Saved>(file, kRecord); },
+            [](SnapFile& file) { return snap_result(snap_read_record<Saved>(file, kRecord)); },
+            sizeof(Saved)};
+}
+
+// --- Memory
+
+struct MemoryArea {
+    u32 offset;  // in GuestMemory
+    u32 size;
+};
+
+constexpr MemoryArea kMainAreas[] = {
+    {0, kMainMemorySize}, {kSecondPage + kPlaneB, 3 * kPlaneSize}, {kSecondPage + kPlaneE, kPlaneSize}};
+constexpr u32 kMainAreasSize = kMainMemorySize + kPlaneCount * kPlaneSize;
+constexpr MemoryArea kEpsonAreas[] = {{kTestFirmwareCopy, kBankSize}, {kSecondRomBank, kRomAreaSize}};
+
+bool write_areas(SnapFile& file, std::span<const MemoryArea> areas) {
+    return std::ranges::all_of(
+        areas, [&file](MemoryArea area) { return snap_write(file, guest_area(area.offset, area.size)); });
+}
+
+bool read_areas(SnapFile& file, std::span<const MemoryArea> areas) {
+    return std::ranges::all_of(
+        areas, [&file](MemoryArea area) { return snap_read(file, guest_area(area.offset, area.size)); });
+}
+
+bool write_memory(SnapFile& file) {
+    return write_areas(file, kMainAreas);
+}
+
+SnapResult read_memory(SnapFile& file) {
+    return snap_result(read_areas(file, kMainAreas));
+}
+
+bool write_extended_memory(SnapFile& file) {
+    return cpu.extmem == nullptr || snap_write(file, {cpu.extmem, cpu.extmem_size});
+}
+
+SnapResult read_extended_memory(SnapFile& file) {
+    return snap_result(cpu.extmem == nullptr || snap_read(file, {cpu.extmem, cpu.extmem_size}));
+}
+
+bool write_epson(SnapFile& file) {
+    return !machine_settings.is_epson() ||
+           (snap_write_record(file, epson_rom_ctl) && write_areas(file, kEpsonAreas));
+}
+
+SnapResult read_epson(SnapFile& file) {
+    return snap_result(snap_read_record(file, epson_rom_ctl) && read_areas(file, kEpsonAreas));
+}
+
+bool write_user_characters(SnapFile& file) {
+    return snap_write(file, fontrom_get_user_glyphs());
+}
+
+SnapResult read_user_characters(SnapFile& file) {
+    UserGlyphs glyphs{};
+    if (!snap_read(file, glyphs)) {
+        return kSnapFailed;
+    }
+    fontrom_put_user_glyphs(glyphs);
+    return kSnapOk;
+}
+
+// --- The back ends of the MIDI interface and the RS-232C
+
+struct CommBlockHeader {
+    u32 total_size;  // with this header
+    std::array<char, 4> tag;
+    std::array<u32, 2> reserved;
+};
+static_assert(sizeof(CommBlockHeader) == CommStateBlock::kHeaderSize);
+
+bool write_comm_device(SnapFile& file, const CommHandle& device) {
+    CommStateBlock block;
+    if (!device || !device->message(CommMessage::GetState, &block)) {
+        return true;
+    }
+    return snap_write_record(file, CommBlockHeader{block.total_size(), block.tag, {}}) &&
+           snap_write(file, block.payload);
+}
+
+// A back end that does not take the block starts afresh: the tone bank may be gone, for one.
+SnapResult read_comm_device(SnapFile& file, CommHandle& device, CommPortId port) {
+    CommBlockHeader header{};
+    if (!snap_read_record(file, header) || header.total_size > file.section.size) {
+        return kSnapFailed;
+    }
+    if (header.total_size < sizeof header) {
+        return kSnapOk;
+    }
+    CommStateBlock block{header.tag, std::vector<u8>(header.total_size - sizeof header)};
+    if (!snap_read(file, block.payload)) {
+        return kSnapFailed;
+    }
+    cdev_release(device);
+    device = cdev_create(port);
+    device->message(CommMessage::SetState, &block);
+    return kSnapOk;
+}
+
+template <CommHandle& kDevice, CommPortId kPort>
+constexpr SnapSectionSpec comm_device(std::string_view name) {
+    return {name, Kind::CommDevice, [](SnapFile& file) { return write_comm_device(file, kDevice); },
+            [](SnapFile& file) { return read_comm_device(file, kDevice, kPort); }};
+}
+
+// --- The table
+
+bool write_end(SnapFile& file) {
+    return snap_write(file, {});
+}
+
+SnapResult read_end(SnapFile& /*file*/) {
+    return kSnapOk;
+}
+
+constexpr auto kSections = std::to_array<SnapSectionSpec>({
+    record<machine_settings>("PCCORE"),
+    record<cpu, CpuRegisters>("CPU286"),
+    {"MEMORY", Kind::Memory, write_memory, read_memory, kMainAreasSize},
+    {"EXTMEM", Kind::ExtendedMemory, write_extended_memory, read_extended_memory},
+    record<artic>("ARTIC"),
+    record<cg_rom>("CGROM"),
+    record<cg_window>("CGWINDOW"),
+    record<grcg>("CRTC"),
+    record<crtc>("CRTC2"),
+    {"DMAC", Kind::Dma, snap_write_dma, snap_read_dma},
+    record<egc>("EGC", Kind::Egc),  // the shifter's positions are offsets already, as the file wants them
+    {"EPSON", Kind::Epson, write_epson, read_epson},
+    record<fdc>("FDC"),
+    record<mem_window_regs>("EMSIO"),
+    record<gdc>("GDC1"),
+    record<gdc_flags>("GDC2"),
+    record<pit>("PIT"),
+    record<mouse>("MOUSE"),
+    record<necio_byte>("NECIO"),
+    record<nmi_gate>("NMIIO"),
+    record<ctlport>("MGESYSPORT"),
+    record<pic>("PIC"),
+    record<rs232c>("RS232C"),
+    record<sysport_port_c>("SYSTEMPORT"),
+    record<upd4990>("uPD4990"),
+    record<vram_access_mode>("VRAMCTRL"),
+    record<text_display>("TEXTRAM"),
+    {"GAIJI", Kind::UserCharacters, write_user_characters, read_user_characters},
+    {"EVENT", Kind::Event, snap_write_events, snap_read_events},
+    record<calendar_clock>("CALENDAR"),
+    record<KEYSTAT>("KEYSTAT"),
+    record<palette_log>("PALEVENT"),
+    record<mpu>("MPU98II"),
+    comm_device<mpu_device, CommPortId::Midi>("CMMPU98"),
+    comm_device<rs232c_device, CommPortId::Rs232c>("CMRS232C"),
+    {"FDD", Kind::FloppyFiles, snap_write_floppies, snap_read_floppies},
+    {"SXSI", Kind::HardDiskFiles, snap_write_hard_disks, snap_read_hard_disks},
+    {"FMBOARD", Kind::SoundBoard, snap_write_sound_board, snap_read_sound_board},
+    record<beep_state>("BEEP"),
+    record<music_gen_regs>("MUSICGEN"),
+    record<amd_latch>("AMD98"),
+    {"TERMINATE", Kind::End, write_end, read_end},
+});
+
+}  // namespace
+
+std::span<const SnapSectionSpec> snap_sections() {
+    return kSections;
+}
+
+SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& spec) {
+    const bool same_version = file.section.version == spec.version;
+    switch (spec.kind) {
+        case Kind::End:
+            return kSnapOk;
+        case Kind::Raw:
+        case Kind::Memory:
+            return snap_result(same_version && file.section.size == spec.size);
+        case Kind::FloppyFiles:
+            return same_version ? snap_check_floppies(file) : kSnapFailed;
+        case Kind::HardDiskFiles:
+            return same_version ? snap_check_hard_disks(file) : kSnapFailed;
+        default:
+            return snap_result(same_version);
+    }
+}
+
+bool snap_section_is_required(const SnapSectionSpec& spec) {
+    switch (spec.kind) {
+        case Kind::CommDevice:
+            return false;
+        case Kind::ExtendedMemory:
+            return machine_settings.ext_mb != 0;
+        case Kind::Epson:
+            return machine_settings.is_epson();
+        default:
+            return true;
+    }
+}
+
+}  // namespace mge

@@ -1,0 +1,67 @@
+// The sections of the state file, and how each kind is written, checked and read.
+
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "core/statefile/snap_file.h"
+
+namespace mge {
+
+enum class SnapSectionKind : u16 {
+    Raw,  // a record as it stands
+    End,
+    CommDevice,
+    Dma,
+    Egc,
+    Epson,
+    Event,
+    ExtendedMemory,
+    FloppyFiles,
+    SoundBoard,
+    UserCharacters,
+    Memory,
+    HardDiskFiles,
+};
+
+struct SnapSectionSpec {
+    std::string_view name;
+    SnapSectionKind kind;
+    bool (*write)(SnapFile& file);
+    SnapResult (*read)(SnapFile& file);
+    u32 size = 0;  // of a raw or memory section; that of any other follows from its data
+    u16 version = 0;
+};
+
+// In file order. The first is the machine's settings, by which all others are read.
+std::span<const SnapSectionSpec> snap_sections();
+
+// Looks at the section that the file has just reached, and changes nothing in the machine.
+SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& spec);
+
+// Whether a state of the present MachineSettings would be incomplete without the section.
+bool snap_section_is_required(const SnapSectionSpec& spec);
+
+// --- tagged_sections.cpp
+
+bool snap_write_dma(SnapFile& file);
+SnapResult snap_read_dma(SnapFile& file);
+bool snap_write_events(SnapFile& file);
+SnapResult snap_read_events(SnapFile& file);
+
+// --- disk_sections.cpp
+
+bool snap_write_floppies(SnapFile& file);
+SnapResult snap_check_floppies(SnapFile& file);
+SnapResult snap_read_floppies(SnapFile& file);
+bool snap_write_hard_disks(SnapFile& file);
+SnapResult snap_check_hard_disks(SnapFile& file);
+SnapResult snap_read_hard_disks(SnapFile& file);
+
+// --- sound_section.cpp
+
+bool snap_write_sound_board(SnapFile& file);
+SnapResult snap_read_sound_board(SnapFile& file);
+
+}  // namespace mge

@@ -1,0 +1,83 @@
+// Saving the machine at exit and offering it again at the next start.
+
+#include "frontend/host/resume.h"
+
+#include <string>
+
+#include "base/host_file.h"
+#include "base/path.h"
+#include "core/machine/machine.h"
+#include "core/statefile/state_file.h"
+#include "devices/key_state.h"
+#include "frontend/host/shell.h"
+
+namespace mge {
+
+namespace {
+
+constexpr std::size_t kReportSize = 1024;
+
+MessageBoxAnswer report_failure(std::string_view caption) {
+    msgbox_show("Couldn't restart", caption, kMsgBoxOk | kMsgBoxError);
+    return MessageBoxAnswer::No;
+}
+
+// Leaving the box without an answer is Cancel, since a machine that ran would be saved over the user's.
+MessageBoxAnswer ask_about_conflict(std::string_view report, std::string_view caption) {
+    const MessageBoxAnswer answer = msgbox_show("Conflict!\n\n" + std::string(report) + "\nContinue?",
+                                                caption, kMsgBoxYesNoCancel | kMsgBoxQuestion);
+    return answer == MessageBoxAnswer::Dismissed ? MessageBoxAnswer::Cancel : answer;
+}
+
+// A reset alone would keep the inserted disks, extended memory, the user's glyphs and the locked keys.
+void discard_half_loaded_machine() {
+    machine_destroy();
+    keys_init();
+    machine_create();
+    machine_reset();
+}
+
+}  // namespace
+
+Path app_resume_path(std::string_view extension) {
+    Path path = app_program_path;
+    path_cut_extension(path);
+    path.append(".");
+    path.append(extension);
+    return path;
+}
+
+bool app_save_resume(std::string_view extension) {
+    const bool saved = snap_save(app_resume_path(extension));
+    if (!saved) {
+        app_delete_resume(extension);
+    }
+    return saved;
+}
+
+void app_delete_resume(std::string_view extension) {
+    hf_delete(app_resume_path(extension));
+}
+
+MessageBoxAnswer app_load_resume(std::string_view extension, std::string_view caption,
+                                 OnConflict on_conflict) {
+    const Path path = app_resume_path(extension);
+    FixedText<kReportSize> report;
+    const SnapResult found = snap_check(path, report.bytes);
+    if ((found & ~kSnapImageChanged) != 0) {
+        return report_failure(caption);
+    }
+    if (found == kSnapImageChanged && on_conflict == OnConflict::Ask) {
+        if (const MessageBoxAnswer answer = ask_about_conflict(report, caption);
+            answer != MessageBoxAnswer::Yes) {
+            return answer;
+        }
+    }
+    if (snap_load(path) != kSnapOk) {
+        discard_half_loaded_machine();
+        return report_failure(caption);
+    }
+    return MessageBoxAnswer::Yes;
+}
+
+}  // namespace mge
