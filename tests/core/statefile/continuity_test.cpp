@@ -1,0 +1,143 @@
+// A resumed machine cannot be told from one that never stopped.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+#include "core/cpu/cpu.h"
+#include "core/memory/memory.h"
+#include "platform/memory/audio.h"
+#include "sound/stream/sound_stream.h"
+#include "state_rig.h"
+#include "support/audio.h"
+#include "support/port_script.h"
+
+namespace mge::test {
+namespace {
+
+class Continuity : public testing::TestWithParam<MachineKind> {};
+
+std::size_t digest(std::span<const u8> bytes) {
+    return std::hash<std::string_view>()({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+}
+
+// Runs some frames, and adds a line for each to a file: all that the guest and the user can see after it.
+void trace_frames(StateRig& rig, int frames, std::string_view file_name) {
+    std::ofstream trace(rig.dir / file_name, std::ios::app);
+    for (int i = 0; i < frames; ++i) {
+        rig.run_frames(1);
+        if (std::vector<s16> played; snd_frames_ready() >= platform::memory::audio_block_frames()) {
+            platform::memory::pull_audio_block(played);
+        }
+        const Picture picture = rig.picture();
+        trace << "clock " << cpu_now() << " ip " << cpu.ip << " hash " << rig.result16(0) << " memory "
+              << digest(guest_area(0, kRomShadow)) << " rom "
+              << digest(guest_area(kSecondRomBank, kRomAreaSize)) << " page "
+              << digest(guest_area(kSecondPage + kPlaneE, kPlaneSize)) << " extended "
+              << digest({cpu.extmem, cpu.extmem_size}) << " disk " << digest(read_file(rig.dir / "disk.d88"))
+              << " picture "
+              << digest({reinterpret_cast<const u8*>(picture.pixels.data()), 2 * picture.pixels.size()})
+              << '\n';
+    }
+}
+
+// The test's own process never has a machine, so each child starts from nothing.
+void in_fresh_process(const std::function<void()>& work) {
+    ASSERT_EXIT((work(), std::fflush(stdout), std::_Exit(testing::Test::HasFailure() ? 1 : 0)),
+                testing::ExitedWithCode(0), "");
+}
+
+// Without these the comparison would prove little.
+void expect_guest_was_busy(const StateRig& rig, Board board) {
+    const auto interrupts = [&rig](int request) { return rig.result16(16 + 2 * request); };
+    EXPECT_GT(rig.result16(4), 50) << "disk transfers";
+    for (const int request : {0, 2, 11, 13}) {
+        EXPECT_GT(interrupts(request), 50) << "request " << request;
+    }
+    if (board != Board::None) {
+        EXPECT_GT(board == Board::Amd98 ? interrupts(13) - 150 : interrupts(12), 50) << "the board's request";
+    }
+}
+
+TEST_P(Continuity, ABusyGuestResumedInFreshProcessesRunsAsIfItHadNeverStopped) {
+    constexpr int kRuns = 12;
+    constexpr int kFramesPerRun = 7;
+    StateRig rig(GetParam());
+    in_fresh_process([&] {
+        rig.start_busy_guest();
+        trace_frames(rig, kRuns * kFramesPerRun, "uninterrupted");
+        expect_guest_was_busy(rig, GetParam().board);
+    });
+    for (int run = 0; run < kRuns; ++run) {
+        in_fresh_process([&] {
+            if (run == 0) {
+                rig.start_busy_guest();
+            } else {
+                // The file alone says what machine this is.
+                machine_config.model.assign("VX");
+                machine_config.multiple = 4;
+                machine_config.ext_mb = 3;
+                machine_config.sound_board = static_cast<u8>(Board::Board26);
+                rig.power_on();
+                ASSERT_EQ(rig.check(), kSnapOk);
+                ASSERT_EQ(rig.load(), kSnapOk);
+            }
+            trace_frames(rig, kFramesPerRun, "resumed");
+            rig.save();
+        });
+    }
+
+    std::ifstream uninterrupted(rig.dir / "uninterrupted");
+    std::ifstream resumed(rig.dir / "resumed");
+    for (int frame = 0; frame < kRuns * kFramesPerRun; ++frame) {
+        std::string expected;
+        std::string actual;
+        ASSERT_TRUE(std::getline(uninterrupted, expected) && std::getline(resumed, actual));
+        ASSERT_EQ(actual, expected) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, Continuity, testing::ValuesIn(kMachineKinds),
+                         testing::PrintToStringParamName());
+
+TEST(ResumedSound, GoesOnAtTheSamePitchWhateverTheOutputRateIsNow) {
+    const PortScript extended = PortScript().extend();
+    const struct {
+        Board board;
+        PortScript script;
+        double hz;
+    } cases[] = {
+        {Board::None, PortScript().out(0x77, 0x76).out(0x73, {0x00, 0x10}).out(0x37, 6), 600},
+        {Board::Board14, PortScript().out(0x8C, {0x00, 0x80, 0x8C}).out(0x188, 0xFF), 830.6},
+        {Board::Board26, PortScript().psg_tone(kOpn, 1), kPsgToneHz},
+        {Board::Board86, PortScript(extended).fm_tone(kOpn, 4), kFmToneHz},
+        {Board::Board26And86, PortScript().fm_tone(0x088, 1), kFmToneHz},
+        {Board::Board26And86, PortScript().psg_tone(kOpn, 0), kPsgToneHz},
+        {Board::Board86Adpcm, PortScript().fm_tone(kOpn, 2), kFmToneHz},
+        {Board::Board118, PortScript(extended).fm_tone(kOpn, 5), kFmToneHz},
+        {Board::Speak, PortScript().fm_tone(kOpn, 3), kFmToneHz},
+        {Board::Spark, PortScript().fm_tone(0x588, 4), kFmToneHz},
+        {Board::Amd98, PortScript().psg_tone(0xD9, 1), kPsgToneHz},
+    };
+    for (const auto& [board, script, hz] : cases) {
+        SCOPED_TRACE(static_cast<int>(board));
+        StateRig rig({"", board});
+        rig.power_on();
+        script.run(rig);
+        rig.run_seconds(0.3);
+        rig.save();
+
+        machine_config.sample_rate = 44100;
+        rig.power_on();
+        ASSERT_EQ(rig.load(), kSnapOk);
+        EXPECT_LT(snd_frames_ready(), 3U) << "the time before the save is not played again";
+        const Signal heard = record_audio(rig, 0.3).left;
+        EXPECT_NEAR(heard.pitch(), hz, 1);
+        EXPECT_NEAR(heard.duration(), 0.3, 0.005);
+    }
+}
+
+}  // namespace
+}  // namespace mge::test
