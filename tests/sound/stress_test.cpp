@@ -9,6 +9,7 @@
 #include "platform/memory/audio.h"
 #include "sound/allocations.h"
 #include "sound/boards/board14.h"
+#include "sound/boards/mpu98.h"
 #include "sound/boards/opn_timers.h"
 #include "sound/generators/adpcm.h"
 #include "sound/generators/beeper.h"
@@ -16,12 +17,14 @@
 #include "sound/generators/pcm86.h"
 #include "sound/sound_rig.h"
 #include "storage/seek_sound.h"
+#include "support/patches.h"
 
 namespace mge::test {
 namespace {
 
-constexpr Board kAllBoards[] = {Board::None,         Board::Board14, Board::Board26, Board::Board86, Board::Board26And86,
-                                Board::Board86Adpcm, Board::Board118, Board::Speak,   Board::Spark,   Board::Amd98};
+constexpr Board kAllBoards[] = {Board::None,         Board::Board14,      Board::Board26,  Board::Board86,
+                                Board::Board26And86, Board::Board86Adpcm, Board::Board118, Board::Speak,
+                                Board::Spark,        Board::Amd98};
 
 // Sets every unit going, then writes and reads at random.
 PortScript traffic(std::mt19937& random, int accesses) {
@@ -37,21 +40,35 @@ PortScript traffic(std::mt19937& random, int accesses) {
         const Port port = kPorts[random() % std::size(kPorts)];
         script.regs(chip, {{random() % (i % 2 == 0 ? 0x12 : 0xC0), random() % 256}}).out(port, random());
         switch (random() % 16) {
-        case 0:
-            script.in(port).in(chip).in(chip + 2);
-            break;
-        case 1:
-            script.regs(chip, {{0x28, random() % 256}}).out(0xF44, 8 + random() % 3);
-            break;
-        case 2:
-            script.out(0x37, 6 + random() % 2).out(0x77, 0x70 + random() % 8);
-            break;
-        case 3:
-            script.out(0xA460, random() % 4 != 0 ? 1 : 0);
-            break;
-        default:
-            break;
+            case 0:
+                script.in(port).in(chip).in(chip + 2);
+                break;
+            case 1:
+                script.regs(chip, {{0x28, random() % 256}}).out(0xF44, 8 + random() % 3);
+                break;
+            case 2:
+                script.out(0x37, 6 + random() % 2).out(0x77, 0x70 + random() % 8);
+                break;
+            case 3:
+                script.out(0xA460, random() % 4 != 0 ? 1 : 0);
+                break;
+            default:
+                break;
         }
+    }
+    return script;
+}
+
+// Notes, bends and controllers in either mode, and now and then a reset.
+PortScript midi_traffic(std::mt19937& random, int messages) {
+    PortScript script;
+    for (int i = 0; i < messages; ++i) {
+        if (i % 100 == 0) {
+            script.out(kMpuCommand, 0xFF).out(kMpuCommand, i % 200 == 0 ? 0x3F : 0xFF);
+        }
+        const u8 status = (i % 2 == 0 ? 0x90 : 0x80 + random() % 7 * 0x10) + random() % 16;
+        script.out(kMpuCommand, 0xD0)
+            .out(kMpuData, {status, low_byte(random() % 128), low_byte(random() % 128)});
     }
     return script;
 }
@@ -110,6 +127,28 @@ TEST(SoundThreads, GuestsPlayWhileAnotherThreadRendersThroughResetsAndChangesOfR
         traffic(random, 2000).run(rig);
         buzz_set_volume(round);
         PortScript().out(0x40, 0xFF).run(rig);
+        audio.await_sound(rig);
+    }
+    rig.power_off();
+    EXPECT_EQ(audio.allocations_made(), 0U);
+}
+
+TEST(SoundThreads, GuestsSendMidiWhileAnotherThreadRendersThroughResetsAndChangesOfRate) {
+    SoundRig rig;
+    put_sine_bank(rig.dir);
+    rig.install(Board::None);
+    const AudioThread audio;
+    std::mt19937 random(4);
+    for (int round = 0; round < 9; ++round) {
+        machine_config.sample_rate = kAllRates[round % 3];
+        machine_sound_reinit_pending = round % 4 != 0;
+        machine_reset();
+        midi_traffic(random, 2000).run(rig);
+        CommStateBlock settings;
+        EXPECT_TRUE(mpu_device->message(CommMessage::GetState, &settings));
+        EXPECT_TRUE(mpu_device->message(CommMessage::SetState, &settings));
+        mpu_reset_device();
+        PortScript().out(kMpuCommand, 0xD0).out(kMpuData, {0x90, 0x45, 0x7F}).run(rig);
         audio.await_sound(rig);
     }
     rig.power_off();

@@ -1,6 +1,7 @@
 #include "support/patches.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "support/wav.h"
 #include "synth/gf1_patch.h"
@@ -51,6 +52,11 @@ PatchSample sine_sample() {
 void put_sine_bank(const TempDir& dir) {
     dir.put("sine.pat", patch_file({sine_sample()}));
     dir.put("timidity.cfg", "bank 0\n0 sine\ndrumset 0\n69 sine\n");
+}
+
+bool put_freepats_bank(const TempDir& dir) {
+    const std::string script = "python3 '" MGE_SOURCE_DIR "/tools/make_timidity_cfg.py' ";
+    return std::system((script + kFreepats + " '" + (dir / "timidity.cfg").string() + "'").c_str()) == 0;
 }
 
 }  // namespace mge::test

@@ -36,4 +36,9 @@ PatchSample sine_sample();
 // A "timidity.cfg" with that sample as program 0 and as drum 69.
 void put_sine_bank(const TempDir& dir);
 
+constexpr const char* kFreepats = "/etc/timidity/freepats.cfg";
+
+// The "timidity.cfg" that a first run gets. False when freepats is not installed.
+bool put_freepats_bank(const TempDir& dir);
+
 }  // namespace mge::test

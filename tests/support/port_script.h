@@ -20,6 +20,10 @@ class Rig;
 constexpr Port kOpn = 0x188;
 constexpr Port kOpnBank1 = kOpn + 4;
 
+// The MIDI interface with the default jumpers. The second port is also its status.
+constexpr Port kMpuData = 0xE0D0;
+constexpr Port kMpuCommand = kMpuData + 2;
+
 // What fm_tone and psg_tone sound.
 constexpr double kFmToneHz = 440.4;
 constexpr double kPsgToneHz = 440.1;

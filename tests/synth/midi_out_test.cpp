@@ -1,0 +1,149 @@
+// MIDI on the whole machine: from a guest's port writes to what the host plays.
+
+#include "sound/boards/mpu98.h"
+#include "sound/sound_rig.h"
+#include "synth/synth_rig.h"
+
+namespace mge::test {
+namespace {
+
+PortScript uart(const Bytes& bytes) {
+    return PortScript().out(kMpuCommand, 0x3F).in(kMpuData).out(kMpuData, bytes);
+}
+
+class MidiOut : public testing::Test, public SoundRig {
+protected:
+    MidiOut() { put_sine_bank(dir); }
+
+    Recording hear_bytes(const Bytes& bytes) { return hear_after(PortScript().out(kMpuData, bytes)); }
+
+    static CommStateBlock state() {
+        CommStateBlock block;
+        EXPECT_TRUE(mpu_device->message(CommMessage::GetState, &block));
+        return block;
+    }
+};
+
+TEST_F(MidiOut, AGuestPlaysBendsAndEndsANoteAtEveryRate) {
+    for (const u16 rate : kAllRates) {
+        install(Board::Board86, rate);
+        EXPECT_EQ(uart({0x90, 0x45, 0x7F}).run(*this), Bytes{0xFE});
+        expect_tone(hear_bytes({}), Side::Both, 440);
+        expect_tone(hear_bytes({0xE0, 0x00, 0x00}), Side::Both, 392);
+        EXPECT_EQ(hear_bytes({0x80, 0x45, 0x00}).left.part(0.02, 1).peak(), 0);
+    }
+}
+
+TEST_F(MidiOut, ATimingByteOf200DelaysATracksNoteByASecond) {
+    machine_config.mpu_jumpers = 0x80;
+    install(Board::None);
+    const PortScript start =
+        PortScript().out(kMpuCommand, 0xEC).out(kMpuData, 1).out(kMpuCommand, 0x0A).in(kMpuData).in(kMpuData);
+    const Signal heard =
+        hear(start, 1.5, PortScript().in(kMpuData).out(kMpuData, {200, 0x90, 0x45, 0x7F})).left;
+    // The first request comes with the first tick.
+    EXPECT_NEAR(1.5 - heard.duration(), 1.005, 0.001);
+    EXPECT_NEAR(heard.part(1.1, 1.5).pitch(), 440, 0.2);
+}
+
+TEST_F(MidiOut, WithoutAToneBankThereIsNoBoard) {
+    std::filesystem::remove(dir / "timidity.cfg");
+    install(Board::None);
+    EXPECT_EQ(uart({0x90, 0x45, 0x7F}).in(kMpuCommand).run(*this), (Bytes{0xFF, 0xFF}));
+}
+
+TEST_F(MidiOut, TheByteStreamIsCutIntoMessages) {
+    const struct {
+        Bytes bytes;
+        std::vector<u32> results;
+    } cases[] = {
+        {{0x90, 0x3C, 0xF8, 0x40, 0x3E, 0x40}, {0, 0, 1, 3, 0, 3}},
+        {{0x90, 0x3C, 0x40, 0xD0, 0x10, 0x20, 0x30}, {0, 0, 3, 0, 2, 2, 2}},
+        {{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0xF7}, {0, 0, 0, 0, 0, 6, 1}},
+        {{0xF2, 1, 2, 0xF3, 1, 0xF6, 0xF1, 1, 0xF1, 0x7F, 1, 0xF7}, {0, 0, 3, 0, 2, 1, 0, 2, 0, 0, 0, 4}},
+    };
+    install(Board::None);
+    mpu_open_device();
+    const auto write = [](u8 byte) { return mpu_device->write(byte); };
+    for (const auto& [bytes, expected] : cases) {
+        std::vector<u32> results;
+        std::ranges::transform(bytes, std::back_inserter(results), write);
+        EXPECT_EQ(results, expected);
+    }
+    write(0xF0);
+    std::ranges::for_each(Bytes(1023), write);
+    EXPECT_EQ(write(0xF7), 1U) << "the message was too long, and is dropped";
+}
+
+TEST_F(MidiOut, ChannelSettingsAreSavedAndReplayedButPanicSilences) {
+    install(Board::None);
+    uart({0xB1, 123, 0, 32, 5, 10, 0, 74, 9, 2, 77, 0xE1, 0, 0, 0xC1, 3, 0, 0xD1, 4, 0xC2, 1}).run(*this);
+    CommStateBlock saved = state();
+    constexpr u8 no = 0xFF;
+    EXPECT_EQ(saved.total_size(), 528U);
+    EXPECT_EQ(Bytes(&saved.payload[32], &saved.payload[56]),
+              (Bytes{0, 4, 0, 0, 77, 5, 0, no, no, 0, 127, 0, 0, 0, 0, no, no, no, no, no, no, no, 9, no}));
+
+    install(Board::None, 22050);
+    uart({}).run(*this);
+    for (CommStateBlock bad :
+         {CommStateBlock{{'M', 'I', 'D', 'X'}, saved.payload}, {saved.tag, Bytes(511)}}) {
+        EXPECT_FALSE(mpu_device->message(CommMessage::SetState, &bad));
+    }
+    EXPECT_EQ(state().payload, Bytes(512, no));
+    EXPECT_TRUE(mpu_device->message(CommMessage::SetState, &saved));
+    expect_tone(hear_bytes({0x91, 0x45, 0x7F, 0x92, 0x45, 0x7F}), Side::Left, 392);
+
+    mpu_reset_device();
+    EXPECT_EQ(hear_bytes({}).left.peak(), 0);
+    EXPECT_EQ(state().payload, saved.payload);
+}
+
+// ---- With a real set of patches, configured as for a first run ----
+
+int instrument_count(const ToneBank& bank) {
+    const auto loaded = [](const Gf1InstrumentPtr& instrument) { return instrument != nullptr; };
+    return std::ranges::count_if(bank.tones.instruments, loaded) +
+           std::ranges::count_if(bank.drums.instruments, loaded);
+}
+
+TEST(Freepats, AGuestsPianoA4IsHeardAt440Hz) {
+    SoundRig rig;
+    ASSERT_TRUE(put_freepats_bank(rig.dir));
+    rig.install(Board::Board86);
+    const Signal heard = rig.hear_after(uart({0x90, 0x45, 0x7F})).left;
+    const double level = heard.level_at(440);
+    EXPECT_GT(level, 500);
+    for (const double other : {220.0, 415.3, 436.0, 444.0, 466.2, 880.0}) {
+        EXPECT_LT(heard.level_at(other), level) << other;
+    }
+}
+
+TEST(Freepats, EveryProgramPlaysItsExtremeNotesAndEveryDrumKeepsItsPitch) {
+    SynthRig rig;
+    // Without the script's tuning, some drums are stretched beyond what a position can count.
+    rig.load_config(std::string("source ") + kFreepats);
+    EXPECT_EQ(instrument_count(*rig.bank), 128);
+
+    ASSERT_TRUE(put_freepats_bank(rig.dir));
+    for (const u32 rate : {11025, 22050, 44100}) {
+        rig.load(rate);
+        EXPECT_EQ(instrument_count(*rig.bank), 128);
+        for (u8 number = 0; number < 128; ++number) {
+            SCOPED_TRACE(int{number});
+            midisynth_reset(*rig.synth);
+            rig.send({{0xC0, number, 0}, {0x90, 0, 127}, {0x90, 125, 127}, {0x90, 127, 127}});
+            EXPECT_EQ(rig.render(rate).left.peak() > 100, rig.bank->tones.instruments[number] != nullptr);
+            rig.send({{0xB0, 123, 0}});
+            rig.render(rate / 4);
+            if (const Gf1InstrumentPtr& drum = rig.bank->drums.instruments[number]) {
+                EXPECT_NEAR(1.0 * drum->fixed_frequency / drum->samples[0].root_frequency, 1, 0.03);
+                rig.send({{0xB0, 120, 0}, {0x99, number, 127}});
+                EXPECT_GT(rig.render(rate).left.part(0.002, 1).peak(), 100);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mge::test

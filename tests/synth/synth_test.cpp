@@ -1,0 +1,263 @@
+// The synthesizer, from MIDI messages to frames.
+
+#include <cmath>
+#include <numeric>
+
+#include "synth/synth_rig.h"
+
+namespace mge::test {
+namespace {
+
+using testing::ElementsAre;
+using Messages = std::initializer_list<std::array<u8, 3>>;
+
+// The sine patch's peak at full velocity and the default volume: 32000 x 131/128 x 90/128 x (127/128)^3 / 2.
+constexpr double kSinePeak = 11245;
+
+class Synth : public testing::Test, public SynthRig {
+protected:
+    Synth() {
+        put_sine_bank(dir);
+        load();
+    }
+
+    void gs(std::array<u8, 3> address, const Bytes& values, u8 device = 0x10) {
+        Bytes message{0xF0, 0x41, device, 0x42, 0x12, address[0], address[1], address[2], 0x00, 0xF7};
+        message.insert(message.end() - 2, values.begin(), values.end());
+        midisynth_sysex(*synth, message);
+    }
+};
+
+TEST_F(Synth, PitchFollowsTheNoteAndTheBendAtEveryRate) {
+    const struct {
+        Messages messages;
+        double semitones;
+    } cases[] = {
+        {{}, 0},
+        {{{0xE0, 0, 0}}, -2},
+        {{{0xE0, 0, 0x50}}, 0.5},
+        {{{0xE1, 0, 0}}, 0},
+        {{{0xB0, 6, 99}, {0xE0, 127, 127}}, 24 - 1 / 64.0},
+        {{{0xB0, 101, 1}, {0xB0, 6, 12}, {0xE0, 0, 0}}, -2},
+        {{{0xB0, 100, 1}, {0xB0, 6, 12}, {0xE0, 0, 0}}, -2},
+        {{{0xE0, 0, 0}, {0xB0, 121, 0}, {0xB0, 126, 0}, {0x90, 76, 127}}, 7},
+    };
+    for (const u32 rate : {11025, 22050, 44100}) {
+        load(rate);
+        for (const auto& [messages, semitones] : cases) {
+            midisynth_reset(*synth);
+            send({{0x90, 69, 127}});
+            send(messages);
+            EXPECT_NEAR(12 * std::log2(settled().left.pitch() / 440), semitones, 0.01) << rate;
+        }
+    }
+}
+
+TEST_F(Synth, LevelsFollowVelocityVolumePanAndPressure) {
+    const struct {
+        Messages before, after;
+        double left, right;
+    } cases[] = {
+        {{}, {}, 1, 1},
+        {{{0xB0, 10, 4}}, {}, 1, 0},
+        {{{0xB0, 10, 123}}, {}, 0, 1},
+        {{{0xB0, 10, 31}}, {}, 1, 0.5},
+        {{{0xB0, 10, 111}}, {}, 0.25, 1},
+        {{}, {{0xB0, 10, 0}}, 1, 1},
+        {{{0xB0, 11, 64}}, {{0xB0, 7, 45}}, 0.252, 0.252},
+        {{}, {{0xA0, 69, 32}, {0xA0, 70, 1}}, 0.252, 0.252},
+        {{}, {{0xD0, 32, 0}}, 0.252, 0.252},
+        {{{0xB0, 7, 1}, {0xB0, 121, 0}}, {{0xB0, 11, 127}}, 1, 1},
+        {{{0xC0, 1, 0}}, {}, 0, 0},
+        {{}, {{0x90, 69, 0}}, 0, 0},
+        {{}, {{69, 0, 0}}, 0, 0},
+    };
+    for (const auto& [before, after, left, right] : cases) {
+        midisynth_reset(*synth);
+        send(before);
+        send({{0x90, 69, 127}});
+        send(after);
+        const Recording heard = settled();
+        EXPECT_NEAR(heard.left.peak() / kSinePeak, left, 0.003) << left;
+        EXPECT_NEAR(heard.right.peak() / kSinePeak, right, 0.003);
+    }
+}
+
+TEST_F(Synth, ThePedalHoldsNotesAndTheChannelModesEndThem) {
+    send({{0x90, 60, 99}, {0x90, 62, 99}, {0x91, 64, 99}, {0xB0, 64, 1}, {0x80, 60, 0}});
+    settled();
+    EXPECT_THAT(notes_in(VoiceState::Sustained), ElementsAre(60));
+    send({{0xB0, 64, 0}});
+    EXPECT_THAT(notes_in(VoiceState::Released), ElementsAre(60));
+    send({{0xB0, 123, 0}});
+    EXPECT_THAT(notes_in(VoiceState::Released), ElementsAre(60, 62));
+    send({{0x90, 62, 99}});
+    EXPECT_THAT(notes_in(VoiceState::RampingOut), ElementsAre(62));
+    send({{0xB0, 126, 0}, {0x90, 65, 99}, {0xB0, 127, 0}, {0x90, 67, 99}});
+    EXPECT_THAT(notes_in(VoiceState::On), ElementsAre(64, 65, 67));
+    settled();
+    send({{0xB0, 120, 0}, {0xB1, 120, 0}});
+    EXPECT_EQ(render(100).left.part(20.0 / 44100, 1).peak(), 0);
+    EXPECT_TRUE(midisynth_render(*synth, 1).empty());
+}
+
+TEST_F(Synth, ANoteBeyondTheVoicesTakesTheQuietestWhoseKeyIsUp) {
+    for (u8 note = 0; note < 25; ++note) {
+        send({{0x90, note, static_cast<u8>(note == 2 ? 1 : note == 5 || note == 7 ? 50 : 100)}});
+    }
+    settled();
+    send({{0x80, 3, 0}, {0x80, 5, 0}, {0xB0, 64, 127}, {0x80, 7, 0}, {0x90, 100, 1}, {0x90, 101, 1}});
+    std::vector<int> expected(24);
+    std::iota(expected.begin(), expected.end(), 0);
+    expected[7] = 100;
+    expected[5] = 101;
+    std::erase(expected, 3);
+    EXPECT_EQ(notes_in(VoiceState::On), expected);
+}
+
+TEST_F(Synth, ANoteGetsTheSampleThatCoversItOrTheNearest) {
+    const auto sample = [](u32 low, u32 root, u32 high) {
+        return PatchSample{
+            .data = Bytes(8), .low_frequency = low, .high_frequency = high, .root_frequency = root};
+    };
+    load_patch(patch_file(
+        {sample(100'000, 110'000, 440'000), sample(440'000, 440'000, 500'000), sample(0, 1'320'000, 0)}));
+    send({{0x90, 69, 1}, {0x90, 70, 1}, {0x90, 81, 1}, {0x90, 82, 1}, {0x90, 0, 1}});
+    std::vector<int> picked;
+    for (const SynthVoice& voice : std::span(synth->voices).first(5)) {
+        picked.push_back(voice.sample - bank->tones.instruments[0]->samples.data());
+    }
+    EXPECT_THAT(picked, ElementsAre(0, 1, 1, 2, 0));
+}
+
+TEST_F(Synth, GsAndGmMessagesSetPartsVolumeAndReset) {
+    const auto sounds = [this](u8 channel, u8 note) {
+        send({{static_cast<u8>(0x90 | channel), note, 127}});
+        const double level = settled().left.peak() / kSinePeak;
+        send({{static_cast<u8>(0xB0 | channel), 120, 0}});
+        return std::round(100 * level) / 100;
+    };
+    EXPECT_EQ(sounds(9, 69), 1);
+    EXPECT_EQ(sounds(9, 60), 0);  // there is no such drum
+    gs({0x40, 0x10, 0x15}, {0});
+    EXPECT_EQ(sounds(9, 60), 1);
+    send({{0xB9, 121, 0}});
+    EXPECT_EQ(sounds(9, 60), 0);
+
+    gs({0x40, 0x19, 0x14}, {0, 2});
+    gs({0x40, 0x19, 0x15}, {3});
+    gs({0x40, 0x1A, 0x01}, {1});
+    gs({0x40, 0x00, 0x04}, {32});
+    gs({0x40, 0x00, 0x7F}, {0}, 0x11);
+    EXPECT_EQ(sounds(8, 60), 0);
+    EXPECT_EQ(sounds(8, 69), 0.25);
+    EXPECT_EQ(sounds(10, 69), 0);
+
+    for (const Bytes& reset : {Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x02, 0xF7},
+                               {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7},
+                               {0xF0, 0x41, 0x10, 0x42, 0x12, 0x00, 0x00, 0x7F, 0x00, 0x01, 0xF7}}) {
+        gs({0x40, 0x00, 0x04}, {32});
+        send({{0x90, 60, 127}});
+        midisynth_sysex(*synth, reset);
+        EXPECT_EQ(sounds(8, 69), 1);
+    }
+}
+
+// The sample is a ramp, so that each frame tells the position that it was read at.
+TEST_F(Synth, LoopsAreWalkedRightlyAtAnyStep) {
+    constexpr int kLength = 60;
+    std::vector<s16> ramp;
+    for (int i = 0; i <= kLength; ++i) {
+        ramp.push_back(500 * i);
+    }
+    const auto forwards = [](double at) { return at <= 20 ? at : 10 + std::fmod(at - 10, 10); };
+    const auto to_and_fro = [](double at) {
+        return at <= 20 ? at : 20 - std::abs(std::fmod(at - 10, 20) - 10);
+    };
+    const auto once = [](double at) { return at <= kLength ? at : 0; };
+    const struct {
+        u8 modes;
+        u32 loop_end;
+        double (*position)(double);
+    } cases[] = {{kModeLooping, 20, forwards},
+                 {kModeLooping | kModeBidirectional, 20, to_and_fro},
+                 {0, 20, once},
+                 {kModeLooping, 10, once},
+                 {kModeLooping | kModeBidirectional, 5, once}};
+    for (const auto& [modes, loop_end, position] : cases) {
+        for (const u8 note : {57, 76, 115, 126}) {
+            load_patch(
+                patch_file({{pcm16_bytes(ramp), static_cast<u8>(kMode16Bit | modes), 20, 2 * loop_end}}));
+            send({{0x90, note, 127}});
+            const double step = synth->voices[0].increment / 4096.0;
+            const double scale = 500 * synth->voices[0].left_level / 8192.0;
+            const std::vector<s16> heard = render(120, 7).left.samples;
+            for (std::size_t i = 0; i < heard.size(); ++i) {
+                const double at = i * step;
+                const bool on_seam = modes == kModeLooping && std::fmod(at, 10) == 0;
+                if (!on_seam && std::abs(at - kLength - 0.5) > 0.5) {
+                    ASSERT_NEAR(heard[i] / scale, position(at), 0.02)
+                        << int{modes} << " " << int{note} << " " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Synth, ALoopWithoutAnEnvelopePlaysOutAfterTheRelease) {
+    load_patch(patch_file({sine_sample()}), "strip=env");
+    send({{0x90, 69, 127}});
+    EXPECT_NEAR(render(44100 * 5 / 2).left.duration(), 2.5, 0.001);
+    send({{0x80, 69, 0}});
+    EXPECT_NEAR(render(44100).left.duration(), 0.5, 0.001);
+}
+
+TEST_F(Synth, TheEnvelopeRisesFallsHoldsAndEndsWhateverTheBlocks) {
+    // A rate of 90h moves 16 x 8 x 352 of the 2^24 in every 22 frames.
+    constexpr double kSecondsPerOffset = 65536.0 / (16 * 8 * 352) * 22 / 44100;
+    const PatchSample steady{.data = Bytes(100, 0x7F),
+                             .modes = kModeLooping | kModeEnvelope,
+                             .loop_end = 50,
+                             .envelope_rates = {0x90, 0x90, 0x90, 0x90, 0x90, 0x90},
+                             .envelope_offsets = {254, 254, 190, 126, 126, 0}};
+    dir.put("sine.pat", patch_file({steady}));
+    for (const u32 rate : {11025, 44100}) {
+        load(rate);
+        send({{0x90, 69, 127}});
+        const Signal held = render(rate).left;
+        const auto decibels_at = [&](double offsets) {
+            return 20 * std::log10(1.0 * held.samples[offsets * kSecondsPerOffset * rate] / held.peak());
+        };
+        EXPECT_NEAR(decibels_at(127), -12, 0.5);
+        EXPECT_NEAR(decibels_at(254), 0, 0.5);
+        EXPECT_NEAR(decibels_at(254 + 64), -6, 0.5);
+        EXPECT_NEAR(decibels_at(1000), -6, 0.2);
+        send({{0x80, 69, 0}});
+        EXPECT_NEAR(render(rate).left.duration(), 190 * kSecondsPerOffset, 0.005);
+        send({{0x90, 69, 127}});
+        EXPECT_TRUE(render(rate, 1).left.samples == held.samples);
+    }
+}
+
+TEST_F(Synth, ASilencedVoiceFadesOver20Frames) {
+    load_patch(patch_file({{.data = Bytes(100, 0x7F), .modes = 0}}));
+    send({{0xB0, 10, 31}, {0x90, 69, 127}});
+    const double level = render(1).left.peak();
+    send({{0xB0, 120, 0}});
+    const Recording heard = render(30);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_NEAR(heard.left.samples[i] / level, std::max(19 - i, 0) / 20.0, 0.002);
+        EXPECT_NEAR(heard.right.samples[i] / level, std::max(19 - i, 0) / 40.0, 0.002);
+    }
+}
+
+TEST_F(Synth, ManyLoudVoicesClipAndDoNotWrapRound) {
+    load_patch(patch_file({{.data = Bytes(100, 0x7F), .modes = 0}}), "amp=400");
+    for (u8 note = 0; note < 12; ++note) {
+        send({{0x90, note, 127}});
+    }
+    EXPECT_THAT(render(2).left.samples, ElementsAre(32767, 32767));
+}
+
+}  // namespace
+}  // namespace mge::test
