@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
+#include <optional>
 
 namespace mge {
 
@@ -28,17 +28,24 @@ std::array<float, kSize> powers_of_two(int first_step, double steps_in_an_octave
 const auto kCoarseBend = powers_of_two<2 * kWidestBend>(-kWidestBend, 12);
 const auto kFineBend = powers_of_two<64>(0, 12 * 64);
 
-// The channel's voices that are not free.
-auto voices_of(MidiSynth& synth, const MidiChannel& channel) {
-    return synth.voices | std::views::filter([&channel](const SynthVoice& voice) {
-               return voice.state != VoiceState::Free && voice.channel == &channel;
-           });
+bool is_sounding(const SynthVoice& voice) {
+    return voice.state != VoiceState::Free;
+}
+
+template <typename Action>
+void for_voices_of(MidiSynth& synth, const MidiChannel& channel, Action action) {
+    for (SynthVoice& voice : synth.voices) {
+        if (is_sounding(voice) && voice.channel == &channel) {
+            action(voice);
+        }
+    }
 }
 
 // The first voice whose key is down: that key, or without one any key.
 SynthVoice* find_key(MidiSynth& synth, const MidiChannel& channel, std::optional<u8> note) {
-    for (SynthVoice& voice : voices_of(synth, channel)) {
-        if (voice.state == VoiceState::On && voice.note == note.value_or(voice.note)) {
+    for (SynthVoice& voice : synth.voices) {
+        if (voice.state == VoiceState::On && voice.channel == &channel &&
+            voice.note == note.value_or(voice.note)) {
             return &voice;
         }
     }
@@ -62,11 +69,11 @@ void synthvoice_update_pan_level(SynthVoice& voice) {
 void midisynth_update_channel_level(MidiSynth& synth, MidiChannel& channel) {
     const s32 master_level = 128 * synth.master_volume;
     channel.level = channel.volume * channel.expression * master_level >> 14;
-    for (SynthVoice& voice : voices_of(synth, channel)) {
+    for_voices_of(synth, channel, [](SynthVoice& voice) {
         if (voice.is_held()) {
             synthvoice_update_pan_level(voice);
         }
-    }
+    });
 }
 
 void midisynth_update_levels(MidiSynth& synth) {
@@ -85,9 +92,7 @@ void synthvoice_update_increment(SynthVoice& voice) {
 void bend_pitch(MidiSynth& synth, MidiChannel& channel, s32 bend) {
     const s32 distance = (bend - midi::kBendCentre) * channel.bend_range;  // in 8192ths of a semitone
     channel.bend_factor = kFineBend[distance >> 7 & 63] * kCoarseBend[(distance >> 13) + kWidestBend];
-    for (SynthVoice& voice : voices_of(synth, channel)) {
-        synthvoice_update_increment(voice);
-    }
+    for_voices_of(synth, channel, synthvoice_update_increment);
 }
 
 // ---- Notes ----
@@ -162,11 +167,11 @@ SynthVoice* take_voice(MidiSynth& synth) {
 }
 
 void midisynth_note_on(MidiSynth& synth, const MidiChannel& channel, u8 note, u8 velocity) {
-    for (SynthVoice& voice : voices_of(synth, channel)) {
+    for_voices_of(synth, channel, [&](SynthVoice& voice) {
         if (channel.mono || voice.note == note) {
             synthvoice_ramp_out(voice);
         }
-    }
+    });
     if (SynthVoice* voice = take_voice(synth)) {
         synthvoice_start(synth, channel, *voice, note, velocity);
     }
@@ -190,11 +195,11 @@ void press_key(MidiSynth& synth, const MidiChannel& channel, std::optional<u8> n
 }
 
 void release_voices(MidiSynth& synth, const MidiChannel& channel, VoiceState state) {
-    for (SynthVoice& voice : voices_of(synth, channel)) {
+    for_voices_of(synth, channel, [state](SynthVoice& voice) {
         if (voice.state == state) {
             synthvoice_release(voice);
         }
-    }
+    });
 }
 
 // ---- Channels ----
@@ -240,7 +245,7 @@ void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 va
             release_voices(synth, channel, VoiceState::Sustained);
             break;
         case midi::kAllSoundOff:
-            std::ranges::for_each(voices_of(synth, channel), synthvoice_ramp_out);
+            for_voices_of(synth, channel, synthvoice_ramp_out);
             break;
         case midi::kResetControllers:
             midisynth_reset_controllers(channel);
@@ -390,14 +395,13 @@ void midisynth_sysex(MidiSynth& synth, std::span<const u8> message) {
 }
 
 std::span<const MixFrame> midisynth_render(MidiSynth& synth, std::size_t count) {
-    const auto sounds = [](const SynthVoice& voice) { return voice.state != VoiceState::Free; };
-    if (count == 0 || std::ranges::none_of(synth.voices, sounds)) {
+    if (count == 0 || std::ranges::none_of(synth.voices, is_sounding)) {
         return {};
     }
     const auto sums = std::span(synth.sums).first(std::min(count, MidiSynth::kFrameCapacity));
     std::ranges::fill(sums, VoiceSums{});
     for (SynthVoice& voice : synth.voices) {
-        if (sounds(voice)) {
+        if (is_sounding(voice)) {
             synthvoice_render(voice, sums, synth.voice_buffer);
         }
     }
