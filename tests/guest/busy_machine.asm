@@ -67,10 +67,7 @@ MIDI_COMMAND    equ     0E0D2h
         OUTB    7Ch, 80h
         OUTW    4A4h, 286Ch             ; a raster operation of source, destination and pattern
 
-        OUTB    18Eh, 36h               ; the timers of the PC-9801-14 and the AMD-98
-        OUTB    18Ch, 00h
-        OUTB    18Ch, 08h
-        OUTB    0DEh, 36h
+        OUTB    0DEh, 36h               ; the AMD-98's timer
         OUTB    0DCh, 00h
         OUTB    0DCh, 30h
         OUTB    0A460h, 01h             ; the OPNA's extension
@@ -78,6 +75,14 @@ MIDI_COMMAND    equ     0E0D2h
         REGISTER OPN, 26h, 0C0h
         REGISTER OPN + 4, 04h, 08h      ; ADPCM: a short sample
         REGISTER OPN + 4, 0Ah, 40h
+        in      al, 8Eh
+        cmp     al, 08h
+        jne     .no_board14
+        OUTB    18Eh, 36h               ; the PC-9801-14's timer has the ports of an OPNA's second bank
+        OUTB    18Ch, 00h
+        OUTB    18Ch, 08h
+        mov     byte [has_board14], 1
+.no_board14:
         OUTB    0A468h, 22h             ; the 86's PCM: interrupt at 128 bytes, then play
         OUTB    0A46Ah, 00h
         OUTB    0A468h, 0A2h
@@ -231,6 +236,8 @@ use_sound:
         STIR_PORT OPN + 4
         test    al, 20h                 ; the ADPCM sample has ended
         jnz     .playing
+        cmp     byte [has_board14], 0
+        jne     .playing
         REGISTER OPN + 4, 00h, 80h
 .playing:
         STIR_PORT 0A466h
@@ -244,6 +251,9 @@ use_sound:
         STIR_PORT MIDI_COMMAND
         sti
         ret
+
+has_board14:
+        db      0
 
 serve_sound:
         STIR_PORT OPN

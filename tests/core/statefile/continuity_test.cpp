@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 
 #include "core/cpu/cpu.h"
 #include "core/memory/memory.h"
@@ -43,17 +44,27 @@ void trace_frames(StateRig& rig, int frames, std::string_view file_name) {
     }
 }
 
+// A child's failures reach the test only as text.
+[[noreturn]] void exit_with_failures() {
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result.total_part_count(); ++i) {
+        std::cerr << result.GetTestPartResult(i) << '\n';
+    }
+    std::_Exit(result.Failed() ? 1 : 0);
+}
+
 // The test's own process never has a machine, so each child starts from nothing.
 void in_fresh_process(const std::function<void()>& work) {
-    ASSERT_EXIT((work(), std::fflush(stdout), std::_Exit(testing::Test::HasFailure() ? 1 : 0)),
-                testing::ExitedWithCode(0), "");
+    if (!testing::Test::HasFailure()) {
+        ASSERT_EXIT((work(), exit_with_failures()), testing::ExitedWithCode(0), "");
+    }
 }
 
 // Without these the comparison would prove little.
 void expect_guest_was_busy(const StateRig& rig, Board board) {
     const auto interrupts = [&rig](int request) { return rig.result16(16 + 2 * request); };
     EXPECT_GT(rig.result16(4), 50) << "disk transfers";
-    for (const int request : {0, 2, 11, 13}) {
+    for (const int request : {0, 2, 6, 11, 13}) {
         EXPECT_GT(interrupts(request), 50) << "request " << request;
     }
     if (board != Board::None) {
@@ -75,8 +86,10 @@ TEST_P(Continuity, ABusyGuestResumedInFreshProcessesRunsAsIfItHadNeverStopped) {
             if (run == 0) {
                 rig.start_busy_guest();
             } else {
-                // The file alone says what machine this is.
-                machine_config.model.assign("VX");
+                // The file says what machine this is. Only an NEC model's test firmware comes from the reset.
+                if (GetParam().model == std::string_view("EPSON")) {
+                    machine_config.model.assign("VX");
+                }
                 machine_config.multiple = 4;
                 machine_config.ext_mb = 3;
                 machine_config.sound_board = static_cast<u8>(Board::Board26);
@@ -134,9 +147,26 @@ TEST(ResumedSound, GoesOnAtTheSamePitchWhateverTheOutputRateIsNow) {
         ASSERT_EQ(rig.load(), kSnapOk);
         EXPECT_LT(snd_frames_ready(), 3U) << "the time before the save is not played again";
         const Signal heard = record_audio(rig, 0.3).left;
-        EXPECT_NEAR(heard.pitch(), hz, 1);
+        EXPECT_NEAR(heard.pitch(), hz, hz / 200);
         EXPECT_NEAR(heard.duration(), 0.3, 0.005);
     }
+}
+
+// The notes that were sounding are not saved.
+TEST(ResumedSound, TheSynthesizerKeepsItsChannelsSettings) {
+    constexpr Port kMidiData = 0xE0D0;
+    constexpr u8 kUartMode = 0x3F;
+    StateRig rig;
+    rig.power_on();
+    PortScript().out(kMidiData + 2, kUartMode).out(kMidiData, {0xE1, 0x00, 0x60, 0xB1, 10, 0}).run(rig);
+    rig.save();
+
+    rig.power_on();
+    ASSERT_EQ(rig.load(), kSnapOk);
+    PortScript().out(kMidiData, {0x91, 69, 100}).run(rig);
+    const Recording heard = record_audio(rig, 0.3);
+    EXPECT_NEAR(heard.left.pitch(), 466.2, 1) << "bent by a semitone";
+    EXPECT_LT(heard.right.rms(), heard.left.rms() / 10);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sound/boards/sound_board.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"
+#include "support/patches.h"
 #include "support/rig.h"
 #include "support/state_image.h"
 #include "video/crtc.h"
@@ -55,6 +56,7 @@ public:
         machine_config.charger_level = kChipLevelEgc;
         machine_config.real_palette = true;
         machine_config.latency_ms = 100;
+        put_sine_bank(dir);
     }
 
     // Switches on, with a new disk in the first drive, and starts tests/guest/busy_machine.asm.
