@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace mge::platform {
@@ -47,9 +48,17 @@ struct HandheldKeys {
 };
 constexpr HandheldKeys kHandheldKeys{0x26, 0x28, 0x25, 0x27, 0xC1, 0xC2, 0xC3, 0xC4};
 
+struct Icon {
+    int width;
+    int height;
+    std::span<const std::uint8_t> colours;  // blue, green and red for each pixel, top row first
+    std::span<const std::uint8_t> opacity;  // one byte for each pixel
+};
+
 // The window starts active. When there can be none, says why on standard error and answers false.
 bool window_create(std::string_view title);
 void window_destroy();
+void window_set_icon(const Icon& icon);
 // A Deactivate and then an Activate message follow, also when the host ignores the request.
 void window_minimize();
 

@@ -5,6 +5,7 @@
 #include "core/cpu/cpu.h"
 #include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
+#include "frontend/host/frame_batches.h"
 #include "support/rig.h"
 
 namespace mge::test {
@@ -63,6 +64,23 @@ TEST(Shell, FramesFollowRealTimeOrRunFreeAndAreSkippedAsAsked) {
         EXPECT_NEAR(pace.frames, c.frames, 3) << c.settings << ' ' << c.frame_ms;
         EXPECT_NEAR(pace.drawn, c.drawn, 3) << c.settings << ' ' << c.frame_ms;
     }
+}
+
+TEST(Shell, PacingDoesNotWaitForTheFramesThatRanFree) {
+    Rig rig;
+    host_config.no_wait = true;
+    rig.power_on();
+    for (int turn = 0; turn < 100; ++turn) {
+        app_run_turn();
+    }
+    host_config.no_wait = false;
+    app_run_turn();
+
+    const u32 start = platform::tick_ms();
+    for (const u32 clock = cpu_now(); cpu_now() == clock;) {
+        app_run_turn();
+    }
+    EXPECT_LT(platform::tick_ms() - start, 60U);
 }
 
 TEST(Shell, TheMachineStandsStillWhileTheWindowIsInactive) {

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "support/disk_images.h"
 #include "support/program.h"
 
 namespace mge::test {
@@ -35,6 +36,39 @@ TEST(Window, BothProgramsShowTheRequestForADisk) {
         EXPECT_TRUE(eventually([&] { return x.screenshot() == expected; })) << which.name << program.output();
         process.signal(which.shift_jis ? SIGINT : SIGTERM);
         EXPECT_EQ(process.wait(), 0) << program.output();
+    }
+}
+
+TEST(Window, RealKeysAndTapsReachTheGuest) {
+    const XServer x;
+    Program program;
+    const fs::path image = program.dir / "keys.thd";
+    write_file(image, make_thd(kSmallHardDisk, guest_program("boot_key_log")));
+    program.configure("ITF_WORK=false\nHDD1FILE=" + image.string());
+
+    Bytes log{0};  // the count, then the bytes
+    const auto logged = [&] {
+        return slice(read_file(image), kThdHeaderSize + kSmallHardDisk.offset(0, 0, 8), log.size());
+    };
+    program.start(x.environment());
+    ASSERT_TRUE(eventually([&] { return logged() == log; })) << program.output();
+
+    // X's key 83 is the keypad's 4, and 62 the right Shift. A held key repeats within a second.
+    const std::pair<std::vector<std::string>, Bytes> steps[] = {
+        {{"mousemove", "391", "422", "click", "1"}, {0x01, 0x81}},
+        {{"key", "a"}, {0x1D, 0x9D}},
+        {{"key", "Left"}, {0x3B, 0xBB}},
+        {{"key", "83"}, {0x70, 0x46, 0xF0, 0xC6}},
+        {{"key", "Num_Lock", "keydown", "83", "key", "Num_Lock", "keyup", "83"}, {0x46, 0xC6}},
+        {{"keydown", "Shift_L", "key", "62", "key", "z", "keyup", "Shift_L"}, {0x70, 0x29, 0xA9, 0xF0}},
+        {{"keydown", "Caps_Lock", "sleep", "1", "keyup", "Caps_Lock", "key", "Escape"}, {0x71, 0x00, 0x80}},
+    };
+    for (const auto& [command, bytes] : steps) {
+        x.xdotool(command);
+        log.insert(log.end(), bytes.begin(), bytes.end());
+        log[0] += bytes.size();
+        eventually([&] { return logged() == log; });
+        ASSERT_EQ(logged(), log) << testing::PrintToString(command);
     }
 }
 

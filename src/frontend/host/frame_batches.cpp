@@ -14,13 +14,14 @@ namespace {
 // The longest automatic batch, and the backlog from which catching up is given up.
 constexpr u32 kMaxAutoSkip = 12;
 
-struct Batches {
+// What the main loop remembers from turn to turn. The window itself is the platform's.
+struct AppWindow {
     u32 frames = 0;           // run in this batch
     bool waiting = false;     // the automatic pacer is ahead of real time
     u32 auto_skip_limit = 1;  // how long a batch may grow while it is behind
 };
 
-Batches batch;
+AppWindow batch;
 
 void run_frame() {
     machine_run_frame(batch.frames == 0);
@@ -37,10 +38,19 @@ void app_wait_frames(u32 periods) {
     }
 }
 
-void run_unpaced(u32 batch_size) {
+void run_unpaced_fixed(u32 batch_size) {
     run_frame();
-    // Automatic: draw at most once in a frame period.
-    if (batch_size != 0 ? batch.frames >= batch_size : pace_get_count() != 0) {
+    if (batch.frames >= batch_size) {
+        app_wait_frames(0);
+    }
+}
+
+// Draws at most once in a frame period. The frames between are not counted: when pacing is switched on,
+// it would wait for real time to catch up with them all.
+void run_unpaced_automatic() {
+    run_frame();
+    batch.frames = 1;
+    if (pace_get_count() != 0) {
         app_wait_frames(0);
     }
 }
@@ -82,10 +92,13 @@ void app_reset_batches() {
 }
 
 void app_run_turn() {
-    if (host_config.no_wait) {
-        run_unpaced(host_config.skip_frames);
-    } else if (host_config.skip_frames != 0) {
-        run_paced_fixed(host_config.skip_frames);
+    const u32 batch_size = host_config.skip_frames;
+    if (host_config.no_wait && batch_size != 0) {
+        run_unpaced_fixed(batch_size);
+    } else if (host_config.no_wait) {
+        run_unpaced_automatic();
+    } else if (batch_size != 0) {
+        run_paced_fixed(batch_size);
     } else {
         run_paced_automatic();
     }

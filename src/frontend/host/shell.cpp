@@ -15,6 +15,7 @@
 #include "frontend/host/host_sound.h"
 #include "frontend/host/resume.h"
 #include "frontend/host/screen_keyboard.h"
+#include "frontend/ui/images.h"
 #include "frontend/ui/overlay.h"
 #include "platform/clock.h"
 #include "video/render/present.h"
@@ -95,6 +96,9 @@ std::optional<std::string> usable_program_path() {
 bool open_window() {
     if (!platform::window_create(kProductName)) {
         return false;
+    }
+    if (const OwnedSurface icon = img_decode(img_application_icon())) {
+        platform::window_set_icon({icon->width, icon->height, icon->pixels, icon->mask});
     }
     hostscr_init();
     appmenu_create();

@@ -32,16 +32,6 @@ bool is_valid(ImageId id) {
     return id != ImageId::None && static_cast<u8>(id) < kImageIdCount;
 }
 
-OwnedSurface img_decode(const ImageDesc& image) {
-    OwnedSurface surface =
-        gfx_create_surface(image.width, image.height, MaskPlane{!image.mask.empty()}, kStoredDepth);
-    if (surface) {
-        lz_unpack_into(surface->pixels, image.colours);
-        lz_unpack_into(surface->mask, image.mask);
-    }
-    return surface;
-}
-
 // Takes the place of the oldest entry that nobody holds, if there is one.
 void remember(ImageId id, const SharedImage& surface) {
     const auto victim = std::find_if_not(cache.rbegin(), cache.rend(), std::mem_fn(&CacheEntry::in_use));
@@ -55,6 +45,16 @@ void remember(ImageId id, const SharedImage& surface) {
 
 const ImageDesc& img_application_icon() {
     return kApplicationIcon;
+}
+
+OwnedSurface img_decode(const ImageDesc& image) {
+    OwnedSurface surface =
+        gfx_create_surface(image.width, image.height, MaskPlane{!image.mask.empty()}, kStoredDepth);
+    if (surface) {
+        lz_unpack_into(surface->pixels, image.colours);
+        lz_unpack_into(surface->mask, image.mask);
+    }
+    return surface;
 }
 
 void img_init() {

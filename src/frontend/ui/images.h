@@ -33,6 +33,9 @@ struct ImageDesc {
 // The marigold, for the application to register.
 const ImageDesc& img_application_icon();
 
+// At its own size, 24 bits deep.
+OwnedSurface img_decode(const ImageDesc& image);
+
 // Empties the cache and leaves the seven built-in images alone registered.
 void img_init();
 void img_register(ImageId id, const ImageDesc* image);

@@ -52,6 +52,8 @@ void window_destroy() {
     window.queue.clear();
 }
 
+void window_set_icon(const Icon& /*icon*/) {}
+
 void window_minimize() {
     memory::post_message({MessageKind::Deactivate});
     memory::post_message({MessageKind::Activate});

@@ -1,5 +1,5 @@
-// Letters follow the host's layout. Everything else goes by its place on the keyboard, so that each
-// sign of the PC-98 has a key, whatever is printed on it.
+// Letters follow the host's layout. Everything else goes by its place on the keyboard, so that the
+// signs of the PC-98 have keys, whatever is printed on them.
 
 #include "platform/sdl/keys.h"
 

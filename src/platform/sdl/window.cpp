@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/sdl/instance.h"
@@ -239,6 +240,17 @@ bool window_create(std::string_view title) {
 // SDL itself stays up, so that a second SIGTERM cannot cut the saving short.
 void window_destroy() {
     window = {};
+}
+
+void window_set_icon(const Icon& icon) {
+    std::vector<std::uint8_t> pixels;
+    for (std::size_t i = 0; i < icon.opacity.size(); ++i) {
+        const auto colour = icon.colours.subspan(i * 3, 3);
+        pixels.insert(pixels.end(), {colour[0], colour[1], colour[2], icon.opacity[i]});
+    }
+    const Surface surface(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.width, icon.height, 32,
+                                                             icon.width * 4, SDL_PIXELFORMAT_BGRA32));
+    SDL_SetWindowIcon(window.handle.get(), surface.get());
 }
 
 void window_minimize() {
