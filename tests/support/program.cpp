@@ -124,6 +124,14 @@ Picture XServer::screenshot() const {
     return picture;
 }
 
+Picture disk_request_picture() {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    rig.run_frames(2);
+    return rig.picture();
+}
+
 Program::Program(const Deliverable& which) : which_(which) {
     fs::copy_file(fs::path(MGE_BUILD_DIR) / which.name, dir / which.name);
 }

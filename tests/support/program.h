@@ -66,6 +66,9 @@ private:
     std::string display_;
 };
 
+// What a program without a disk comes to show, worked out on a rig.
+Picture disk_request_picture();
+
 class Program {
 public:
     explicit Program(const Deliverable& which = kUtf8Program);

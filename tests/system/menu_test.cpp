@@ -26,12 +26,6 @@ protected:
 
     // Without a window manager, the keys go to the window under the pointer.
     Process& start() {
-        Rig rig;
-        rig.power_on();
-        rig.boot_to_disk_request();
-        rig.run_frames(2);
-        disk_request = rig.picture();
-
         Process& process = program.start(x.environment());
         EXPECT_TRUE(comes_to_show(disk_request)) << program.output();
         x.xdotool({"mousemove", "320", "100"});
@@ -52,7 +46,7 @@ protected:
 
     XServer x;
     Program program{GetParam()};
-    Picture disk_request;
+    const Picture disk_request = disk_request_picture();
 };
 
 TEST_P(RealMenu, ANewUserPicksAFloppyResetsAndExits) {

@@ -66,11 +66,8 @@ struct Box {
 
 // The fresh machine has no disk, so it runs until it is told to end.
 void expect_fresh_machine(const XServer& x, Process& process, const ResumingProgram& program) {
-    Rig rig;
-    rig.power_on();
-    rig.boot_to_disk_request();
-    rig.run_frames(2);
-    EXPECT_TRUE(eventually([&] { return x.screenshot() == rig.picture(); }));
+    const Picture expected = disk_request_picture();
+    EXPECT_TRUE(eventually([&] { return x.screenshot() == expected; }));
     process.signal(SIGTERM);
     EXPECT_EQ(process.wait(), 0);
     EXPECT_EQ(StateImage(read_file(program.state_file))["FDD"][0], 0) << "it is saved in its turn";

@@ -13,14 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-Picture disk_request_picture() {
-    Rig rig;
-    rig.power_on();
-    rig.boot_to_disk_request();
-    rig.run_frames(2);
-    return rig.picture();
-}
-
 bool has_started(const Program& program) {
     return eventually([&] { return fs::exists(program.dir / "font.tmp"); });
 }

@@ -42,8 +42,8 @@ struct MachineConfig {
     u8 board26_jumpers = 0xD1;                                              // opt26BRD
     u8 board86_jumpers = 0x7F;                                              // opt86BRD
     u8 speak_jumpers = 0xD1;                                                // optSPBRD
-    u8 speak_vr_channels = 0;                                               // optSPBVR
-    u8 speak_vr_level = 0;                                                  // optSPBVL
+    u8 speak_vr_channels = 0;                                               // optSPBVR, only kept
+    u8 speak_vr_level = 0;                                                  // optSPBVL, only kept
     bool speak_reversed = true;                                             // optSPB_X, only kept
     u8 mpu_jumpers = 0x82;                                                  // optMPU98
     u8 fm_volume = 64;                                                      // volume_F
