@@ -3,13 +3,14 @@
 PROGRAM ?= MarigoldEngineCE
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 1200
 
 sources = $(shell find src tests bench -name '*.cpp' -o -name '*.h')
 
 # $(call build,preset[,options])
 build = cmake --preset $(1) --log-level=WARNING >/dev/null && cmake --build --preset $(1) $(2)
 
-.PHONY: all run test test-asan test-tsan lint format bench clean
+.PHONY: all run test test-asan test-tsan lint format bench fuzz fuzz-brief clean
 
 all:
 	@tools/setup.sh build
@@ -44,6 +45,13 @@ bench:
 	build/test/mge_bench --benchmark_filter=^machine_
 	build/test/mge_bench --benchmark_filter=-^machine_
 	tools/count_instructions.sh build/test/mge_bench
+
+fuzz: how_long = $(FUZZ_SECONDS)
+fuzz-brief: how_long = brief
+fuzz fuzz-brief:
+	@tools/setup.sh build test fuzz
+	$(call build,fuzz)
+	tools/fuzz.sh build/fuzz $(how_long)
 
 clean:
 	rm -rf build

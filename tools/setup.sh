@@ -11,7 +11,7 @@ packages_for() {
         test) echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool ;;
         lint) echo clang-format clang-tidy ;;
         bench) echo valgrind ;;
-        fuzz) echo clang libclang-rt-dev ;;
+        fuzz) echo clang libclang-rt-dev llvm ;;
         *) echo "setup.sh: no such job: $1" >&2; exit 2 ;;
     esac
 }
