@@ -648,7 +648,10 @@ bool is_loadable(const MpuState& state) {
         return std::max(record.collected, record.expected) <= record.buffer.size();
     };
     const auto track_fits = [](const MpuTrack& track) { return track.length <= track.message.size(); };
-    return (state.port_base & ~kPortJumperBits) == kPortBase && std::ranges::count(kIrqs, state.irq) != 0 &&
+    // At the fastest tempo on the slowest machine, and the other way round.
+    constexpr u32 kShortestTick = kBaseClock2MHz * 5 / (255 * 255 / 32 * kHighestTimebase);
+    constexpr u32 kLongestTick = kBaseClock2_5MHz * kMaxMultiple * 5 / 10;
+    return within(state.tick_clocks, kShortestTick, kLongestTick) && (state.port_base & ~kPortJumperBits) == kPortBase && std::ranges::count(kIrqs, state.irq) != 0 &&
            state.scan_position < kScanEnd && within(state.timebase, kLowestTimebase, kHighestTimebase) &&
            state.queue_count <= state.queue.size() && state.queue_position < state.queue.size() &&
            message_fits(state.command) && message_fits(state.conductor) &&
@@ -714,7 +717,6 @@ void mpu_reset() {
 
 void mpu_bind() {
     mpu.byte_clocks = machine_settings.real_clock / kMidiBytesPerSecond;
-    mpu_update_tempo();
     ioport_set_writer(mpu.port_base, mpu_write_data);
     ioport_set_reader(mpu.port_base, mpu_read_data);
     ioport_set_writer(mpu.port_base | kPortCommand, mpu_write_command);
