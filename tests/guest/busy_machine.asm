@@ -57,6 +57,7 @@ MIDI_COMMAND    equ     0E0D2h
         OUTB    94h, 10h                ; the floppy controller uses DMA
         OUTB    0F2h, 0                 ; open address line 20
         OUTB    43Fh, 42h               ; EPSON: the ROM banks can be switched
+        OUTB    0C07h, 0A6h             ; and the second and its shadow are as new
 
         OUTB    68h, 0Fh                ; display, text, graphics, 16 colours, the EGC
         OUTB    62h, 0Dh
@@ -106,6 +107,9 @@ main:   call    use_disk
         OUTB    20h, 0Bh
         STIR_PORT 33h
         inc     word [rounds]
+        test    byte [rounds], 3Fh
+        jnz     main
+        OUTB    0C07h, 2Ah              ; EPSON: commit the shadow
         jmp     main
 
 stir_port:
@@ -158,7 +162,7 @@ command:
         db      0, 0, 0, 0, 1, 3, 8, 35h, 0FFh
 
 ; Adds the hash to a word of the disk's buffer, of the memory above 1 MB, of extended memory through a
-; window, of the RAM where a sound board has its ROM, and of the BIOS's bank.
+; window, of the RAM where a sound board has its ROM, and of the EPSON model's RAM at D0000h.
 use_memory:
         OUTB    8E9h, 1
         mov     al, [hash]
