@@ -9,6 +9,7 @@
 
 #include "core/cpu/cpu.h"
 #include "core/memory/memory.h"
+#include "core/scheduler/scheduler.h"
 #include "platform/memory/audio.h"
 #include "sound/stream/sound_stream.h"
 #include "state_rig.h"
@@ -114,6 +115,25 @@ TEST_P(Continuity, ABusyGuestResumedInFreshProcessesRunsAsIfItHadNeverStopped) {
 
 INSTANTIATE_TEST_SUITE_P(Machines, Continuity, testing::ValuesIn(kMachineKinds),
                          testing::PrintToStringParamName());
+
+// Interrupt shadows carry the processor past the end of a frame. The next frame is that much shorter.
+TEST(ResumedTime, AFrameThatEndedLateDoesNotDelayTheNext) {
+    constexpr u8 kSti = 0xFB;
+    StateRig rig;
+    const auto clock_after_two_frames = [&](bool resume) {
+        rig.power_on();
+        rig.start_code(Bytes(kSegmentSize, kSti));
+        rig.run_frames(1);
+        EXPECT_LT(scheduler.item(EventId::Frame).clocks, 0);
+        if (resume) {
+            rig.save();
+            EXPECT_EQ(rig.load(), kSnapOk);
+        }
+        rig.run_frames(1);
+        return cpu_now();
+    };
+    EXPECT_EQ(clock_after_two_frames(true), clock_after_two_frames(false));
+}
 
 TEST(ResumedSound, GoesOnAtTheSamePitchWhateverTheOutputRateIsNow) {
     const PortScript extended = PortScript().extend();
