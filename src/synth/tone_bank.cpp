@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/host_file.h"
+#include "base/numeric.h"
 #include "base/text_file.h"
 
 namespace mge {
@@ -88,7 +89,7 @@ std::optional<s32> tonebank_parse_int(std::string_view text) {
 // A program, note or bank number.
 std::optional<u8> parse_midi_number(std::string_view text) {
     const s32 value = tonebank_parse_int(text).value_or(-1);
-    return value >= 0 && value <= midi::kDataMask ? std::optional<u8>(value) : std::nullopt;
+    return is_between(value, 0, midi::kDataMask) ? std::optional<u8>(value) : std::nullopt;
 }
 
 // ---- Program lines ----

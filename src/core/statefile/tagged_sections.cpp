@@ -48,14 +48,15 @@ std::optional<Value> value_of(const Tagged<Value> (&table)[N], u32 tag) {
 
 // --- The DMA controller
 
-// The first of each table stands in for an unknown tag.
+// The first of each table stands in for an unknown tag. The floppy controller's tags say "in" and "out" from
+// its own side, and the null callbacks' from the DMA controller's.
 constexpr Tagged<DmaToDevice> kToDeviceTags[] = {
     {four_cc("dodm"), dma_null_to_device},
-    {four_cc("dofd"), fdc_write_data},
+    {four_cc("difd"), fdc_write_data},
 };
 constexpr Tagged<DmaFromDevice> kFromDeviceTags[] = {
     {four_cc("didm"), dma_null_from_device},
-    {four_cc("difd"), fdc_read_data},
+    {four_cc("dofd"), fdc_read_data},
 };
 constexpr Tagged<DmaEventHandler> kDmaEventTags[] = {
     {four_cc("dedm"), dma_null_event},

@@ -12,6 +12,7 @@
 #include <span>
 #include <utility>
 
+#include "base/numeric.h"
 #include "core/host.h"
 #include "core/iobus/iobus.h"
 #include "core/settings/settings.h"
@@ -98,10 +99,6 @@ constexpr u8 kHighestTimebase = 8;
 
 constexpr u32 kMidiBytesPerSecond = 3125;
 constexpr u32 kCommandsPerSecond = 10000;
-
-constexpr bool within(unsigned value, unsigned first, unsigned last) {
-    return value >= first && value <= last;
-}
 
 // ---- The two ways out ----
 
@@ -346,13 +343,13 @@ void run_plain_command(u8 command) {
     } else if (command == kUartMode) {
         mpu.uart_mode = 1;
         mpu_reset_device();
-    } else if (within(command, 0x80, 0x82)) {
+    } else if (is_between(command, 0x80, 0x82)) {
         mpu.clock_source = command - 0x80;
-    } else if (within(command, 0x83, 0x85)) {
+    } else if (is_between(command, 0x83, 0x85)) {
         mpu.metronome_mode = command - 0x83;
-    } else if (within(command, 0x86, 0x8F)) {
+    } else if (is_between(command, 0x86, 0x8F)) {
         set_switch(mpu.switches_a, command);
-    } else if (within(command, 0x90, 0x9F)) {
+    } else if (is_between(command, 0x90, 0x9F)) {
         set_switch(mpu.switches_b, command);
         if (command == kHostClockOff) {
             stop_clock_if_unused();
@@ -365,7 +362,7 @@ void run_plain_command(u8 command) {
         for (MpuTrack& track : mpu.tracks) {
             track.countdown = 0;
         }
-    } else if (within(command, 0xC0 + kLowestTimebase, 0xC0 + kHighestTimebase)) {
+    } else if (is_between(command, 0xC0 + kLowestTimebase, 0xC0 + kHighestTimebase)) {
         mpu.timebase = command & 0x0F;
         mpu_update_tempo();
     } else if (command == kReset) {
@@ -377,19 +374,19 @@ void run_plain_command(u8 command) {
 
 // Returns what is to follow, as MpuMessage::flags.
 u8 run_command(u8 command) {
-    if (within(command, kAskTrackCountdown, kAskTrackCountdown + 7) ||
-        within(command, kAskRecordCounter, kAskRevision) || command == kAskTempo) {
+    if (is_between(command, kAskTrackCountdown, kAskTrackCountdown + 7) ||
+        is_between(command, kAskRecordCounter, kAskRevision) || command == kAskTempo) {
         return kAnswerDue;
     }
-    if (within(command, 0xD0, 0xD7)) {
+    if (is_between(command, 0xD0, 0xD7)) {
         return kInShortMessage | kAtFirstByte;
     }
     if (command == kSendSystemMessage) {
         return kInSystemMessage | kAtFirstByte;
     }
-    if (within(command, kSetTempo, kSetGraduation) || command == kSetMetronomeClocks ||
-        within(command, kSetMetronomeBeats, kSetHostClockRate) ||
-        within(command, kSetActiveTracks, kSetHighChannels)) {
+    if (is_between(command, kSetTempo, kSetGraduation) || command == kSetMetronomeClocks ||
+        is_between(command, kSetMetronomeBeats, kSetHostClockRate) ||
+        is_between(command, kSetActiveTracks, kSetHighChannels)) {
         return kExpectParameter;
     }
     run_plain_command(command);
@@ -465,7 +462,7 @@ void collect_system_message(MpuMessage& record, u8 byte) {
                 send(std::array{byte});
             }
         }
-    } else if (!within(status, midi::kSongPosition, midi::kSongSelect) || record.collected >= 3) {
+    } else if (!is_between(status, midi::kSongPosition, midi::kSongSelect) || record.collected >= 3) {
         record.flags &= ~kInSystemMessage;
     }
 }
@@ -648,11 +645,8 @@ bool is_loadable(const MpuState& state) {
         return std::max(record.collected, record.expected) <= record.buffer.size();
     };
     const auto track_fits = [](const MpuTrack& track) { return track.length <= track.message.size(); };
-    // At the fastest tempo on the slowest machine, and the other way round.
-    constexpr u32 kShortestTick = kBaseClock2MHz * 5 / (255 * 255 / 32 * kHighestTimebase);
-    constexpr u32 kLongestTick = kBaseClock2_5MHz * kMaxMultiple * 5 / 10;
-    return within(state.tick_clocks, kShortestTick, kLongestTick) && (state.port_base & ~kPortJumperBits) == kPortBase && std::ranges::count(kIrqs, state.irq) != 0 &&
-           state.scan_position < kScanEnd && within(state.timebase, kLowestTimebase, kHighestTimebase) &&
+    return (state.port_base & ~kPortJumperBits) == kPortBase && std::ranges::count(kIrqs, state.irq) != 0 &&
+           state.scan_position < kScanEnd && is_between(state.timebase, kLowestTimebase, kHighestTimebase) &&
            state.queue_count <= state.queue.size() && state.queue_position < state.queue.size() &&
            message_fits(state.command) && message_fits(state.conductor) &&
            std::ranges::all_of(state.tracks, track_fits);
@@ -717,6 +711,7 @@ void mpu_reset() {
 
 void mpu_bind() {
     mpu.byte_clocks = machine_settings.real_clock / kMidiBytesPerSecond;
+    mpu_update_tempo();
     ioport_set_writer(mpu.port_base, mpu_write_data);
     ioport_set_reader(mpu.port_base, mpu_read_data);
     ioport_set_writer(mpu.port_base | kPortCommand, mpu_write_command);

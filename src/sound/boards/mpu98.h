@@ -34,8 +34,8 @@ struct MpuState {
     u16 port_base;
     u8 irq;
     u8 data_latch;
-    u32 byte_clocks;  // worked out anew by mpu_bind
-    u32 tick_clocks;  // as of the last change of tempo or timebase; the switches may have changed since
+    u32 byte_clocks;  // this and the next are worked out anew by mpu_bind
+    u32 tick_clocks;
     u8 scan_position;    // 0 idle, 1 the conductor, 2-9 the tracks
     u8 pending_message;  // a request, read once the queue is empty; 0 is none
     u8 host_clock_countdown;

@@ -51,9 +51,9 @@ void random_traffic(std::mt19937& random, int accesses) {
 class StateChecks : public testing::TestWithParam<MachineKind> {};
 
 TEST_P(StateChecks, WhateverAGuestBringsAboutIsLoadedAsItWasSaved) {
-    // A load asks for a redraw and works out the display's timing and the beeper's step; the
+    // A load asks for a redraw and works out the display's timing, the MIDI clock and the beeper's step; the
     // keyboard forgets a command that it was given.
-    const std::set<std::string> derived{"GDC1", "GDC2", "CGWINDOW", "TEXTRAM", "BEEP", "KEYSTAT"};
+    const std::set<std::string> derived{"GDC1", "GDC2", "CGWINDOW", "TEXTRAM", "MPU98II", "BEEP", "KEYSTAT"};
     std::mt19937 random(static_cast<u32>(GetParam().board));
     StateRig rig(GetParam());
     machine_config.seek_sound = false;

@@ -103,7 +103,7 @@ TEST(StateFile, SpellsOutCallbacksMemoryAreasAndImages) {
     guest_memory[kFontRom + (3 << 12) + (1 << 11) + 0x560 + 17] = 0x5A;
     StateImage image = rig.save();
 
-    EXPECT_EQ(slice(image["DMAC"], 2 * 28, 28), text("\1\2\3\0\4\5\6\7\10\11\12\0dofddifddefd\1\2\3\0"sv));
+    EXPECT_EQ(slice(image["DMAC"], 2 * 28, 28), text("\1\2\3\0\4\5\6\7\10\11\12\0difddofddefd\1\2\3\0"sv));
     EXPECT_EQ(slice(image["DMAC"], 12, 12), text("dodmdidmdedm"));
     EXPECT_EQ(slice(image["EVENT"], 0, 12), text("\3\0\0\0\0\0\0\0keyb"sv));
     EXPECT_EQ(slice(image["EVENT"], 16, 8), text("\0\0\0\0ekey"sv));
