@@ -1,12 +1,13 @@
 // The whole machine from power-on to a boot sector that reads and writes its own disk.
 
+#include "firmware/bootstrap.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
-#include "firmware/bootstrap.h"
 #include "firmware/service.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"
@@ -65,16 +66,11 @@ TEST_P(Boots, AndChangesOnlyTheSectorThatItWrites) {
 }
 
 constexpr BootCase kBootCases[] = {
-    {"2hd.d88", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
-    {"144.d88", kFloppy144, 0x1FE0, 0x30, 0x0003},
-    {"2dd.d88", kFloppy2DD, 0x1FC0, 0x70, 0x3000},
-    {"2hd.fdi", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
-    {"2dd.fdi", kFloppy2DD, 0x1FC0, 0x70, 0x3000},
-    {"2hd.hdm", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
-    {"2hc.img", kFloppy2HC, 0x1FC0, 0x90, 0x0003},
-    {"144.img", kFloppy144, 0x1FE0, 0x30, 0x0003},
-    {"disk.thd", kSmallHardDisk, 0x1FC0, 0x80, 0x0103},
-    {"disk.nhd", {5, 4, 17, 512}, 0x1FC0, 0x80, 0x0103},
+    {"2hd.d88", kFloppy2HD, 0x1FC0, 0x90, 0x0003},       {"144.d88", kFloppy144, 0x1FE0, 0x30, 0x0003},
+    {"2dd.d88", kFloppy2DD, 0x1FC0, 0x70, 0x3000},       {"2hd.fdi", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
+    {"2dd.fdi", kFloppy2DD, 0x1FC0, 0x70, 0x3000},       {"2hd.hdm", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
+    {"2hc.img", kFloppy2HC, 0x1FC0, 0x90, 0x0003},       {"144.img", kFloppy144, 0x1FE0, 0x30, 0x0003},
+    {"disk.thd", kSmallHardDisk, 0x1FC0, 0x80, 0x0103},  {"disk.nhd", {5, 4, 17, 512}, 0x1FC0, 0x80, 0x0103},
     {"disk.hdi", {5, 3, 9, 1024}, 0x1FC0, 0x80, 0x0103},
 };
 

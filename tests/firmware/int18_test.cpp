@@ -178,8 +178,10 @@ TEST_F(ScreenBios, GlyphsAreReadAsTheCharacterGeneratorShowsThem) {
     }
 
     // The code for the BIOS, the same for ports A1h and A3h, and the glyph's width in bytes.
-    for (const auto& [code, port_code, width] :
-         {std::array<u16, 3>{0x7721, 0x2157, 2}, {0x3021, 0x2110, 2}, {0x2941, 0x4109, 1}, {0x8041, 0x0041, 1}}) {
+    for (const auto& [code, port_code, width] : {std::array<u16, 3>{0x7721, 0x2157, 2},
+                                                 {0x3021, 0x2110, 2},
+                                                 {0x2941, 0x4109, 1},
+                                                 {0x8041, 0x0041, 1}}) {
         ioport_write8(0xA1, high_byte(port_code));
         ioport_write8(0xA3, low_byte(port_code));
         Bytes expected{2, low_byte(width)};
@@ -271,12 +273,22 @@ TEST_F(DrawingBios, ALineIsDrawnInAColourAndAPattern) {
 }
 
 TEST_F(DrawingBios, RectanglesArcsAndCharactersGoToOnePlane) {
-    draw(0x4700, 0x80, {{0x02, 3}, {0x08, 10}, {0x0A, 20}, {0x16, 13}, {0x18, 22}, {0x20, 0xFFFF}, {0x28, 2}});
-    EXPECT_EQ(dots_of(kPlaneB), (Dots{{10, 20}, {11, 20}, {12, 20}, {13, 20}, {10, 21},  //
-                                      {13, 21}, {10, 22}, {11, 22}, {12, 22}, {13, 22}}));
+    draw(0x4700, 0x80,
+         {{0x02, 3}, {0x08, 10}, {0x0A, 20}, {0x16, 13}, {0x18, 22}, {0x20, 0xFFFF}, {0x28, 2}});
+    EXPECT_EQ(dots_of(kPlaneB), (Dots{{10, 20},
+                                      {11, 20},
+                                      {12, 20},
+                                      {13, 20},
+                                      {10, 21},  //
+                                      {13, 21},
+                                      {10, 22},
+                                      {11, 22},
+                                      {12, 22},
+                                      {13, 22}}));
 
     // An eighth of the circle about (150, 100), from its leftmost dot downwards.
-    draw(0x4800, 0x90, {{0x02, 3}, {0x08, 100}, {0x0A, 100}, {0x0C, 35}, {0x1C, 50}, {0x20, 0xFFFF}, {0x28, 3}});
+    draw(0x4800, 0x90,
+         {{0x02, 3}, {0x08, 100}, {0x0A, 100}, {0x0C, 35}, {0x1C, 50}, {0x20, 0xFFFF}, {0x28, 3}});
     const Dots arc = dots_of(kPlaneR);
     EXPECT_EQ(arc.size(), 36U);
     for (const auto& [x, y] : arc) {
@@ -284,7 +296,8 @@ TEST_F(DrawingBios, RectanglesArcsAndCharactersGoToOnePlane) {
     }
 
     // Direction 2 draws rightwards, the last row first and the others above it.
-    draw(0x4900, 0xA0, {{0x02, 0x0203}, {0x08, 8}, {0x0A, 7}, {0x0C, 8}, {0x1E, 8}, {0x20, 0x4080}, {0x26, 0x0300}});
+    draw(0x4900, 0xA0,
+         {{0x02, 0x0203}, {0x08, 8}, {0x0A, 7}, {0x0C, 8}, {0x1E, 8}, {0x20, 0x4080}, {0x26, 0x0300}});
     EXPECT_EQ(dots_of(kPlaneG), (Dots{{8, 0}, {9, 1}, {14, 7}, {15, 7}}));
 }
 

@@ -102,7 +102,8 @@ TEST(Boards, EachSoundsEachOfItsSources) {
     std::size_t turn = 0;
     for (const auto& [board, what, script, hz, side] : cases) {
         const u16 rate = hz > 1000 ? 44100 : kAllRates[turn++ % 3];
-        SCOPED_TRACE(testing::Message() << "board " << static_cast<int>(board) << " at " << rate << ": " << what);
+        SCOPED_TRACE(testing::Message()
+                     << "board " << static_cast<int>(board) << " at " << rate << ": " << what);
         rig.install(board, rate);
         const Recording heard = rig.hear_after(script, 0.3);
         if (hz == kSilent) {
@@ -146,7 +147,10 @@ TEST(Boards, TheAmdDrumsAreDampedSineWaves) {
     // The time is that which each takes to decay to 128.
     const struct {
         double peak, first_hz, last_hz, seconds;
-    } drums[] = {{22860, 49.6, 49.6, 0.54}, {6170, 171, 160, 0.16}, {9330, 210, 197, 0.175}, {11540, 172.6, 172.6, 0.17}};
+    } drums[] = {{22860, 49.6, 49.6, 0.54},
+                 {6170, 171, 160, 0.16},
+                 {9330, 210, 197, 0.175},
+                 {11540, 172.6, 172.6, 0.17}};
     SoundRig rig;
     rig.install(Board::Amd98, 22050);
     for (int k = 0; k < 4; ++k) {
@@ -185,8 +189,9 @@ TEST(Boards, GuestsCanTellThemApart) {
     EXPECT_EQ(PortScript().out(0x88, 1).out(0x8A, 2).in(0x88).in(0x8A).in(0x8E).in(0x18E).run(rig),
               (Bytes{1, 2, 0x08, 0x80}));
     rig.install(Board::Amd98);
-    EXPECT_EQ(PortScript().regs(kAmdPsgB, {{3, 9}}).in(0xDB).read_reg(kAmdPsgA, 3).read_reg(kAmdPsgA, 14).run(rig),
-              (Bytes{9, 0, 0xFF}));
+    EXPECT_EQ(
+        PortScript().regs(kAmdPsgB, {{3, 9}}).in(0xDB).read_reg(kAmdPsgA, 3).read_reg(kAmdPsgA, 14).run(rig),
+        (Bytes{9, 0, 0xFF}));
 }
 
 void expect_interrupts(const Rig& rig, int irq, double period, std::size_t at_least, double tolerance) {
@@ -205,8 +210,9 @@ TEST(Boards, JumpersChooseThePortsAndTheInterruptOfTheTimers) {
         Port base;
         int irq;
     } cases[] = {
-        {Board::Board26, 0x00, 0x088, 3},  {Board::Board26, 0x50, 0x188, 13}, {Board::Board86, 0x0D, 0x188, 12},
-        {Board::Board86, 0x08, 0x288, 13}, {Board::Board86, 0x04, 0x288, 10}, {Board::Speak, 0x80, 0x088, 10},
+        {Board::Board26, 0x00, 0x088, 3},   {Board::Board26, 0x50, 0x188, 13},
+        {Board::Board86, 0x0D, 0x188, 12},  {Board::Board86, 0x08, 0x288, 13},
+        {Board::Board86, 0x04, 0x288, 10},  {Board::Speak, 0x80, 0x088, 10},
         {Board::Board118, 0x00, 0x188, 12}, {Board::Board26And86, 0x00, 0x088, 12},
     };
     SoundRig rig;
@@ -214,7 +220,8 @@ TEST(Boards, JumpersChooseThePortsAndTheInterruptOfTheTimers) {
     bool timer_b = false;
     for (const auto& [board, jumpers, base, irq] : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(board) << " with " << int{jumpers});
-        machine_config.board26_jumpers = machine_config.board86_jumpers = machine_config.speak_jumpers = jumpers;
+        machine_config.board26_jumpers = machine_config.board86_jumpers = machine_config.speak_jumpers =
+            jumpers;
         machine_config.base_clock = irq == 13 ? kBaseClock2MHz : kBaseClock2_5MHz;
         rig.install(board);
         timer_b = !timer_b;
@@ -238,7 +245,8 @@ TEST(Boards, AnOpnTimerRunsOncePerStart) {
     rig.run_seconds(0.3);
     EXPECT_EQ(logged_interrupts(rig).size(), 1U);
 
-    EXPECT_EQ(PortScript().in(kOpn).regs(kOpn, {{0x27, 0x2F}, {0x27, 0x0C}}).in(kOpn).run(rig), (Bytes{2, 0}));
+    EXPECT_EQ(PortScript().in(kOpn).regs(kOpn, {{0x27, 0x2F}, {0x27, 0x0C}}).in(kOpn).run(rig),
+              (Bytes{2, 0}));
     rig.run_seconds(0.2);
     EXPECT_TRUE(logged_interrupts(rig).empty());
 }
@@ -249,7 +257,8 @@ TEST(Boards, TheMusicBoardsTimersKeepTheirOwnClock) {
     for (const u32 base_clock : {kBaseClock2MHz, kBaseClock2_5MHz}) {
         machine_config.base_clock = base_clock;
         rig.install(Board::Board14);
-        const Bytes count = PortScript().out(0x18E, 0x36).out(0x18C, {0x00, 0x08}).in(0x18C).in(0x18C).run(rig);
+        const Bytes count =
+            PortScript().out(0x18E, 0x36).out(0x18C, {0x00, 0x08}).in(0x18C).in(0x18C).run(rig);
         EXPECT_NEAR(make_word(count[0], count[1]), 0x800, 2);
         rig.run_seconds(0.1);
         expect_interrupts(rig, 12, 0x800 * 8 / 1996800.0, 12, 15e-6);

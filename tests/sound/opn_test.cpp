@@ -57,14 +57,10 @@ Signal model_algorithm(int algorithm, int feedback) {
         const double before = std::exchange(last, op(1, feedback == 0 ? 0 : std::ldexp(last, feedback - 8)));
         const double s1 = feedback == 0 ? last : (last + before) / 2;
         const double outputs[] = {
-            op(4, op(3, op(2, s1))),
-            op(4, op(3, s1 + op(2, 0))),
-            op(4, s1 + op(3, op(2, 0))),
-            op(4, op(2, s1) + op(3, 0)),
-            op(2, s1) + op(4, op(3, 0)),
-            op(2, s1) + op(3, s1) + op(4, s1),
-            op(2, s1) + op(3, 0) + op(4, 0),
-            s1 + op(2, 0) + op(3, 0) + op(4, 0),
+            op(4, op(3, op(2, s1))),         op(4, op(3, s1 + op(2, 0))),
+            op(4, s1 + op(3, op(2, 0))),     op(4, op(2, s1) + op(3, 0)),
+            op(2, s1) + op(4, op(3, 0)),     op(2, s1) + op(3, s1) + op(4, s1),
+            op(2, s1) + op(3, 0) + op(4, 0), s1 + op(2, 0) + op(3, 0) + op(4, 0),
         };
         model.samples.push_back(std::lround(kFmFullLevel * outputs[algorithm]));
     }
@@ -76,7 +72,10 @@ PortScript four_operators(int algorithm_and_feedback) {
     PortScript script;
     script.regs(kOpn, {{0xB2, algorithm_and_feedback}, {0xA6, 0x24}, {0xA2, 0x0E}});
     for (const auto& [reg, multiple, total_level] : kOperators) {
-        script.regs(kOpn, {{0x32 + reg, multiple}, {0x42 + reg, total_level}, {0x52 + reg, 0x1F}, {0x62 + reg, 0},
+        script.regs(kOpn, {{0x32 + reg, multiple},
+                           {0x42 + reg, total_level},
+                           {0x52 + reg, 0x1F},
+                           {0x62 + reg, 0},
                            {0x72 + reg, 0}});
     }
     return script;
@@ -84,10 +83,12 @@ PortScript four_operators(int algorithm_and_feedback) {
 
 TEST(Opn, EveryAlgorithmAndTheFeedbackGiveTheirSpectrum) {
     SoundRig rig;
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {7, 7}, {4, 6}};
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0},
+                                         {5, 0}, {6, 0}, {7, 0}, {7, 7}, {4, 6}};
     for (const auto& [algorithm, feedback] : cases) {
         rig.install(Board::Board26);
-        const Signal heard = rig.hear_after(four_operators(feedback << 3 | algorithm).regs(kOpn, {{0x28, 0xF2}})).left;
+        const Signal heard =
+            rig.hear_after(four_operators(feedback << 3 | algorithm).regs(kOpn, {{0x28, 0xF2}})).left;
         const Signal model = model_algorithm(algorithm, feedback);
         for (int harmonic = 1; harmonic <= 9; ++harmonic) {
             const double hz = harmonic * kFmToneHz;
@@ -102,7 +103,9 @@ TEST(Opn, ChannelThreeModeTunesEachOperatorByItself) {
     rig.install(Board::Board26);
     PortScript script = four_operators(7);
     // Blocks 1, 2 and 3, where the channel itself is in block 4.
-    script.regs(kOpn, {{0x27, 0x40}, {0xAD, 0x0C}, {0xA9, 0x0E}, {0xAE, 0x14}, {0xAA, 0x0E}, {0xAC, 0x1C}, {0xA8, 0x0E}});
+    script.regs(
+        kOpn,
+        {{0x27, 0x40}, {0xAD, 0x0C}, {0xA9, 0x0E}, {0xAE, 0x14}, {0xAA, 0x0E}, {0xAC, 0x1C}, {0xA8, 0x0E}});
     script.regs(kOpn, {{0xA6, 0x3C}, {0x28, 0xF2}});  // a high half by itself changes nothing
     const Signal heard = rig.hear_after(script).left;
     for (int n = 0; n < 4; ++n) {

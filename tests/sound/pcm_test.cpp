@@ -45,7 +45,8 @@ void expect_sine(const Signal& heard, double hz, double amplitude, double second
     }
     EXPECT_NEAR(heard.duration(), seconds, 0.002);
     Signal wave = heard;
-    wave.samples.erase(wave.samples.begin(), std::ranges::find_if(wave.samples, [](s16 s) { return s != 0; }));
+    wave.samples.erase(wave.samples.begin(),
+                       std::ranges::find_if(wave.samples, [](s16 s) { return s != 0; }));
     wave = wave.part(0.005, seconds - 0.005);
     EXPECT_NEAR(wave.pitch(), hz, hz / 100);
     EXPECT_NEAR(wave.level_at(wave.pitch()), amplitude, amplitude / 15);
@@ -84,10 +85,14 @@ TEST(Pcm86, EveryFormatAndRatePlaysItsWave) {
         u16 output_rate;
         double left_hz, right_hz;
     } cases[] = {
-        {0x30, {2, true}, 44100, 44100, kLeftHz, kRightHz},   {0x70, {1, true}, 33075, 11025, kLeftHz, kRightHz},
-        {0x20, {2, false}, 22050, 11025, kLeftHz, 0},         {0x10, {2, false}, 16537.5, 44100, 0, kLeftHz},
-        {0x60, {1, false}, 11025, 22050, kLeftHz, 0},         {0x50, {1, false}, 8268.75, 11025, 0, kLeftHz},
-        {0x30, {2, true}, 5501.25, 22050, kLeftHz, kRightHz}, {0x70, {1, true}, 4134.375, 44100, kLeftHz, kRightHz},
+        {0x30, {2, true}, 44100, 44100, kLeftHz, kRightHz},
+        {0x70, {1, true}, 33075, 11025, kLeftHz, kRightHz},
+        {0x20, {2, false}, 22050, 11025, kLeftHz, 0},
+        {0x10, {2, false}, 16537.5, 44100, 0, kLeftHz},
+        {0x60, {1, false}, 11025, 22050, kLeftHz, 0},
+        {0x50, {1, false}, 8268.75, 11025, 0, kLeftHz},
+        {0x30, {2, true}, 5501.25, 22050, kLeftHz, kRightHz},
+        {0x70, {1, true}, 4134.375, 44100, kLeftHz, kRightHz},
         {0x40, {1, false}, 44100, 22050, 0, 0},
     };
     SoundRig rig;
@@ -97,7 +102,9 @@ TEST(Pcm86, EveryFormatAndRatePlaysItsWave) {
         SCOPED_TRACE(rate);
         rig.install(Board::Board86, output_rate);
         PortScript script;
-        script.out(kPcmStatus, {0xA3, 0x00}).out(kPcmFormat, format).out(kPcmFifo, encode(encoding, rate, rate * 0.07));
+        script.out(kPcmStatus, {0xA3, 0x00})
+            .out(kPcmFormat, format)
+            .out(kPcmFifo, encode(encoding, rate, rate * 0.07));
         const Recording heard = rig.hear(script.out(kPcmControl, 0x80 | rate_index++ % 8), 0.2);
         // Twelve sixteenths, at the default volume.
         expect_sine(heard.left, left_hz, kAmplitude * 12 / 16, 0.07);
@@ -271,7 +278,8 @@ TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
     codec_reg(codec_reg(script, 9, 0x40).out(kCodec + 7, {1, 2, 3}), 8, 0xC0);
     script.out(kCodec + 7, encode({2, false}, 8000, 400));
     expect_sine(rig.hear(codec_reg(script, 9, 0x41), 0.2).left, kLeftHz, kAmplitude, 256 / 8000.0);
-    EXPECT_EQ(PortScript().in(0xF4B).out(0xF4A, 1).in(0xF4A).in(0xF4B).in(0xFFFF).run(rig), (Bytes{0xFF, 1, 0, 0xFF}));
+    EXPECT_EQ(PortScript().in(0xF4B).out(0xF4A, 1).in(0xF4A).in(0xF4B).in(0xFFFF).run(rig),
+              (Bytes{0xFF, 1, 0, 0xFF}));
 }
 
 // --- ADPCM
@@ -296,13 +304,15 @@ Bytes encode_adpcm(const std::vector<s16>& samples) {
 PortScript load_adpcm(const Bytes& data, u8 control2) {
     const int stop = 5 + static_cast<int>(data.size()) / ((control2 & 2) != 0 ? 32 : 4) - 1;
     PortScript script;
-    script.extend().regs(kOpnBank1, {{0x10, 0}, {0, 0x60}, {1, control2}, {2, 5}, {3, 0}, {4, stop & 0xFF}, {5, stop >> 8}});
+    script.extend().regs(
+        kOpnBank1, {{0x10, 0}, {0, 0x60}, {1, control2}, {2, 5}, {3, 0}, {4, stop & 0xFF}, {5, stop >> 8}});
     return script.out(kOpnBank1, 8).out(kOpnBank1 + 2, data);
 }
 
 PortScript& play_adpcm(PortScript& script, double rate, u8 control1) {
     const int delta_n = std::lround(rate / 55466 * 65536);
-    return script.regs(kOpnBank1, {{0x10, 0x80}, {9, delta_n & 0xFF}, {10, delta_n >> 8}, {11, 255}, {0, control1}});
+    return script.regs(kOpnBank1,
+                       {{0x10, 0x80}, {9, delta_n & 0xFF}, {10, delta_n >> 8}, {11, 255}, {0, control1}});
 }
 
 TEST(Adpcm, WhatWasRecordedPlaysFromEitherMemoryLayout) {
@@ -311,19 +321,23 @@ TEST(Adpcm, WhatWasRecordedPlaysFromEitherMemoryLayout) {
         u8 control2;
         u32 rate;
         u16 output_rate;
-    } cases[] = {{Board::Board86Adpcm, 0xC0, 8000, 44100}, {Board::Speak, 0x82, 16000, 22050}, {Board::Spark, 0x42, 32000, 11025}};
+    } cases[] = {{Board::Board86Adpcm, 0xC0, 8000, 44100},
+                 {Board::Speak, 0x82, 16000, 22050},
+                 {Board::Spark, 0x42, 32000, 11025}};
     SoundRig rig;
     for (const auto& [board, control2, rate, output_rate] : cases) {
         SCOPED_TRACE(rate);
         rig.install(board, output_rate);
-        PortScript script = load_adpcm(encode_adpcm(sine_wave(kLeftHz, kAmplitude, rate, rate / 5)), control2);
+        PortScript script =
+            load_adpcm(encode_adpcm(sine_wave(kLeftHz, kAmplitude, rate, rate / 5)), control2);
         const Recording heard = rig.hear(play_adpcm(script, rate, 0xA0), 0.5);
         // Half for the level at the default volume, and half of that again from the sample before.
         expect_sine(heard.left, (control2 & 0x80) != 0 ? kLeftHz : 0, kAmplitude * 0.75, 0.2);
         expect_sine(heard.right, (control2 & 0x40) != 0 ? kLeftHz : 0, kAmplitude * 0.75, 0.2);
 
         PortScript again;
-        const Signal repeated = rig.hear(play_adpcm(again.regs(kOpnBank1, {{1, control2 | 0x80}}), rate, 0xB0), 0.5).left;
+        const Signal repeated =
+            rig.hear(play_adpcm(again.regs(kOpnBank1, {{1, control2 | 0x80}}), rate, 0xB0), 0.5).left;
         EXPECT_NEAR(repeated.duration(), 0.5, 0.002);
         EXPECT_EQ(rig.hear_after(PortScript().regs(kOpnBank1, {{0, 0x01}}), 0.1).left.peak(), 0);
     }
@@ -357,7 +371,8 @@ TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
         PortScript script = load_adpcm(Bytes(400), 0);
         EXPECT_EQ(play_adpcm(script.in(kOpn), 8000, 0xA0).in(kOpn).run(rig), (Bytes{0x0C, 0x28}));
         run_with(rig, output, 0.15);
-        EXPECT_EQ(PortScript().in(kOpn).regs(kOpnBank1, {{0x10, 0x04}}).in(kOpn).run(rig), (Bytes{0x0C, 0x08}));
+        EXPECT_EQ(PortScript().in(kOpn).regs(kOpnBank1, {{0x10, 0x04}}).in(kOpn).run(rig),
+                  (Bytes{0x0C, 0x08}));
     }
 }
 

@@ -90,7 +90,8 @@ TEST(PrinterDac, BytesBecomeLevelsAtTheirTime) {
     expect_tone(heard, Side::Both, 1000, 0.5);
     EXPECT_EQ(heard.left.peak(), 255 * 32);
 
-    EXPECT_THAT(rig.hear_after(PortScript().out(0xDE, 0x30).out(0x40, 0x10), 0.1).left.samples, testing::Each(512));
+    EXPECT_THAT(rig.hear_after(PortScript().out(0xDE, 0x30).out(0x40, 0x10), 0.1).left.samples,
+                testing::Each(512));
     machine_reset();
     EXPECT_EQ(rig.hear_after({}, 0.1).left.peak(), 0);
 }
@@ -125,8 +126,11 @@ TEST(SeekSound, ASeekKeepsTheDriveBusy) {
         u8 volume, cylinder;
         u32 bytes;
         int clocks;
-    } cases[] = {{true, 80, 2, 4096, 249 * kMs}, {true, 0, 11, 1024, 20 * kMs}, {true, 80, 41, 0, 0},
-                 {false, 80, 0, 1024, 2048},     {false, 80, 0, 0, 0}};
+    } cases[] = {{true, 80, 2, 4096, 249 * kMs},
+                 {true, 0, 11, 1024, 20 * kMs},
+                 {true, 80, 41, 0, 0},
+                 {false, 80, 0, 1024, 2048},
+                 {false, 80, 0, 0, 0}};
     SoundRig rig;
     for (const auto& [sound, volume, cylinder, bytes, clocks] : cases) {
         machine_config.seek_sound = sound;

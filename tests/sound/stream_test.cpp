@@ -154,7 +154,8 @@ TEST_F(Stream, SixteenSourcesAreKeptUntilTheNextReset) {
 }
 
 TEST_F(Stream, TheBlockLengthFollowsTheLatencyWithinLimits) {
-    const std::array<u32, 3> cases[] = {{11025, 60, 551}, {22050, 500, 5512}, {44100, 2000, 22050}, {48000, 500, 0}};
+    const std::array<u32, 3> cases[] = {
+        {11025, 60, 551}, {22050, 500, 5512}, {44100, 2000, 22050}, {48000, 500, 0}};
     for (const auto& [rate, latency, frames] : cases) {
         EXPECT_EQ(snd_create(rate, latency), frames != 0);
         EXPECT_EQ(host::audio_block_frames(), frames);

@@ -39,11 +39,17 @@ WavFile ms_adpcm(u16 channels, Bytes data) {
 }
 
 WavFile ima_adpcm(u16 channels, Bytes data) {
-    return {.format = 0x11, .channels = channels, .block_align = static_cast<u16>(8 * channels), .bits = 4, .data = std::move(data)};
+    return {.format = 0x11,
+            .channels = channels,
+            .block_align = static_cast<u16>(8 * channels),
+            .bits = 4,
+            .data = std::move(data)};
 }
 
-const WavFile kMsMono = ms_adpcm(1, {1, 100, 0, 20, 0, 10, 0, 0x7F, /* a short block: */ 0, 16, 0, 2, 0, 1, 0});
-const WavFile kImaMono = ima_adpcm(1, {100, 0, 10, 0, 0x07, 0xF9, 0x00, 0x88, /* a short block: */ 1, 2, 3, 4});
+const WavFile kMsMono =
+    ms_adpcm(1, {1, 100, 0, 20, 0, 10, 0, 0x7F, /* a short block: */ 0, 16, 0, 2, 0, 1, 0});
+const WavFile kImaMono =
+    ima_adpcm(1, {100, 0, 10, 0, 0x07, 0xF9, 0x00, 0x88, /* a short block: */ 1, 2, 3, 4});
 
 TEST(Wav, EachEncodingDecodesAsWorkedOutByHand) {
     const struct {
@@ -56,10 +62,12 @@ TEST(Wav, EachEncodingDecodesAsWorkedOutByHand) {
         {pcm16_wav(Samples{100, -301}, 22050, 2), 1, {-101}},
         {{.between = {'o', 'd', 'd', ' ', 1, 0, 0, 0, 9}, .data = {0x34, 0x12}}, 1, {0x1234}},
         {kMsMono, 1, {10, 20, 730, 1201, 1, 2}},
-        {ms_adpcm(2, {0, 1, 16, 0, 0, 0x40, 5, 0, 0, 0x70, 4, 0, 0, 0x60, 0x17, 0x88}), 2,
+        {ms_adpcm(2, {0, 1, 16, 0, 0, 0x40, 5, 0, 0, 0x70, 4, 0, 0, 0x60, 0x17, 0x88}),
+         2,
          {4, 0x6000, 5, 0x7000, 21, 32767, -107, -32768}},
         {kImaMono, 1, {100, 135, 140, 127, 64, 73, 81, 74, 68}},
-        {ima_adpcm(2, {0xFF, 0x7F, 88, 0, 0, 0, 89, 0, 0x07, 0, 0, 0, 0x11, 0x11, 0x11, 0x11}), 2,
+        {ima_adpcm(2, {0xFF, 0x7F, 88, 0, 0, 0, 89, 0, 0x07, 0, 0, 0, 0x11, 0x11, 0x11, 0x11}),
+         2,
          {32767, 0, 32767, 2, 32767, 4, 32767, 6, 32767, 8, 32767, 10, 32767, 12, 32767, 14, 32767, 16}},
     };
     for (const auto& [file, out_channels, samples] : cases) {
@@ -68,10 +76,13 @@ TEST(Wav, EachEncodingDecodesAsWorkedOutByHand) {
 }
 
 TEST(Wav, RatesAreConvertedByAveragingOrFillingIn) {
-    EXPECT_EQ(read_all(pcm16_wav(Samples{100, 300, -50, -150}, 44100).image(), 22050, 1), (Samples{200, -100}));
-    EXPECT_EQ(read_all(pcm16_wav(Samples{100, 300}, 8000).image(), 20000, 1), (Samples{100, 100, 200, 300, 300}));
+    EXPECT_EQ(read_all(pcm16_wav(Samples{100, 300, -50, -150}, 44100).image(), 22050, 1),
+              (Samples{200, -100}));
+    EXPECT_EQ(read_all(pcm16_wav(Samples{100, 300}, 8000).image(), 20000, 1),
+              (Samples{100, 100, 200, 300, 300}));
 
-    for (const auto& [from, to] : {std::pair{8000U, 44100U}, {96000U, 11025U}, {44100U, 48000U}, {32000U, 22050U}}) {
+    for (const auto& [from, to] :
+         {std::pair{8000U, 44100U}, {96000U, 11025U}, {44100U, 48000U}, {32000U, 22050U}}) {
         Samples stereo;
         const Samples right = sine_wave(500, 20000, from, from);
         for (const s16 left : sine_wave(300, 10000, from, from)) {
@@ -109,9 +120,13 @@ TEST(Wav, MalformedFilesAreRefused) {
         {"no channels", changed(pcm, [](WavFile& f) { f.channels = 0; })},
         {"24 bits", changed(pcm, [](WavFile& f) { f.bits = 24, f.block_align = 3; })},
         {"an unknown encoding", changed(pcm, [](WavFile& f) { f.format = 3; })},
-        {"coefficients beyond their chunk", changed(kMsMono, [](WavFile& f) { f.format_extension = {804, 4, 200}; })},
+        {"coefficients beyond their chunk", changed(kMsMono,
+                                                    [](WavFile& f) {
+                                                        f.format_extension = {804, 4, 200};
+                                                    })},
         {"a predictor that is not there", changed(kMsMono, [](WavFile& f) { f.data[8] = 2; })},
-        {"blocks without a header", changed(kMsMono, [](WavFile& f) { f.block_align = 6, f.format_extension[1] = 0; })},
+        {"blocks without a header",
+         changed(kMsMono, [](WavFile& f) { f.block_align = 6, f.format_extension[1] = 0; })},
         {"blocks of no size", changed(kImaMono, [](WavFile& f) { f.block_align = 0; })},
     };
     for (const auto& [what, image] : cases) {

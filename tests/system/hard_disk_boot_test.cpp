@@ -11,8 +11,8 @@ namespace {
 TEST(HardDiskBoot, FromAJapaneseFolderWritesASectorAndPowersOff) {
     const Bytes code = guest_program("boot_copy");
     const Bytes contents = disk_contents(kSmallHardDisk, code);
-    const Bytes copied =
-        patched(contents, kSmallHardDisk.offset(1, 0, 3), slice(contents, kSmallHardDisk.offset(1, 1, 2), 256));
+    const Bytes copied = patched(contents, kSmallHardDisk.offset(1, 0, 3),
+                                 slice(contents, kSmallHardDisk.offset(1, 1, 2), 256));
 
     for (const Deliverable& which : kBothPrograms) {
         SCOPED_TRACE(which.name);

@@ -99,8 +99,8 @@ bool write_epson(SnapFile& file) {
 
 SnapResult read_epson(SnapFile& file) {
     const bool loaded = snap_read_record(file, epson_rom_ctl) && read_areas(file, kEpsonAreas);
-    // The shadow in which the guest builds the second bank is not in the file. Were it left empty, the guest's
-    // next commit would wipe the bank.
+    // The shadow in which the guest builds the second bank is not in the file. Were it left empty, the
+    // guest's next commit would wipe the bank.
     std::ranges::copy(guest_area(kSecondRomBank, kRomAreaSize), &guest_memory[kRomShadow]);
     return snap_result(loaded);
 }

@@ -26,6 +26,7 @@ namespace {
 constexpr SDL_Point kDefaultScreen{640, 480};
 constexpr int kLargestScreenSide = 4096;
 constexpr std::uint32_t kMinimizePatienceMs = 500;
+constexpr std::uint32_t kLongestNapMs = 20;
 
 template <auto Destroy>
 struct SdlDeleter {
@@ -304,9 +305,11 @@ std::optional<Message> poll_message() {
     return std::nullopt;
 }
 
+// A nap, not SDL's own wait: that wakes itself with a message to the window over a second connection, and
+// X ends the program with an error if the window is gone before the message arrives.
 void wait_for_message(std::uint32_t milliseconds) {
     if (window.queue.empty()) {
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+        sleep_ms(std::min(milliseconds, kLongestNapMs));
     }
 }
 
