@@ -71,19 +71,24 @@ void cd(Session& session, Input& in) {
 // The valid file is that of a machine which has been at work.
 void state(Session& session, Input& in) {
     const Path path = hf_program_path("program.sav");
+    using enum Topic;
+    const Topic topic = in.pick({Screen, Screen, Drawing, Drawing, Lio, Fm, Pcm, Pcm, Pcm, Midi, Midi, Floppy,
+                                 Floppy, HardDisk, Devices, Devices, Bios});
     session.choose_machine();
+    if (topic == Pcm) {
+        machine_config.sound_board = in.pick({0x14, 0x08});  // between them they have every kind
+    }
     session.start();
     session.insert_floppies();
-    session.play(std::nullopt, in.below(3));
+    session.play(topic, 1);
     if (!snap_save(path)) {
         return;  // the disk was full
     }
     Bytes file = file_contents(path);
-    std::optional<Topic> topic;
-    if (in.one_in(4)) {
+    if (in.one_in(5)) {
         install_damaged(state_sample("program.sav", std::move(file)), in);
     } else {
-        topic = strain_a_section(file, in);
+        strain_sections(file, topic, in);
         put_file(path, share(std::move(file)));
     }
 
@@ -99,6 +104,7 @@ void state(Session& session, Input& in) {
     if (in.one_in(2)) {
         session.watch_and_listen();  // the guest that was saved goes on
     }
+    session.opens_devices = in.one_in(4);
     session.play(topic, 3);
     session.watch_and_listen();
     snap_save(path);

@@ -194,6 +194,9 @@ void set_grcg(Program& p, Input& in) {
 void set_egc(Program& p, Input& in) {
     p.out16(0x4A0 + 2 * in.below(8), in.word())
         .out16(0x4A4, make_word(in.pick<u8>({0xF0, 0x0F, 0xFC, 0xFF, 0, in.byte()}), in.byte()));
+}
+
+void start_egc_run(Program& p, Input& in) {
     p.out16(0x4AC, in.word()).out16(0x4AE, in.number()).out(0x4A0 + in.below(16), in.byte());
 }
 
@@ -513,7 +516,7 @@ void damage_buffer(Program& p, Input& in) {
 const std::vector<Operation> kOperations[kTopicCount] = {
     {write_text, access_text, gdc_command, gdc_command, set_mode, set_palette, access_glyph, access_planes,
      text_bios, touch_port<kScreenPorts>, touch_port<kScreenPorts>, wait},
-    {access_planes, access_planes, set_grcg, set_egc, gdc_figure, gdc_command, graphics_bios,
+    {access_planes, access_planes, set_grcg, set_egc, start_egc_run, gdc_figure, gdc_command, graphics_bios,
      touch_port<kScreenPorts>},
     {lio_command, lio_command, lio_command, lio_command, lio_put_image, damage_lio_state, set_grcg},
     {chip_register, chip_register, chip_register, fm_note, fm_timers, amd_third_chip, board14_keys,
@@ -537,14 +540,13 @@ const std::vector<Operation> kOperations[kTopicCount] = {
 }  // namespace
 
 void add_opening(Program& p, Topic topic, Input& in) {
-    if (in.one_in(8)) {
-        return;
-    }
     switch (topic) {
         case Topic::Screen:
         case Topic::Drawing:
             p.out(0x62, 0x0D).out(0xA2, 0x0D).out(0x68, 0x0F).out(0x6A, in.below(2));
-            p.out(0x6A, 0x07).out(0x6A, 0x04 + in.below(2));  // the EGC
+            p.out(0x6A, 0x07)
+                .out(0x6A, 0x04 + in.below(2))
+                .out(0x7C, in.pick({0x80, 0xC0, 0}));  // the chargers
             break;
         case Topic::Lio:
             call_lio(p, 0);

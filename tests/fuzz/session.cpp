@@ -4,7 +4,7 @@
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"
-#include "firmware/rom_layout.h"
+#include "firmware/unstable_sector.h"
 #include "frontend/host/shell.h"
 #include "fuzz/samples.h"
 #include "platform/memory/audio.h"
@@ -87,6 +87,7 @@ Session::Session(Input& input) : rig(the_rig()), input_(input) {
     platform::memory::set_screen(test::Picture::kWidth, test::Picture::kHeight);
     platform::memory::advance_clock(-platform::tick_ms());
     platform::memory::set_audio_device_present(true);
+    bios_unstable_clear();
     host_config = {};
     machine_config = {};
     machine_config.run_test_firmware = false;
@@ -141,7 +142,9 @@ void Session::run_program(std::optional<Topic> topic) {
     const Topic main_topic = topic ? *topic : any_topic();
     const bool strays = input_.one_in(4);
     Program program(!input_.one_in(4));
-    add_opening(program, main_topic, input_);
+    if (opens_devices && !input_.one_in(8)) {
+        add_opening(program, main_topic, input_);
+    }
     for (u32 count = 1 + input_.below(kMostOperations); count > 0 && !input_.empty(); --count) {
         add_operation(program, strays && input_.one_in(3) ? any_topic() : main_topic, input_);
     }

@@ -1,5 +1,6 @@
 // One input's life of the whole program. Each begins with no files and the default configuration, and ends
-// with the machine destroyed, so that an input does alone what it did among the others.
+// with the machine destroyed, so that an input does alone what it did among the others. (Only the PSG's
+// noise runs on, and no decision hangs on it.)
 
 #pragma once
 
@@ -30,6 +31,7 @@ public:
     void watch_and_listen();
 
     test::Rig& rig;
+    bool opens_devices = true;  // a program that does so undoes much of a restored state
 
 private:
     void run_program(std::optional<Topic> topic);

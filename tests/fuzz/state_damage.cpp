@@ -1,7 +1,6 @@
 #include "fuzz/state_damage.h"
 
 #include <algorithm>
-#include <random>
 
 #include "core/machine/machine.h"
 #include "core/statefile/sections.h"
@@ -49,54 +48,34 @@ std::vector<Section> sections_of(const Bytes& file) {
     return sections;
 }
 
-struct Target {
-    std::string_view section;
-    std::optional<Topic> topic;
-};
+// The sections that the guests of a topic use. Any topic uses the machine's own.
+constexpr std::string_view kMachineSections = "PCCORE CPU286 EVENT PIC PIT";
 
-// The bigger ones stand here more than once.
-constexpr Target kTargets[] = {
-    {"PCCORE", {}},
-    {"CPU286", {}},
-    {"EVENT", {}},
-    {"EVENT", Topic::Pcm},
-    {"PIT", Topic::Pcm},
-    {"BEEP", Topic::Pcm},
-    {"DMAC", Topic::Pcm},
-    {"DMAC", Topic::Floppy},
-    {"FDC", Topic::Floppy},
-    {"FDD", Topic::Floppy},
-    {"SXSI", Topic::HardDisk},
-    {"GDC1", Topic::Screen},
-    {"GDC1", Topic::Drawing},
-    {"GDC2", Topic::Screen},
-    {"CGROM", Topic::Screen},
-    {"CGWINDOW", Topic::Screen},
-    {"CRTC", Topic::Drawing},
-    {"CRTC2", Topic::Screen},
-    {"EGC", Topic::Drawing},
-    {"VRAMCTRL", Topic::Drawing},
-    {"TEXTRAM", Topic::Screen},
-    {"PALEVENT", Topic::Screen},
-    {"FMBOARD", Topic::Fm},
-    {"FMBOARD", Topic::Pcm},
-    {"FMBOARD", Topic::Pcm},
-    {"FMBOARD", Topic::Pcm},
-    {"MUSICGEN", Topic::Fm},
-    {"AMD98", Topic::Fm},
-    {"MPU98II", Topic::Midi},
-    {"MPU98II", Topic::Midi},
-    {"PIT", Topic::Devices},
-    {"PIC", Topic::Devices},
-    {"ARTIC", Topic::Devices},
-    {"EMSIO", Topic::Devices},
-    {"MOUSE", Topic::Devices},
-    {"RS232C", Topic::Devices},
-    {"uPD4990", Topic::Devices},
-    {"CALENDAR", Topic::Devices},
-    {"KEYSTAT", Topic::Devices},
-    {"MGESYSPORT", Topic::Devices},
-};
+std::string_view sections_used_by(Topic topic) {
+    switch (topic) {
+        case Topic::Screen:
+            return "GDC1 GDC2 CGROM CGWINDOW CRTC2 TEXTRAM PALEVENT";
+        case Topic::Drawing:
+        case Topic::Lio:
+            return "GDC1 GDC2 CRTC EGC VRAMCTRL";
+        case Topic::Fm:
+            return "FMBOARD MUSICGEN AMD98";
+        case Topic::Pcm:
+            return "FMBOARD BEEP PIT DMAC";
+        case Topic::Midi:
+            return "MPU98II";
+        case Topic::Floppy:
+            return "FDC DMAC";
+        case Topic::HardDisk:
+            return "FDD SXSI";
+        default:
+            return "PIC PIT ARTIC EMSIO MOUSE RS232C uPD4990 CALENDAR KEYSTAT MGESYSPORT SYSTEMPORT DMAC";
+    }
+}
+
+bool lists(std::string_view names, const std::string& name) {
+    return (' ' + std::string(names) + ' ').find(' ' + name + ' ') != std::string::npos;
+}
 
 // `alone` is a state file of that one section.
 bool reader_accepts(const SnapSectionSpec& spec, const SharedBytes& alone) {
@@ -104,6 +83,39 @@ bool reader_accepts(const SnapSectionSpec& spec, const SharedBytes& alone) {
     put_file(kPath, alone);
     const auto file = snap_open_read(kPath);
     return snap_next_section(*file) && spec.read(*file) == kSnapOk;
+}
+
+u32 extreme_value(std::size_t width, Input& in) {
+    if (width == 1) {
+        return in.one_in(2) ? in.byte() : in.small();
+    }
+    return width == 2 ? in.number() : in.size();
+}
+
+void strain_record(Bytes& file, const Section& section, Region record, Input& input) {
+    const SnapSectionSpec& spec = *std::ranges::find(snap_sections(), section.name, &SnapSectionSpec::name);
+    const std::size_t skipped = section.data.start - sizeof(SnapSectionHeader) - kFileHeaderSize;
+    const auto alone =
+        std::make_shared<Bytes>(test::slice(file, skipped, section.data.start + section.data.size - skipped));
+    std::copy_n(file.begin(), kFileHeaderSize, alone->begin());
+
+    // So many edits would use up the input, which therefore gives only their seed.
+    const Bytes choices = noise(2048, input.word());
+    Input edits(choices);
+    for (std::size_t count = 1 + std::min<std::size_t>(record.size, 200) / input.pick({1, 2, 4, 16});
+         count > 0; --count) {
+        const std::size_t width = std::min<std::size_t>(edits.pick({1, 1, 2, 4, 4}), record.size);
+        const std::size_t reach = edits.one_in(2) ? record.size : std::min(record.size, kRecordHead);
+        const std::size_t offset = record.start - skipped + edits.below(reach / width) * width;
+        const std::span field = std::span(*alone).subspan(offset, width);
+        const Bytes before(field.begin(), field.end());
+        const u32 value = extreme_value(width, edits);
+        std::ranges::copy(bytes_of(value).first(width), field.begin());
+        if (!reader_accepts(spec, alone)) {
+            std::ranges::copy(before, field.begin());
+        }
+    }
+    std::copy_n(&(*alone)[record.start - skipped], record.size, &file[record.start]);
 }
 
 }  // namespace
@@ -118,38 +130,19 @@ Sample state_sample(std::string name, Bytes file) {
     return {std::move(name), share(std::move(file)), std::move(regions)};
 }
 
-std::optional<Topic> strain_a_section(Bytes& file, Input& input) {
-    const Target target = input.pick(kTargets);
-    const std::vector<Section> sections = sections_of(file);
-    const Section& section = *std::ranges::find(sections, target.section, &Section::name);
-    const SnapSectionSpec& spec = *std::ranges::find(snap_sections(), target.section, &SnapSectionSpec::name);
-    const Region record = input.pick(section.records);
-
-    const std::size_t skipped = section.data.start - sizeof(SnapSectionHeader) - kFileHeaderSize;
-    const auto alone = std::make_shared<Bytes>(
-        test::patched(test::slice(file, skipped, section.data.start + section.data.size - skipped), 0,
-                      std::span(file).first(kFileHeaderSize)));
-
-    // A hundred edits would use up the input, so it gives only their seed.
-    const Bytes choices = noise(1024, input.word());
-    Input edits(choices);
+void strain_sections(Bytes& file, Topic topic, Input& input) {
     machine_reset_sound();
-    for (u32 count = input.pick({2, 8, 8, 30, 30, 100}); count > 0; --count) {
-        const std::size_t width = std::min<std::size_t>(edits.pick({1, 1, 2, 4, 4}), record.size);
-        const std::size_t reach = edits.one_in(2) ? record.size : std::min(record.size, kRecordHead);
-        const auto field =
-            std::span(*alone).subspan(record.start - skipped + edits.below(reach / width) * width, width);
-        const Bytes before(field.begin(), field.end());
-        const u32 value = width == 4   ? edits.size()
-                          : width == 2 ? edits.number()
-                                       : edits.pick({edits.small(), edits.byte()});
-        std::ranges::copy(bytes_of(value).first(width), field.begin());
-        if (!reader_accepts(spec, alone)) {
-            std::ranges::copy(before, field.begin());
+    for (const Section& section : sections_of(file)) {
+        const bool is_used = lists(sections_used_by(topic), section.name);
+        if (!is_used && !lists(kMachineSections, section.name)) {
+            continue;
+        }
+        for (const Region record : section.records) {
+            if (input.one_in(is_used ? 2 : 10)) {
+                strain_record(file, section, record, input);
+            }
         }
     }
-    std::copy_n(&(*alone)[section.data.start - skipped], section.data.size, &file[section.data.start]);
-    return target.topic;
 }
 
 }  // namespace mge::fuzz

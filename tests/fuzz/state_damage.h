@@ -3,8 +3,6 @@
 
 #pragma once
 
-#include <optional>
-
 #include "fuzz/operations.h"
 #include "fuzz/samples.h"
 
@@ -13,8 +11,8 @@ namespace mge::fuzz {
 // For scattered edits.
 Sample state_sample(std::string name, Bytes file);
 
-// Gives many fields of one section extreme values, and keeps each that the section's reader accepts. Leaves
-// the machine fit only to be reset. Returns the topic of the guests that use that section's device.
-std::optional<Topic> strain_a_section(Bytes& file, Input& input);
+// Gives many fields of the records that such guests use extreme values, and keeps each that its section's
+// reader accepts. Leaves the machine fit only to be reset.
+void strain_sections(Bytes& file, Topic topic, Input& input);
 
 }  // namespace mge::fuzz
