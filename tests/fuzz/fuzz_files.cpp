@@ -70,8 +70,8 @@ void cd(Session& session, Input& in) {
 
 // The valid file is that of a machine which has been at work.
 void state(Session& session, Input& in) {
-    const Path path = hf_program_path("program.sav");
     using enum Topic;
+    const Path path = hf_program_path("program.sav");
     const Topic topic = in.pick({Screen, Screen, Drawing, Drawing, Lio, Fm, Pcm, Pcm, Pcm, Midi, Midi, Floppy,
                                  Floppy, HardDisk, Devices, Devices, Bios});
     session.choose_machine();
@@ -202,6 +202,15 @@ void synthesizer(Session& session, Input& in) {
     session.watch_and_listen();
 }
 
+// A kind stands here as often as it is to be tried.
+// clang-format off
+constexpr std::array kKinds{
+    floppy, floppy, floppy, hard_disk, cd,
+    state, state, state, state, state, state, state, state,
+    configuration, key_definitions, font, roms, wav, synthesizer, synthesizer,
+};
+// clang-format on
+
 }  // namespace
 
 }  // namespace mge::fuzz
@@ -210,8 +219,6 @@ extern "C" int LLVMFuzzerTestOneInput(const mge::u8* data, std::size_t size) {
     using namespace mge::fuzz;
     Input input({data, size});
     Session session(input);
-    input.pick({floppy,          floppy, floppy, hard_disk, cd,          state,      state,
-                state,           state,  state,  state,     state,       state,      configuration,
-                key_definitions, font,   roms,   wav,       synthesizer, synthesizer})(session, input);
+    input.pick(kKinds)(session, input);
     return 0;
 }

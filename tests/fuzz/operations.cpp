@@ -1,3 +1,6 @@
+// Ports and commands stand here as numbers, as in a guest's source: the engine's own names are not used, so
+// that a wrong one there is not repeated here.
+
 #include "fuzz/operations.h"
 
 #include <string_view>
@@ -544,9 +547,8 @@ void add_opening(Program& p, Topic topic, Input& in) {
         case Topic::Screen:
         case Topic::Drawing:
             p.out(0x62, 0x0D).out(0xA2, 0x0D).out(0x68, 0x0F).out(0x6A, in.below(2));
-            p.out(0x6A, 0x07)
-                .out(0x6A, 0x04 + in.below(2))
-                .out(0x7C, in.pick({0x80, 0xC0, 0}));  // the chargers
+            p.out(0x6A, 0x07).out(0x6A, 0x04 + in.below(2));  // the EGC
+            p.out(0x7C, in.pick({0x80, 0xC0, 0}));            // the GRCG
             break;
         case Topic::Lio:
             call_lio(p, 0);
