@@ -14,14 +14,19 @@ export ASAN_OPTIONS=handle_abort=1:quarantine_size_mb=32:clear_shadow_mmap_thres
 run() {
     name=$1
     log=$build/$name.log
+    launcher=
     if [ "$how_long" = brief ]; then
-        # Without the hints from comparisons, which hold addresses and so differ from run to run.
-        set -- -seed=1 -runs=1500 -use_cmp=0 -use_memmem=0
+        # Without what differs from run to run: the hints from comparisons, the second run of an input that
+        # seemed to leak (leaks are still reported at the end) and, where the host allows, random addresses.
+        set -- -seed=1 -runs=2000 -use_cmp=0 -use_memmem=0 -detect_leaks=0
+        if setarch -R true 2>/dev/null; then
+            launcher="setarch -R"
+        fi
     else
         mkdir -p "$build/corpus/$name"
         set -- -max_total_time="$how_long" "$build/corpus/$name"
     fi
-    if "$build/$name" -max_len=2048 -timeout=30 -entropic=0 -print_funcs=0 \
+    if $launcher "$build/$name" -max_len=2048 -timeout=30 -entropic=0 -print_funcs=0 \
         -artifact_prefix="$build/findings/$name-" "$@" >"$log" 2>&1; then
         echo "$name: $(grep DONE "$log")"
     else
