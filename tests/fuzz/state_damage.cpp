@@ -78,11 +78,11 @@ bool lists(std::string_view names, const std::string& name) {
 }
 
 // `alone` is a state file of that one section.
-bool reader_accepts(const SnapSectionSpec& spec, const SharedBytes& alone) {
+bool reader_accepts(const SnapSectionSpec& row, const SharedBytes& alone) {
     constexpr std::string_view kPath = "section.sav";
     put_file(kPath, alone);
     const auto file = snap_open_read(kPath);
-    return snap_next_section(*file) && spec.read(*file) == kSnapOk;
+    return snap_next_section(*file) && row.read(*file) == kSnapOk;
 }
 
 u32 extreme_value(std::size_t width, Input& in) {
@@ -93,7 +93,7 @@ u32 extreme_value(std::size_t width, Input& in) {
 }
 
 void strain_record(Bytes& file, const Section& section, Region record, Input& input) {
-    const SnapSectionSpec& spec = *std::ranges::find(snap_sections(), section.name, &SnapSectionSpec::name);
+    const SnapSectionSpec& row = *std::ranges::find(snap_sections(), section.name, &SnapSectionSpec::name);
     const std::size_t skipped = section.data.start - sizeof(SnapSectionHeader) - kFileHeaderSize;
     const auto alone =
         std::make_shared<Bytes>(test::slice(file, skipped, section.data.start + section.data.size - skipped));
@@ -111,7 +111,7 @@ void strain_record(Bytes& file, const Section& section, Region record, Input& in
         const Bytes before(field.begin(), field.end());
         const u32 value = extreme_value(width, edits);
         std::ranges::copy(bytes_of(value).first(width), field.begin());
-        if (!reader_accepts(spec, alone)) {
+        if (!reader_accepts(row, alone)) {
             std::ranges::copy(before, field.begin());
         }
     }

@@ -222,14 +222,14 @@ std::span<const SnapSectionSpec> snap_sections() {
     return kSections;
 }
 
-SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& spec) {
-    const bool same_version = file.section.version == spec.version;
-    switch (spec.kind) {
+SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& row) {
+    const bool same_version = file.section.version == row.version;
+    switch (row.kind) {
         case Kind::End:
             return kSnapOk;
         case Kind::Raw:
         case Kind::Memory:
-            return snap_result(same_version && file.section.size == spec.size);
+            return snap_result(same_version && file.section.size == row.size);
         case Kind::FloppyFiles:
             return same_version ? snap_check_floppies(file) : kSnapFailed;
         case Kind::HardDiskFiles:
@@ -239,8 +239,8 @@ SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& spec) {
     }
 }
 
-bool snap_section_is_required(const SnapSectionSpec& spec) {
-    switch (spec.kind) {
+bool snap_section_is_required(const SnapSectionSpec& row) {
+    switch (row.kind) {
         case Kind::CommDevice:
             return false;
         case Kind::ExtendedMemory:

@@ -38,10 +38,10 @@ struct SnapSectionSpec {
 std::span<const SnapSectionSpec> snap_sections();
 
 // Looks at the section that the file has just reached, and changes nothing in the machine.
-SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& spec);
+SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& row);
 
 // Whether a state of the present MachineSettings would be incomplete without the section.
-bool snap_section_is_required(const SnapSectionSpec& spec);
+bool snap_section_is_required(const SnapSectionSpec& row);
 
 // --- tagged_sections.cpp
 

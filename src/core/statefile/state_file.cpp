@@ -25,17 +25,17 @@ namespace {
 // Null for a name that the table does not have.
 const SnapSectionSpec* current_section(const SnapFile& file) {
     const std::span sections = snap_sections();
-    const auto spec = std::ranges::find(sections, str_view(file.section.name), &SnapSectionSpec::name);
-    return spec != sections.end() ? &*spec : nullptr;
+    const auto row = std::ranges::find(sections, str_view(file.section.name), &SnapSectionSpec::name);
+    return row != sections.end() ? &*row : nullptr;
 }
 
 // Visits the sections up to and with the last, or until one fails.
 SnapResult visit_sections(SnapFile& file, auto visit) {
     SnapResult result = kSnapOk;
     while (result != kSnapFailed && snap_next_section(file)) {
-        const SnapSectionSpec* spec = current_section(file);
-        result |= spec != nullptr ? visit(file, *spec) : kSnapUnknown;
-        if (spec != nullptr && spec->kind == SnapSectionKind::End) {
+        const SnapSectionSpec* row = current_section(file);
+        result |= row != nullptr ? visit(file, *row) : kSnapUnknown;
+        if (row != nullptr && row->kind == SnapSectionKind::End) {
             return result;
         }
     }
@@ -45,18 +45,16 @@ SnapResult visit_sections(SnapFile& file, auto visit) {
 // Everything after the settings, in any order; but a machine has each part once, and lacks none.
 SnapResult read_parts(SnapFile& file) {
     std::vector seen{&snap_sections().front()};
-    const auto was_seen = [&seen](const SnapSectionSpec& spec) {
-        return std::ranges::count(seen, &spec) != 0;
-    };
-    const SnapResult result = visit_sections(file, [&](SnapFile& at, const SnapSectionSpec& spec) {
-        if (was_seen(spec)) {
+    const auto was_seen = [&seen](const SnapSectionSpec& row) { return std::ranges::count(seen, &row) != 0; };
+    const SnapResult result = visit_sections(file, [&](SnapFile& at, const SnapSectionSpec& row) {
+        if (was_seen(row)) {
             return kSnapFailed;
         }
-        seen.push_back(&spec);
-        return spec.read(at);
+        seen.push_back(&row);
+        return row.read(at);
     });
-    const bool complete = std::ranges::all_of(snap_sections(), [&](const SnapSectionSpec& spec) {
-        return was_seen(spec) || !snap_section_is_required(spec);
+    const bool complete = std::ranges::all_of(snap_sections(), [&](const SnapSectionSpec& row) {
+        return was_seen(row) || !snap_section_is_required(row);
     });
     return result | snap_result(complete && is_loadable(scheduler, cpu));
 }
@@ -79,8 +77,8 @@ bool snap_save(std::string_view path) {
     }
     // The next frame follows on from a deadline that is not in the file: a loaded machine takes it to be 0.
     sched_count_from(EventId::Frame);
-    const bool written = std::ranges::all_of(snap_sections(), [&file](const SnapSectionSpec& spec) {
-        return snap_begin_section(*file, spec.name, spec.version) && spec.write(*file);
+    const bool written = std::ranges::all_of(snap_sections(), [&file](const SnapSectionSpec& row) {
+        return snap_begin_section(*file, row.name, row.version) && row.write(*file);
     });
     return snap_close(std::move(file)) && written;
 }
