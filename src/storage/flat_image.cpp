@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/host_file.h"
+#include "base/numeric.h"
 #include "storage/geometry_header.h"
 
 namespace mge {
@@ -41,9 +42,10 @@ bool accept(FloppyDrive& drive, const FloppyGeometry& geometry, const HostFile& 
 }
 
 std::optional<FloppyGeometry> fdi_geometry(const GeometryHeader& header) {
-    if (!std::has_single_bit(header.sector_size) || header.sector_size < kMinSectorSize ||
-        header.sector_size > kMaxSectorSize || header.sectors == 0 || header.sectors > kMaxSectors ||
-        header.surfaces != kSurfaces || header.cylinders == 0 || header.cylinders > kMaxCylinders) {
+    if (!std::has_single_bit(header.sector_size) ||
+        !is_between(header.sector_size, kMinSectorSize, kMaxSectorSize) ||
+        !is_between(header.sectors, 1U, kMaxSectors) || header.surfaces != kSurfaces ||
+        !is_between(header.cylinders, 1U, kMaxCylinders)) {
         return std::nullopt;
     }
     const auto medium = [&](Density density, bool is_144) {
@@ -54,6 +56,7 @@ std::optional<FloppyGeometry> fdi_geometry(const GeometryHeader& header) {
                               density,
                               is_144};
     };
+    // The type is a BIOS device address that reads such a medium, through either interface.
     switch (header.type_code & 0xF0) {
         case 0x10:
         case 0x70:

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/numeric.h"
 #include "storage/geometry_header.h"
 
 namespace mge {
@@ -74,10 +75,9 @@ std::optional<GeometryHeader> read_header(const HostFile& file, std::string_view
 }
 
 bool is_usable(const GeometryHeader& header) {
-    const auto within = [](u32 value, u32 limit) { return value >= 1 && value <= limit; };
-    return within(header.cylinders, kMaxCylinders) && within(header.surfaces, kMaxSurfaces) &&
-           within(header.sectors, kMaxSectors) && within(header.sector_size, kMaxSectorSize) &&
-           std::has_single_bit(header.sector_size);
+    return is_between(header.cylinders, 1U, kMaxCylinders) && is_between(header.surfaces, 1U, kMaxSurfaces) &&
+           is_between(header.sectors, 1U, kMaxSectors) &&
+           is_between(header.sector_size, 1U, kMaxSectorSize) && std::has_single_bit(header.sector_size);
 }
 
 u8 hdimg_media_type(const GeometryHeader& header) {
