@@ -1,4 +1,4 @@
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "device_test.h"
 

@@ -2,10 +2,10 @@
 // came of that.
 
 #include "base/host_file.h"
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
-#include "core/statefile/state_file.h"
+#include "machine/statefile/state_file.h"
 #include "devices/key_state.h"
 #include "firmware/rom_layout.h"
 #include "frontend/dialogs/dialogs.h"

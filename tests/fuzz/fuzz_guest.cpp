@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/machine/machine.h"
-#include "core/statefile/state_file.h"
+#include "machine/machine.h"
+#include "machine/statefile/state_file.h"
 #include "fuzz/sealed_host.h"
 #include "fuzz/session.h"
 

@@ -1,6 +1,6 @@
 #include "fuzz/session.h"
 
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"

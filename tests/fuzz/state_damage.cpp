@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/machine/machine.h"
-#include "core/statefile/sections.h"
+#include "machine/machine.h"
+#include "machine/statefile/sections.h"
 #include "sound/generators/adpcm.h"
 #include "sound/generators/codec.h"
 #include "sound/generators/pcm86.h"

@@ -1,7 +1,7 @@
 // What each board has, where its ports are, and how it interrupts.
 
 #include "core/cpu/cpu.h"
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "devices/key_state.h"
 #include "sound/sound_rig.h"

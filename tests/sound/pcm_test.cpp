@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "platform/memory/audio.h"
 #include "sound/generators/codec.h"

@@ -1,6 +1,6 @@
 // What sounds without a board: the beeper, the printer-port DAC and the floppy drives.
 
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/scheduler/scheduler.h"
 #include "sound/generators/beeper.h"
 #include "sound/sound_rig.h"

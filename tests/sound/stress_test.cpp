@@ -5,7 +5,7 @@
 #include <random>
 #include <thread>
 
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "platform/memory/audio.h"
 #include "sound/allocations.h"
 #include "sound/boards/board14.h"

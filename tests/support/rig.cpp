@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/cpu/cpu.h"
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <map>
 
-#include "core/statefile/state_file.h"
+#include "machine/statefile/state_file.h"
 #include "frontend/ui/message_box.h"
 #include "frontend/ui/overlay.h"
 #include "storage/disk_binding.h"

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/settings/config.h"
 #include "devices/key_state.h"
 #include "devices/rs232c.h"

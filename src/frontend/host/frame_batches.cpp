@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/config.h"
 #include "platform/window.h"

@@ -6,8 +6,8 @@
 
 #include "base/host_file.h"
 #include "base/path.h"
-#include "core/machine/machine.h"
-#include "core/statefile/state_file.h"
+#include "machine/machine.h"
+#include "machine/statefile/state_file.h"
 #include "devices/key_state.h"
 #include "frontend/host/shell.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/host_file.h"
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/settings/config.h"
 #include "devices/key_state.h"
 #include "frontend/host/app_menu.h"

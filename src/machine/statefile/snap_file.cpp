@@ -1,6 +1,6 @@
 // The state file's header, and the way from one section to the next.
 
-#include "core/statefile/snap_file.h"
+#include "machine/statefile/snap_file.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 // Saving, checking and loading the machine, section by section.
 
-#include "core/statefile/state_file.h"
+#include "machine/statefile/state_file.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "core/cpu/cpu.h"
 #include "core/host.h"
-#include "core/machine/machine.h"
-#include "core/statefile/sections.h"
+#include "machine/machine.h"
+#include "machine/statefile/sections.h"
 #include "devices/rs232c.h"
 #include "sound/boards/mpu98.h"
 #include "storage/seek_sound.h"

@@ -10,7 +10,7 @@
 #include "base/host_file.h"
 #include "core/cpu/cpu.h"
 #include "core/iobus/iobus.h"
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "devices/key_state.h"
 #include "state_rig.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/settings/config.h"
-#include "core/statefile/state_file.h"
+#include "machine/statefile/state_file.h"
 #include "sound/boards/sound_board.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"

@@ -2,7 +2,7 @@
 // Not saved: the keyboard interface, the printer port, which keys are down, the built-in glyphs, the second
 // ROM bank of the NEC models, and how far the envelopes and drums of a sound board have got.
 
-#include "core/statefile/sections.h"
+#include "machine/statefile/sections.h"
 
 #include <algorithm>
 #include <type_traits>

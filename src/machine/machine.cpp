@@ -1,12 +1,12 @@
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 
 #include <algorithm>
 
 #include "core/cpu/cpu.h"
 #include "core/host.h"
 #include "core/iobus/iobus.h"
-#include "core/machine/device_lists.h"
-#include "core/machine/sound_setup.h"
+#include "machine/device_lists.h"
+#include "machine/sound_setup.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"

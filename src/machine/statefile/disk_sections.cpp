@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/statefile/sections.h"
+#include "machine/statefile/sections.h"
 #include "storage/floppy_drive.h"
 #include "storage/sxsi.h"
 

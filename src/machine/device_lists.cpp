@@ -1,4 +1,4 @@
-#include "core/machine/device_lists.h"
+#include "machine/device_lists.h"
 
 #include "core/iobus/iobus.h"
 #include "core/settings/settings.h"

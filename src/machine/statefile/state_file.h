@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/statefile/snap_file.h"
+#include "machine/statefile/snap_file.h"
 
 namespace mge {
 

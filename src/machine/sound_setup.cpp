@@ -1,4 +1,4 @@
-#include "core/machine/sound_setup.h"
+#include "machine/sound_setup.h"
 
 #include "core/host.h"
 #include "core/settings/config.h"

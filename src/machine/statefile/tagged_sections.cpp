@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/machine/machine.h"
+#include "machine/machine.h"
 #include "core/scheduler/scheduler.h"
-#include "core/statefile/sections.h"
+#include "machine/statefile/sections.h"
 #include "devices/dmac.h"
 #include "devices/keyboard.h"
 #include "devices/mouse.h"

@@ -1,7 +1,7 @@
 // The sound board: its type, then a block for each unit that it has. Of the FM and PSG generators only the
 // registers are saved; binding the board plays them in again.
 
-#include "core/statefile/sections.h"
+#include "machine/statefile/sections.h"
 #include "sound/boards/board14.h"
 #include "sound/boards/opn_timers.h"
 #include "sound/boards/sound_board.h"
