@@ -124,14 +124,19 @@ TEST(CpuExceptions, PushTheirReturnAddressAndLeaveTheRegistersAlone) {
         u8 vector;
         u16 pushed_ip;
     };
-    // DX:AX is 80000000h and CX is -1.
+    // DX:AX is 80000000h and CX is -1. A fault returns to the first prefix, a trap behind the instruction.
     const std::vector<Case> cases{
         {{0xF7, 0xF9}, 0, 0},        // IDIV CX, which would trap the host
-        {{0x26, 0xF7, 0xF2}, 0, 1},  // DIV DX behind a prefix
+        {{0x26, 0xF7, 0xF2}, 0, 0},  // DIV DX behind a prefix
         {{0xD4, 0x00}, 0, 0},
+        {{0xF3, 0x2E, 0xD4, 0x00}, 0, 0},
         {{0x62, 0x0E, 0x00, 0x01}, 5, 4},  // BOUND CX below 0
+        {{0x26, 0x62, 0x0E, 0x00, 0x01}, 5, 5},
+        {{0x26, 0xCD, 0x07}, 7, 3},
         {{0x63, 0xC0}, 6, 0},
-        {{0x2E, 0x67}, 6, 1},
+        {{0x2E, 0x67}, 6, 0},
+        {{0xF2, 0x36, 0x0F, 0x02, 0xC0}, 6, 0},
+        {{0x3E, 0x8D, 0xC0}, 6, 0},
         {{0x0F, 0x02, 0xC0}, 6, 0},
         {{0x0F, 0x00, 0xC0}, 6, 0},  // SLDT in real mode
         {{0x0F, 0x01, 0xD0}, 6, 0},  // register forms of LGDT, LEA, LDS, BOUND and far CALL

@@ -80,6 +80,8 @@ public:
 
     [[nodiscard]] u16 ip() const { return static_cast<u16>(ip_); }
     [[nodiscard]] u16 opcode_ip() const { return static_cast<u16>(opcode_ip_); }
+    // Where the instruction begins: at its first prefix. All of them stand right before the opcode.
+    [[nodiscard]] u16 instruction_ip() const { return static_cast<u16>(opcode_ip_ - cpu.prefix_count); }
 
     // Nothing may be fetched after a jump.
     void jump(u16 target) { ip_ = target; }
@@ -106,9 +108,10 @@ public:
         call_out([vector] { cpu_raise_vector(vector); });
     }
 
-    // The handler returns to the opcode, behind any prefixes.
+    // The handler returns to the instruction's first prefix, as on the 80286, so that an instruction that it
+    // lets run again keeps its segment override and its repeat.
     void fault(u8 vector) {
-        jump(opcode_ip());
+        jump(instruction_ip());
         trap(vector);
     }
 

@@ -150,7 +150,7 @@ void string_instruction(CodeStream& code) {
         }
         if (count != 0 && gives_way<T>(kOperation)) {
             // The next slice runs the instruction again, from its first prefix.
-            code.jump(code.opcode_ip() - cpu.prefix_count);
+            code.jump(code.instruction_ip());
             break;
         }
     }
