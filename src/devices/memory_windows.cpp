@@ -52,9 +52,13 @@ u8 read_bank_presence(Port) {
 
 }  // namespace
 
+// The expanded memory is the machine's extended memory, which the settings sized before this record loads.
 bool is_loadable(const MemWindowRegs& regs) {
-    const auto is_a_page = [](u32 address) { return address % kMemoryWindowSize == 0; };
-    return regs.capacity_mb <= kMaxExtendedMb && std::ranges::all_of(regs.window_addr, is_a_page);
+    const u32 memory_end = kMegabyte + u32{regs.capacity_mb} * kMegabyte;
+    const auto is_a_page = [memory_end](u32 address) {
+        return address % kMemoryWindowSize == 0 && address < memory_end;
+    };
+    return regs.capacity_mb <= machine_settings.ext_mb && std::ranges::all_of(regs.window_addr, is_a_page);
 }
 
 void ems_power_on() {

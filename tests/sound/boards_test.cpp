@@ -1,9 +1,9 @@
 // What each board has, where its ports are, and how it interrupts.
 
 #include "core/cpu/cpu.h"
-#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "devices/key_state.h"
+#include "machine/machine.h"
 #include "sound/sound_rig.h"
 
 namespace mge::test {
@@ -233,10 +233,11 @@ TEST(Boards, JumpersChooseThePortsAndTheInterruptOfTheTimers) {
     }
 }
 
-TEST(Boards, AnOpnTimerRunsOncePerStart) {
+TEST(Boards, AnOpnTimerInterruptsOncePerFlag) {
     SoundRig rig;
     rig.install(Board::Board86);
-    // Timer A runs without its flag; B's 74 ms outlast the next script, which cannot restart it.
+    // Timer A runs without its flag; B's 74 ms outlast the next script, which cannot restart it. B's
+    // flag, never cleared, stands through its later periods and asks for nothing more.
     PortScript().regs(kOpn, {{0x27, 0x0B}}).run(rig);
     const double started = rig.seconds();
     EXPECT_EQ(PortScript().regs(kOpn, {{0x27, 0x0B}}).in(kOpn).run(rig), Bytes{0});
@@ -249,6 +250,27 @@ TEST(Boards, AnOpnTimerRunsOncePerStart) {
               (Bytes{2, 0}));
     rig.run_seconds(0.2);
     EXPECT_TRUE(logged_interrupts(rig).empty());
+}
+
+TEST(Boards, TimerBKeepsItsPeriodUnderASlowHandler) {
+    const struct {
+        u32 base_clock;
+        u32 multiple;
+        u32 period;  // 288 us x 6 in base clocks, as the chip divides it
+    } cases[] = {{kBaseClock2_5MHz, 1, 4246}, {kBaseClock2_5MHz, 2, 4246}, {kBaseClock2MHz, 2, 3449}};
+    constexpr double kTicks = 200;
+    constexpr double kTick = 0x6000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.base_clock << " Hz x " << c.multiple);
+        SoundRig rig;
+        machine_config.base_clock = c.base_clock;
+        machine_config.multiple = c.multiple;
+        rig.install(Board::Board86);
+        rig.start_guest("fm_timer_rate");
+        ASSERT_TRUE(rig.run_until_done(5));
+        EXPECT_EQ(rig.result16(2), kTicks);
+        EXPECT_NEAR(rig.result16(0), kTicks * kTick / c.period, kTicks * kTick / c.period * 0.001);
+    }
 }
 
 TEST(Boards, TheMusicBoardsTimersKeepTheirOwnClock) {

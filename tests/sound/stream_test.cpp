@@ -28,6 +28,11 @@ void count_frames(Counter& counter, std::span<MixFrame> frames) {
     }
 }
 
+void pass_frames_of(u32 frames) {
+    cpu.total_clocks += static_cast<u32>((u64{frames} * machine_settings.real_clock + 44099) / 44100);
+    snd_sync();
+}
+
 class Stream : public testing::Test {
 protected:
     static constexpr u32 kBlock = 2205;
@@ -55,9 +60,7 @@ protected:
         snd_sync();
     }
 
-    static void pass_frames(u32 frames) {
-        pass_clocks((u64{frames} * machine_settings.real_clock + 44099) / 44100);
-    }
+    static void pass_frames(u32 frames) { pass_frames_of(frames); }
 
     static std::vector<s16> pull_left() {
         std::vector<s16> both;
@@ -119,6 +122,37 @@ TEST_F(Stream, TheOutputIsSeamlessWhetherTheEmulationIsAheadOrBehind) {
     EXPECT_EQ(pull_left(), block_from(1 + 3 * kBlock));
     snd_sync();
     EXPECT_EQ(snd_frames_ready(), kSlack - kBlock);
+}
+
+// The emulation runs a frame of the display as soon as its time has come, and so leads the output by up
+// to a frame; the output takes a block whenever one has been played. Returns the most that was left
+// queued after a block was taken.
+u32 play_in_real_time(u64 from, u64 to, bool stalled, u64& emulated) {
+    constexpr u32 kDisplayFrame = 784;  // 17.8 ms
+    u32 most_queued = 0;
+    for (u64 now = from; now < to; ++now) {
+        if (!stalled && emulated <= now) {
+            pass_frames_of(kDisplayFrame);
+            emulated += kDisplayFrame;
+        }
+        if (now % 2205 == 0) {
+            std::vector<s16> block;
+            host::pull_audio_block(block);
+            most_queued = std::max(most_queued, snd_frames_ready());
+        }
+    }
+    return most_queued;
+}
+
+TEST_F(Stream, AfterAStallOfTheHostTheBacklogIsDropped) {
+    open();
+    u64 emulated = 0;
+    constexpr u64 kSecond = 44100;
+    const u32 before = play_in_real_time(1, kSecond, false, emulated);
+    EXPECT_LE(before, 784U);
+    play_in_real_time(kSecond, kSecond * 23 / 20, true, emulated);  // 150 ms
+    play_in_real_time(kSecond * 23 / 20, kSecond * 2, false, emulated);
+    EXPECT_LE(play_in_real_time(kSecond * 2, kSecond * 3, false, emulated), before);
 }
 
 TEST_F(Stream, EitherReasonMutesAndLeavesTheFramesWaiting) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
+#include <utility>
 
 #include "core/board.h"
 #include "core/iobus/iobus.h"
@@ -169,6 +171,34 @@ TEST_F(Fdc, SecondInterfaceHasItsOwnPortsChannelAndInterrupt) {
 
     EXPECT_EQ(command_with_dma({0x4D, 0, 2, 9, 0x50, 0xE5}, kFromMemory, 36).at(0), 0x00);
     EXPECT_EQ(read_file(file), written) << "formatting a flat image changes nothing";
+}
+
+TEST_F(Fdc, AFlatImageCutShortWhileInsertedIsNotGrown) {
+    // The last cylinder is gone, and half of a sector of the one before.
+    const std::size_t cut = kFloppy2HD.size() - 16 * 1024 - 512;
+    for (const auto& [name, image] :
+         {std::pair{"a.hdm", disk_contents(kFloppy2HD)}, std::pair{"a.fdi", make_fdi(kFloppy2HD)}}) {
+        SCOPED_TRACE(name);
+        insert(name, image);
+        const std::size_t header = image.size() - kFloppy2HD.size();
+        std::filesystem::resize_file(file, header + cut);
+        mem_write_linear_block(kDmaBuffer, Bytes(1024, 0x5A));
+        for (const u8 cylinder : {76, 75}) {
+            command({0x0F, 0x00, cylinder});
+            sense();
+            const Bytes write{0x45, 4, cylinder, 1, 8, 3, 8, 0, 0};
+            EXPECT_EQ(slice(command_with_dma(write, kFromMemory, 1024), 0, 2), (Bytes{0x44, 0x04}))
+                << int{cylinder};
+        }
+        EXPECT_EQ(std::filesystem::file_size(file), header + cut);
+
+        command({0x0F, 0x00, 75});
+        sense();
+        EXPECT_EQ(slice(command_with_dma({0x45, 4, 75, 1, 7, 3, 8, 0, 0}, kFromMemory, 1024), 0, 2),
+                  (Bytes{0x04, 0x00}));
+        EXPECT_EQ(read_file(file), patched(slice(image, 0, header + cut),
+                                           header + kFloppy2HD.offset(75, 1, 6), Bytes(1024, 0x5A)));
+    }
 }
 
 TEST_F(Fdc, FormatsAD88TrackOrSaysThatItCouldNot) {

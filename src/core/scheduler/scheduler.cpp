@@ -63,7 +63,8 @@ bool is_loadable(const Scheduler& state, const CpuRegisters& processor) {
     const auto deadline = [&state](EventId id) { return state.items[static_cast<u32>(id)].clocks; };
     // A periodic event that is long overdue would make up for every period that it missed.
     const auto is_plausible = [&](EventId id) {
-        return id != EventId::Frame && deadline(id) >= -kMaxSliceClocks;
+        return id != EventId::Frame && deadline(id) >= -kMaxSliceClocks &&
+               deadline(id) <= sched_latest_deadline(machine_settings.multiple);
     };
     const auto queue = std::span(state.queue).first(state.queued_count);
     const auto fired = std::span(state.fired).first(state.fired_count);

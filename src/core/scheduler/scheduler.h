@@ -36,6 +36,18 @@ enum class EventId : u32 {
 
 constexpr u32 kEventSlots = 32;
 constexpr s32 kMaxSliceClocks = 0x400000;
+// The longest delay that any device arms, per step of the clock multiple: a character of the RS-232C at
+// its slowest, 65536 ticks of the interval timer for each of 704 periods of the baud clock (11 bits at the
+// 64x clock: 8 data bits, parity and 2 stop bits). The 86-board's FIFO drained at its slowest rate comes
+// next, at less than half of it.
+constexpr s32 kLongestDelayPerMultiple = 65536 * 704;
+
+// No device sets a deadline further off than its longest delay from the end of the slice in which it arms
+// it. The GDC's drawing time, which piles up, stops there too. Further off is a deadline that would keep
+// its device silent for minutes.
+constexpr s32 sched_latest_deadline(u32 multiple) {
+    return kLongestDelayPerMultiple * static_cast<s32>(multiple) + kMaxSliceClocks;
+}
 
 constexpr u32 EVENT_FIRED = 0x02;  // expired, and not armed anew since
 constexpr u32 EVENT_AGAIN = 0x04;  // call back again after the next slice

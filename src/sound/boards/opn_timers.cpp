@@ -1,4 +1,4 @@
-// The OPN timers, each a scheduler event that register 27h starts and stops.
+// The OPN timers, each a periodic scheduler event that register 27h starts and stops.
 
 #include "sound/boards/opn_timers.h"
 
@@ -63,15 +63,21 @@ void write_control(u8 value) {
     }
 }
 
-// The PCM unit shares the interrupt, and gets its turn here too.
-void expire(const EventItem& item, u8 timer) {
+// The chip reloads a counter at its overflow for as long as the load bit stays set, so a timer keeps
+// its period however late the guest answers it. The flag stands until register 27h clears it, and the
+// chip's interrupt line follows the flags: only a flag that rises asks again. The PCM unit shares the
+// interrupt, and gets its turn here too.
+void expire(const EventItem& item, u8 timer, void (*rearm)(From from)) {
     if (!item.fired()) {
         return;
     }
+    if ((opn_timers.control & timer) != 0) {
+        rearm(From::LastDeadline);
+    }
     const bool pcm_wants_irq = p86_check_irq();
-    const u8 flag = opn_timers.control >> kControlEnableShift & timer;
-    opn_timers.status |= flag;
-    if (flag != 0 || pcm_wants_irq) {
+    const u8 rising = opn_timers.control >> kControlEnableShift & timer & ~opn_timers.status;
+    opn_timers.status |= rising;
+    if (rising != 0 || pcm_wants_irq) {
         pic_raise(opn_timers.irq);
     }
 }
@@ -109,11 +115,11 @@ void fmtmr_write_register(u8 reg, u8 value) {
 }
 
 void fmtmr_on_timer_a(EventItem& item) {
-    expire(item, kTimerA);
+    expire(item, kTimerA, fmtmr_arm_a);
 }
 
 void fmtmr_on_timer_b(EventItem& item) {
-    expire(item, kTimerB);
+    expire(item, kTimerB, fmtmr_arm_b);
 }
 
 }  // namespace mge

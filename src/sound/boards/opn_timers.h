@@ -1,4 +1,5 @@
-// Timers A and B of the OPN chips, and the board's interrupt. A timer runs once for each start.
+// Timers A and B of the OPN chips, and the board's interrupt. A timer runs from its start until its load
+// bit is cleared.
 
 #pragma once
 

@@ -21,6 +21,12 @@ SoundClock sound_clock;
 namespace {
 
 constexpr u32 kSlackMs = 100;
+// The emulation runs ahead of the output by a frame or a batch of frames of the display, so what is left
+// over after a block changes from block to block; the least of it over this time stands as a backlog.
+constexpr u32 kBacklogWindowMs = 250;
+constexpr u32 kBacklogWindowBlocks = 4;
+// A backlog up to this is the emulation's lead, and is kept.
+constexpr u32 kLeadMs = 40;
 
 struct SoundSource {
     void* state;
@@ -34,6 +40,8 @@ struct SoundStream {
     u32 extra_frames = 0;          // by which the emulation may run ahead of the block
     u32 list_end = 0;
     std::array<SoundSource, 16> entries{};
+    u32 least_left_over = 0;  // frames after a block, in this window
+    u32 window_blocks = 0;
 
     [[nodiscard]] bool exists() const { return !buffer.empty(); }
     [[nodiscard]] u32 remaining() const { return buffer_frames + extra_frames - write_pos; }
@@ -107,6 +115,24 @@ void render_to_now() {
     buzz_restart_log();
 }
 
+// Once the host has stalled, the emulation catches up with real time and renders what the output
+// played without it; kept, those frames would make every sound late for the rest of the run. The slack
+// holds them all, so a backlog that stands through the window is dropped, the oldest frames first, and
+// the latency goes back to the blocks' length. Returns how many frames to drop.
+u32 take_backlog() {
+    stream.least_left_over = std::min(stream.least_left_over, stream.write_pos);
+    ++stream.window_blocks;
+    const u32 window_frames = sound_clock.rate * kBacklogWindowMs / 1000;
+    if (stream.window_blocks < kBacklogWindowBlocks ||
+        stream.window_blocks * stream.buffer_frames < window_frames) {
+        return 0;
+    }
+    const u32 backlog = stream.least_left_over;
+    stream.least_left_over = stream.extra_frames;
+    stream.window_blocks = 0;
+    return backlog > sound_clock.rate * kLeadMs / 1000 ? backlog : 0;
+}
+
 void add_source(void* state, SoundStreamCallback callback) {
     const SoundLock lock;
     if (callback != nullptr && stream.list_end < stream.entries.size()) {
@@ -129,6 +155,7 @@ bool snd_create(u32 rate, u32 latency_ms) {
     }
     stream.buffer_frames = frames;
     stream.extra_frames = rate * kSlackMs / 1000;
+    stream.least_left_over = stream.extra_frames;
     stream.buffer.resize(stream.remaining());
     return true;
 }
@@ -236,7 +263,9 @@ void snd_unlock_output(std::span<const MixFrame> block) {
         return;
     }
     stream.write_pos -= stream.buffer_frames;
-    const auto surplus = stream.buffer.begin() + stream.buffer_frames;
+    const u32 dropped = take_backlog();
+    stream.write_pos -= dropped;
+    const auto surplus = stream.buffer.begin() + stream.buffer_frames + dropped;
     std::copy(surplus, surplus + stream.write_pos, stream.buffer.begin());
     snd_lock.unlock();
     output_busy.clear();

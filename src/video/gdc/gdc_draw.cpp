@@ -66,8 +66,11 @@ constexpr s64 kDotClocks8MHzFamily = 22464;
 constexpr s64 kDotClocks10MHzFamily = 27648;
 constexpr s64 kDotClocksDivisor = 15625;
 constexpr s64 kSetUpClocks = 30;
-// Leaves the scheduler room to add the part of the slice that has run.
-constexpr s64 kMaxBusyClocks = 0x7F000000;
+// A guest that never waits piles up drawing time; it stops at the latest deadline that the scheduler
+// knows of, less the part of the slice that it adds.
+s64 max_busy_clocks() {
+    return sched_latest_deadline(machine_settings.multiple) - kMaxSliceClocks;
+}
 
 constexpr Point moved(Point from, Point step, s32 count) {
     return {from.x + step.x * count, from.y + step.y * count};
@@ -293,7 +296,7 @@ void gdcdraw_charge_dots(u32 dots) {
 void gdcdraw_set_busy(s64 clocks) {
     const s64 still_busy = std::max(sched_time_left(EventId::GdcBusy), 0);
     gdc.busy_status = kGdcStatusDrawing;
-    sched_arm(EventId::GdcBusy, static_cast<s32>(std::min(still_busy + clocks, kMaxBusyClocks)),
+    sched_arm(EventId::GdcBusy, static_cast<s32>(std::min(still_busy + clocks, max_busy_clocks())),
               gdcdraw_on_busy_end, From::Now);
 }
 

@@ -9,6 +9,7 @@
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/scheduler.h"
+#include "core/settings/settings.h"
 #include "devices/dmac.h"
 #include "devices/keyboard.h"
 #include "state_rig.h"
@@ -175,6 +176,7 @@ TEST(StateFile, WhatCannotBeUsedIsFoundByTheCheckOrFailsTheLoad) {
     StateRig rig;
     start_with_events(rig);
     StateImage intact = rig.save();
+    const u32 latest = sched_latest_deadline(machine_settings.multiple);
 
     constexpr SnapResult kOk = kSnapOk;
     constexpr SnapResult kFailed = kSnapFailed;
@@ -215,6 +217,13 @@ TEST(StateFile, WhatCannotBeUsedIsFoundByTheCheckOrFailsTheLoad) {
          kSnapUnknown},
         {"33 events", word("EVENT", 0, 33), kOk, kFailed},
         {"events out of order", word("EVENT", 12, 0x1000000), kOk, kFailed},
+        {"the longest deadline that a device sets", word("EVENT", 44, latest), kOk, kOk},
+        {"a deadline beyond any device's", word("EVENT", 44, latest + 1), kOk, kFailed},
+        {"a deadline minutes away", word("EVENT", 44, 0x7FFFFFFF), kOk, kFailed},
+        {"expanded memory that the machine lacks",
+         [](StateImage& i) { i["EMSIO"] = patched(i["EMSIO"], 0, Bytes{2}); }, kOk, kFailed},
+        {"a window on the last page of extended memory", word("EMSIO", 4, 0x1FC000), kOk, kOk},
+        {"a window beyond extended memory", word("EMSIO", 4, 0x200000), kOk, kFailed},
     };
     for (const auto& [what, alter, check, load] : cases) {
         StateImage image = intact;
