@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/settings/config.h"
 #include "support/file_size_limit.h"
 #include "support/rig.h"
@@ -17,9 +20,13 @@ std::string section_line() {
 
 TEST(ConfigFileInBothPrograms, ReadsEachKindOfValueFromItsOwnSection) {
     const Rig rig;
-    rig.dir.put(edition.config_file, section_line() +
+    std::string section_again = section_line();
+    std::transform(section_again.begin(), section_again.end(), section_again.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    rig.dir.put(edition.config_file, "clk_base=1\n" + section_line() +
                                          "E_RESUME=TRUE\nITF_WORK=1\nSNDboard=86\nExMemory=300\n"
-                                         "DIPswtch=0x11  2 ? 33\npc_model=abcdefghij\n[Other]\nclk_mult=9\n");
+                                         "DIPswtch=0x11  2 ? 33\npc_model=abcdefghij\n[Other]\nclk_mult=9\n" +
+                                         section_again + "BEEP_vol=1\n");
     cfg_load();
     EXPECT_TRUE(host_config.resume);
     EXPECT_FALSE(machine_config.run_test_firmware);
@@ -28,6 +35,8 @@ TEST(ConfigFileInBothPrograms, ReadsEachKindOfValueFromItsOwnSection) {
     EXPECT_THAT(machine_config.dip, ElementsAre(0x11, 0x02, 0x7B));
     EXPECT_EQ(machine_config.model.view(), "abcdefg");
     EXPECT_EQ(machine_config.multiple, 2);
+    EXPECT_EQ(machine_config.base_clock, 2457600U);
+    EXPECT_EQ(machine_config.beep_volume, 1);
 }
 
 TEST(ConfigFileInBothPrograms, WritesEveryKeySoThatItReadsBackUnchanged) {

@@ -49,6 +49,7 @@ protected:
         std::string shown;  // the lines of the message box, if there was one
         bool ran = false;
         bool resumed = false;
+        int windows_closed = 0;
     };
 
     // The whole program: `answer` works the message box, and the first frame is the last.
@@ -68,7 +69,10 @@ protected:
                 answer();
             }
         });
+        rig.power_off();
+        const int closed_before = memory::windows_destroyed();
         rig.run_program();
+        outcome.windows_closed = memory::windows_destroyed() - closed_before;
         memory::on_idle(nullptr);
         return outcome;
     }
@@ -106,7 +110,8 @@ TEST_F(Resume, AFileThatDoesNotFitOnTheDiskIsDeleted) {
     EXPECT_FALSE(fs::exists(state_file));
 }
 
-TEST_F(Resume, OnlyYesOrNoAtAConflictLetsTheFileBeOverwritten) {
+// Leaving the question by F11 or its close box is no answer: the fresh machine runs, as after No.
+TEST_F(Resume, OnlyCancelOrQuittingAtAConflictEndsTheProgramAndLeavesTheFileAlone) {
     const auto post = [](platform::Message message) { return [message] { memory::post_message(message); }; };
     const auto close_box = [this] {
         const Rect dialog = rect_moved(dlg_surface().bounds(), dlg_surface().origin);
@@ -121,9 +126,9 @@ TEST_F(Resume, OnlyYesOrNoAtAConflictLetsTheFileBeOverwritten) {
         {"Yes", tap(MessageBoxAnswer::Yes), true, true},
         {"No", tap(MessageBoxAnswer::No), true, false},
         {"Cancel", tap(MessageBoxAnswer::Cancel), false, false},
-        {"F11", post({MessageKind::KeyDown, kF11}), false, false},
+        {"F11", post({MessageKind::KeyDown, kF11}), true, false},
         {"quit", post({MessageKind::Quit}), false, false},
-        {"close box", close_box, false, false},
+        {"close box", close_box, true, false},
     };
     for (const auto& [what, answer, runs, resumes] : cases) {
         SCOPED_TRACE(what);
@@ -135,6 +140,7 @@ TEST_F(Resume, OnlyYesOrNoAtAConflictLetsTheFileBeOverwritten) {
         EXPECT_EQ(outcome.ran, runs);
         EXPECT_EQ(outcome.resumed, resumes);
         EXPECT_EQ(read_file(state_file) == saved, !runs);
+        EXPECT_EQ(outcome.windows_closed, 1);
     }
 }
 

@@ -117,7 +117,9 @@ TEST(Shell, AnUnusableScreenIsExplained) {
     std::vector<std::string> expected;
     for (const auto& c : cases) {
         memory::set_screen(c.width, 480, c.format, c.depth);
+        const int closed_before = memory::windows_destroyed();
         EXPECT_FALSE(app_start());
+        EXPECT_EQ(memory::windows_destroyed() - closed_before, 1) << c.reason;
         expected.insert(expected.end(), {c.reason, "Marigold Engine: Couldn't create DirectDraw Object"});
     }
     EXPECT_EQ(memory::errors_shown(), expected);

@@ -168,9 +168,14 @@ struct ValueWriter {
     }
 };
 
+// The section is tested once a line, before the table is searched, so that a long file of other
+// sections is passed over at the speed of reading it.
 bool cfg_on_key(std::string_view section, std::string_view name, std::string_view value) {
+    if (!str_equal_nocase(section, edition.name)) {
+        return true;
+    }
     for (const ConfigKey& key : kKeys) {
-        if (str_equal_nocase(section, edition.name) && str_equal_nocase(name, key.name)) {
+        if (str_equal_nocase(name, key.name)) {
             std::visit(ValueReader{value}, key.setting);
         }
     }

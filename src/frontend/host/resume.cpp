@@ -6,10 +6,10 @@
 
 #include "base/host_file.h"
 #include "base/path.h"
-#include "machine/machine.h"
-#include "machine/statefile/state_file.h"
 #include "devices/key_state.h"
 #include "frontend/host/shell.h"
+#include "machine/machine.h"
+#include "machine/statefile/state_file.h"
 
 namespace mge {
 
@@ -22,11 +22,16 @@ MessageBoxAnswer report_failure(std::string_view caption) {
     return MessageBoxAnswer::No;
 }
 
-// Leaving the box without an answer is Cancel, since a machine that ran would be saved over the user's.
+// Leaving the question without an answer (its close box, F11) keeps the fresh machine, as No does; only
+// Cancel ends the program. Told to end while it asks, the program ends as by Cancel all the same: the
+// fresh machine has not run, and saving it at the exit would put it in place of the one the user kept.
 MessageBoxAnswer ask_about_conflict(std::string_view report, std::string_view caption) {
     const MessageBoxAnswer answer = msgbox_show("Conflict!\n\n" + std::string(report) + "\nContinue?",
                                                 caption, kMsgBoxYesNoCancel | kMsgBoxQuestion);
-    return answer == MessageBoxAnswer::Dismissed ? MessageBoxAnswer::Cancel : answer;
+    if (answer != MessageBoxAnswer::Dismissed) {
+        return answer;
+    }
+    return app_is_running() ? MessageBoxAnswer::No : MessageBoxAnswer::Cancel;
 }
 
 // A reset alone would keep the inserted disks, extended memory, the user's glyphs and the locked keys.

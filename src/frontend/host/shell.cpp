@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "base/host_file.h"
-#include "machine/machine.h"
 #include "core/settings/config.h"
 #include "devices/key_state.h"
 #include "frontend/host/app_menu.h"
@@ -17,6 +16,7 @@
 #include "frontend/host/screen_keyboard.h"
 #include "frontend/ui/images.h"
 #include "frontend/ui/overlay.h"
+#include "machine/machine.h"
 #include "platform/clock.h"
 #include "video/render/present.h"
 
@@ -117,6 +117,14 @@ void close_window() {
     platform::window_destroy();
 }
 
+// The rest of the shut-down, once the window is closed.
+void tear_down() {
+    machine_destroy();
+    hostsnd_term();
+    hostscr_close();
+    appmenu_destroy();
+}
+
 void run_main_loop() {
     while (app_running) {
         if (const auto message = platform::poll_message()) {
@@ -189,6 +197,7 @@ void app_run() {
     }
     run_main_loop();
 
+    // The window goes first, so that the user does not watch the saving; it goes once, on every way out.
     close_window();
     machine_save_memswitch();
     if (host_config.resume) {
@@ -196,7 +205,7 @@ void app_run() {
     } else {
         app_delete_resume(kResumeExtension);
     }
-    app_shut_down();
+    tear_down();
     if (config_changes & (kMachineConfigChanged | kHostConfigChanged)) {
         cfg_save();
     }
@@ -204,10 +213,7 @@ void app_run() {
 
 void app_shut_down() {
     close_window();
-    machine_destroy();
-    hostsnd_term();
-    hostscr_close();
-    appmenu_destroy();
+    tear_down();
 }
 
 void app_request_exit() {
@@ -263,6 +269,10 @@ bool app_wait_ms(u32 milliseconds) {
         app_pump_messages();
         platform::sleep_ms(1);
     }
+    return app_running;
+}
+
+bool app_is_running() {
     return app_running;
 }
 

@@ -35,5 +35,7 @@ void app_pump_messages();
 // False once the program is to end.
 bool app_wait_ms(u32 milliseconds);
 void app_minimize_and_wait();
+// False once the program is to end.
+bool app_is_running();
 
 }  // namespace mge

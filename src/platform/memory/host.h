@@ -24,6 +24,9 @@ void post_message(const Message& message);
 // Called whenever the program finds the queue empty: the way to script a main loop or a modal loop.
 void on_idle(std::function<void()> script);
 
+// How often the program has destroyed its window so far, to tell a window closed twice.
+int windows_destroyed();
+
 // "title: text" for each host message box so far.
 const std::vector<std::string>& errors_shown();
 

@@ -17,6 +17,7 @@ struct MemoryWindow {
     std::deque<Message> queue;
     std::shared_ptr<std::function<void()>> idle_script;
     std::vector<std::string> errors;
+    int destroyed = 0;
 };
 
 MemoryWindow window;
@@ -36,6 +37,10 @@ void memory::on_idle(std::function<void()> script) {
     window.idle_script = std::make_shared<std::function<void()>>(std::move(script));
 }
 
+int memory::windows_destroyed() {
+    return window.destroyed;
+}
+
 const std::vector<std::string>& memory::errors_shown() {
     return window.errors;
 }
@@ -47,6 +52,7 @@ bool window_create(std::string_view /*title*/) {
 }
 
 void window_destroy() {
+    ++window.destroyed;
     window.screen.pixels = nullptr;
     window.pixels = std::vector<std::uint8_t>();
     window.queue.clear();
