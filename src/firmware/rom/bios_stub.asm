@@ -275,16 +275,19 @@ floppy_1m:
         jmp     floppy_1m_cell
 
 ; The printer. The machine's DOS hooks this vector with a handler of its own that does what the prologue
-; below does and then jumps straight to what follows it, at 0316h, which it finds by adding 19h to the
-; offset of the vector. What stands there must undo the prologue and serve the call.
-        at_offset 02FDh
+; below does and then jumps straight to what follows it, which it finds by adding 19h to the offset of the
+; vector: 0316h. What stands there undoes the prologue and serves the call.
+PRINTER_HANDLER         equ     02FDh
+PRINTER_PROLOGUE        equ     19h
+
+        at_offset PRINTER_HANDLER
 int1a:
         sti
         push    ds
         push    dx
         jmp     int1a_behind_prologue
 
-        at_offset 0316h
+        at_offset PRINTER_HANDLER + PRINTER_PROLOGUE
 int1a_behind_prologue:
         pop     dx
         pop     ds
