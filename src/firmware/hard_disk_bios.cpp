@@ -121,9 +121,13 @@ DiskStatus bios_sasi_sense(const SxsiGeometry& disk) {
 
 }  // namespace
 
+// A unit without an image answers as a drive that is not there does, not ready, to every function: with the
+// zero geometry of an empty device record it would sense as a disk of no size, and software that finds its
+// disks by sensing each unit would take it for one.
 DiskStatus bios_sasi_service() {
     const SxsiDevice* const device = sxsi_get_device(cpu.al());
-    if ((machine_settings.disk_interface & kDiskInterfaceSasi) == 0 || device == nullptr) {
+    if ((machine_settings.disk_interface & kDiskInterfaceSasi) == 0 || device == nullptr ||
+        !device->connected) {
         return DiskStatus::NotReady;
     }
     switch (static_cast<Function>(cpu.ah() & kDiskFunctionMask)) {

@@ -15,6 +15,7 @@ constexpr u32 kBiosBase = kBiosSegment * 16U;
 
 // Offsets in the BIOS segment.
 constexpr u16 kVectorOffsets = 0x0040;  // 32 words: the handlers of vectors 00h-1Fh
+constexpr u16 kChecksumSpare = 0x03B2;  // a byte of the stub that only the checksum uses
 constexpr u16 kKeyTables = 0x0E00;
 constexpr u16 kKeyTableSize = 0x60;
 

@@ -54,6 +54,8 @@ constexpr u32 kTestFirmwareBank = kSecondRomBank + kBasicSize;
 constexpr u16 kTestFirmwareSegment = kBiosBank >> 4;
 constexpr u32 kResetJump = 0x7FF0;  // in either bank
 
+constexpr u8 kForeignModelByte = 0xFD;
+
 constexpr u8 kOpcodeJumpFar = 0xEA;
 constexpr std::array<u8, 2> kBootstrapCell{0x90, 0xCB};  // NOP, RETF
 
@@ -128,6 +130,14 @@ void install_bios() {
     place(rom::kBiosBase + rom::kCellBootLoad, kBootstrapCell);
     place_far_jump(kBiosBank + kResetJump, rom::kBiosSegment, 0);
     bios_balance_checksum(guest_area(kBiosBank, kBankSize), kBiosBalance);
+    // Programs written for other machines as well read FFFFEh as a model byte, and take FDh there for a
+    // machine with cartridge ROMs, which they then search for. The balance byte could be FDh by chance, so
+    // then a spare byte of the stub takes one of the sum instead.
+    u8& balance = guest_memory[kBiosBank + kBiosBalance];
+    if (balance == kForeignModelByte) {
+        ++guest_memory[rom::kBiosBase + rom::kChecksumSpare];
+        --balance;
+    }
 }
 
 u16 test_firmware_entry() {

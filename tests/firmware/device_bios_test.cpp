@@ -165,6 +165,44 @@ TEST_F(DeviceBios, ThePrinterTakesCharactersAndStrings) {
     EXPECT_EQ(printer->received, (Bytes{'a', 'b', 'c'}));
 }
 
+// The machine's DOS enters the ROM's printer handler behind its prologue, with DS and DX pushed.
+TEST_F(DeviceBios, ThePrinterServesAHandlerThatJoinsItBehindItsPrologue) {
+    enum Register { Ax, Bx, Cx, Dx, Si, Di, Bp, Ds, Es, Flags, Sp, Count };
+    using Record = std::array<u16, Count>;
+    const Peer* printer = connect(printer_device);
+    rig.start_guest("printer_hook");
+    ASSERT_TRUE(rig.run_until_done(1));
+
+    // What AH, BX and CX come back as; BX and CX of the last two are compared with the direct call only.
+    const std::array<std::array<int, 3>, 5> expected{{
+        {0x01, 0xBBBB, 0xCCCC},  // initialise
+        {0x01, 0xBBBB, 0xCCCC},  // print
+        {0x01, 0xBBBB, 0xCCCC},  // status
+        {0x00, -1, 0},           // string
+        {0x02, -1, 0},           // empty string
+    }};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        Record direct{};
+        Record hooked{};
+        std::ranges::copy(rig.results(i * 2 * sizeof(Record), sizeof(Record)), bytes_of(direct).begin());
+        std::ranges::copy(rig.results((i * 2 + 1) * sizeof(Record), sizeof(Record)),
+                          bytes_of(hooked).begin());
+        EXPECT_EQ(hooked, direct);
+        const auto [ah, bx, cx] = expected[i];
+        EXPECT_EQ(high_byte(hooked[Ax]), ah);
+        if (bx >= 0) {
+            EXPECT_EQ(hooked[Bx], bx);
+        }
+        EXPECT_EQ(hooked[Cx], cx);
+        EXPECT_EQ((std::array{hooked[Dx], hooked[Si], hooked[Di], hooked[Bp], hooked[Ds], hooked[Es]}),
+                  (std::array<u16, 6>{0xFEDC, 0x5A5A, 0xA5A5, 0x1234, 0x1357, kGuestSegment}));
+        EXPECT_EQ(hooked[Flags] & 0x0FD5, 0x08D5) << "the caller's flags";
+        EXPECT_EQ(hooked[Sp], kGuestDoneFlag);
+    }
+    EXPECT_EQ(printer->received, (Bytes{'a', 'a', 'b', 'c', 'b', 'c'}));
+}
+
 TEST_F(DeviceBios, AnIntervalCallsBackOnceAfterItsTime) {
     for (const u32 clock : {kBaseClock2_5MHz, kBaseClock2MHz}) {
         machine_config.base_clock = clock;

@@ -233,6 +233,15 @@ TEST_F(DiskBios, ExpansionRomTakesOverItsDeviceKind) {
 }
 
 TEST_F(DiskBios, HardDiskFunctions) {
+    // Software finds the disks by asking each unit: one without an image must not look like an empty disk.
+    for (const u8 unit : {0x00, 0x01, 0x80, 0x81, 0x82, 0x83}) {
+        for (const u8 function : {0x84, 0x04, 0x06, 0x05, 0x03, 0x01, 0x0D}) {
+            EXPECT_EQ(call({make_word(unit, function), 256, 0x1111, 0x2222}), 0x60)
+                << std::hex << int{function} << ' ' << int{unit};
+            EXPECT_EQ((std::array{cpu.bx(), cpu.cx(), cpu.dx()}), (std::array<u16, 3>{256, 0x1111, 0x2222}));
+        }
+    }
+
     const Bytes contents = disk_contents(kSmallHardDisk);
     diskbind_set_hdd_file(0, rig.dir.put("a.hdi", make_hdi(kSmallHardDisk)));
     diskbind_attach_hdds();
@@ -259,6 +268,8 @@ TEST_F(DiskBios, HardDiskFunctions) {
         {{0x8D80}, 0xD0},
         {{0x0280}, 0x40},
         {{0x0684, 256}, 0x60},
+        {{0x8481}, 0x60},
+        {{0x0681, 256}, 0x60},
     };
     for (const auto& [registers, status] : refused) {
         EXPECT_EQ(call(registers), status) << std::hex << registers.ax << ' ' << registers.dx;

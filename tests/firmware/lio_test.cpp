@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "base/rect.h"
+#include "core/memory/memory.h"
 #include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
 #include "firmware/rom_layout.h"
@@ -92,6 +94,19 @@ protected:
 };
 
 TEST_F(Lio, AGuestInstallsTheVectorsDrawsGetsAndPuts) {
+    // The table at the start of the image, which the guest reads: the count, and straight after it a
+    // vector and an entry for each command.
+    std::vector<u16> table{17};
+    for (u16 vector = 0xA0; vector <= 0xAC; ++vector) {
+        table.insert(table.end(), {vector, static_cast<u16>(0x50 + 4 * (vector - 0xA0))});
+    }
+    table.insert(table.end(), {0xAD, 0x4C0, 0xAE, 0x88, 0xAF, 0x8C, 0xCE, 0x90});
+    std::vector<u16> image;
+    for (u32 i = 0; i < table.size(); ++i) {
+        image.push_back(mem_read16(rom::kLioBase + 2 * i));
+    }
+    EXPECT_EQ(image, table);
+
     Dots dots = Dots::noise();
     rig.start_guest("lio_get_put");
     ASSERT_TRUE(rig.run_until_done());

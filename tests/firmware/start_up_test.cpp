@@ -11,6 +11,7 @@
 #include "core/scheduler/scheduler.h"
 #include "devices/keyboard.h"
 #include "devices/pic.h"
+#include "firmware/rom_layout.h"
 #include "storage/floppy_drive.h"
 
 namespace mge::test {
@@ -143,6 +144,25 @@ TEST(StartUp, ABiosFileIsUsedOnlyAtItsExactSize) {
             EXPECT_EQ(memory_at(0xF0300, 4), text_bytes("$PnP"));
         }
     }
+}
+
+TEST(StartUp, TheBiosBankNeverEndsInTheModelByteOfAMachineWithCartridges) {
+    constexpr u32 kModelByte = 0xFFFFE;
+    constexpr u32 kSpare = rom::kBiosBase + rom::kChecksumSpare;
+    constexpr u32 kFirstByteOfBank = 0x10000;  // in the file
+    Bytes file(0x18000);
+    Rig rig;
+    rig.dir.put("bios.rom", file);
+    rig.power_on();
+    // What the balance byte would be with the spare left alone, and a file that makes it FDh.
+    const u8 balance = guest_memory[kModelByte] + guest_memory[kSpare];
+    file[kFirstByteOfBank] = balance - 0xFD;
+    rig.dir.put("bios.rom", file);
+    rig.power_on();
+
+    EXPECT_EQ(guest_memory[kSpare], 1);
+    EXPECT_EQ(guest_memory[kModelByte], 0xFC);
+    EXPECT_TRUE(is_balanced(0xF8000, 0x8000));
 }
 
 TEST(StartUp, TheWorkAreaDescribesTheMachine) {

@@ -216,7 +216,7 @@ void text_bios(Program& p, Input& in) {
 }
 
 void call_lio(Program& p, u32 command) {
-    const u16 entry = load_le<u16>(&guest_memory[rom::kLioBase + 4 * command + 6]);
+    const u16 entry = load_le<u16>(&guest_memory[rom::kLioBase + 4 * command + 4]);
     p.set(kDs, kDataSegment).set(kBx, 0).call(rom::kLioSegment, entry);
 }
 

@@ -18,7 +18,7 @@ buffer          equ     4000h
         push    0
         pop     es
         mov     cx, [0]
-        mov     si, 4
+        mov     si, 2
 install:
         lodsw
         mov     di, ax

@@ -274,9 +274,29 @@ keyboard:
 floppy_1m:
         jmp     floppy_1m_cell
 
-        at_offset 02FDh
+; The printer. The machine's DOS hooks this vector with a handler of its own that does what the prologue
+; below does and then jumps straight to what follows it, which it finds by adding 19h to the offset of the
+; vector: 0316h. What stands there undoes the prologue and serves the call.
+PRINTER_HANDLER         equ     02FDh
+PRINTER_PROLOGUE        equ     19h
+
+        at_offset PRINTER_HANDLER
 int1a:
         sti
+        push    ds
+        push    dx
+        jmp     int1a_behind_prologue
+
+        at_offset PRINTER_HANDLER + PRINTER_PROLOGUE
+int1a_behind_prologue:
+        pop     dx
+        pop     ds
         jmp     int1a_cell
+
+; Part of the bank's checksum, at an even address: the set-up changes it when the balance byte at FFFFEh
+; would otherwise read as the model byte of another make of machine.
+        at_offset 03B2h
+checksum_spare:
+        db      0
 
         at_offset 948

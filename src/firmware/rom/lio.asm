@@ -9,7 +9,7 @@ COMMANDS                equ     17
 
 %define cell(command) cells + 4 * (command)
 
-        dw      COMMANDS, 0
+        dw      COMMANDS
         ;       vector  entry
         dw      0A0h,   cell(0)         ; initialise
         dw      0A1h,   cell(1)         ; screen

@@ -1,0 +1,112 @@
+#include "support/fat12.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace mge::test {
+
+namespace {
+
+constexpr std::size_t kEntrySize = 32;
+constexpr u8 kEndOfDirectory = 0x00;
+constexpr u8 kDeleted = 0xE5;
+constexpr u8 kAttributeVolume = 0x08;
+constexpr u16 kFirstDataCluster = 2;
+constexpr u16 kLastCluster = 0xFF8;  // and above: the end of a chain
+
+// What the boot sector says of the layout.
+struct Layout {
+    std::size_t sector_size;
+    std::size_t cluster_size;
+    std::size_t fat;
+    std::size_t root;
+    std::size_t root_entries;
+    std::size_t data;
+};
+
+std::optional<Layout> read_layout(std::span<const u8> image) {
+    if (image.size() < 512) {
+        return std::nullopt;
+    }
+    const std::size_t sector_size = load_le<u16>(&image[0x0B]);
+    const std::size_t sectors_per_cluster = image[0x0D];
+    const std::size_t reserved = load_le<u16>(&image[0x0E]);
+    const std::size_t fats = image[0x10];
+    const std::size_t root_entries = load_le<u16>(&image[0x11]);
+    const std::size_t fat_sectors = load_le<u16>(&image[0x16]);
+    if (sector_size == 0 || sectors_per_cluster == 0) {
+        return std::nullopt;
+    }
+    const std::size_t root = (reserved + fats * fat_sectors) * sector_size;
+    const std::size_t data = root + (root_entries * kEntrySize + sector_size - 1) / sector_size * sector_size;
+    if (data > image.size()) {
+        return std::nullopt;
+    }
+    return Layout{sector_size, sectors_per_cluster * sector_size, reserved * sector_size, root, root_entries,
+                  data};
+}
+
+// "T.TXT" as a directory entry holds it: "T       TXT".
+std::array<u8, 11> entry_name(std::string_view name) {
+    std::array<u8, 11> entry{};
+    entry.fill(' ');
+    const std::size_t dot = std::min(name.find('.'), name.size());
+    for (std::size_t i = 0; i < std::min<std::size_t>(dot, 8); ++i) {
+        entry[i] = std::toupper(static_cast<unsigned char>(name[i]));
+    }
+    for (std::size_t i = dot + 1, at = 8; i < name.size() && at < entry.size(); ++i, ++at) {
+        entry[at] = std::toupper(static_cast<unsigned char>(name[i]));
+    }
+    return entry;
+}
+
+u16 next_cluster(std::span<const u8> fat, u16 cluster) {
+    const std::size_t at = cluster + cluster / 2;
+    if (at + 1 >= fat.size()) {
+        return kLastCluster;
+    }
+    const u16 pair = load_le<u16>(&fat[at]);
+    return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+}
+
+}  // namespace
+
+std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view name) {
+    const auto layout = read_layout(image);
+    if (!layout) {
+        return std::nullopt;
+    }
+    const std::array<u8, 11> wanted = entry_name(name);
+    for (std::size_t i = 0; i < layout->root_entries; ++i) {
+        const std::span<const u8> entry = image.subspan(layout->root + i * kEntrySize, kEntrySize);
+        if (entry[0] == kEndOfDirectory) {
+            break;
+        }
+        if (entry[0] == kDeleted || (entry[11] & kAttributeVolume) != 0 ||
+            !std::ranges::equal(entry.first(11), wanted)) {
+            continue;
+        }
+        const std::size_t size = load_le<u32>(&entry[0x1C]);
+        if (size > image.size()) {
+            return std::nullopt;
+        }
+        const std::span<const u8> fat = image.subspan(layout->fat, layout->root - layout->fat);
+        const std::size_t clusters = (image.size() - layout->data) / layout->cluster_size;
+        Bytes contents;
+        for (u16 cluster = load_le<u16>(&entry[0x1A]); contents.size() < size;
+             cluster = next_cluster(fat, cluster)) {
+            if (cluster < kFirstDataCluster || cluster >= kFirstDataCluster + clusters) {
+                return std::nullopt;  // the chain ends, or leaves the disk, before the file does
+            }
+            const auto data =
+                image.subspan(layout->data + (cluster - kFirstDataCluster) * layout->cluster_size,
+                              std::min(layout->cluster_size, size - contents.size()));
+            contents.insert(contents.end(), data.begin(), data.end());
+        }
+        return contents;
+    }
+    return std::nullopt;
+}
+
+}  // namespace mge::test
