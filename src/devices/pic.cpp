@@ -233,8 +233,7 @@ bool is_loadable(const PicState& state) {
 void pic_raise(unsigned irq) {
     // A vertical sync that finds its own handler still running is put off until the next one.
     if (irq == kIrqVsync && (pic.master.isr & pic_bit(kIrqVsync))) {
-        pic_lower(kIrqVsync);
-        gdc.vsync_irq_armed = 1;
+        gdc_defer_vsync_irq();
         return;
     }
     unit_of_irq(irq).irr |= pic_bit(irq);
@@ -247,6 +246,11 @@ void pic_raise(unsigned irq) {
 
 void pic_lower(unsigned irq) {
     unit_of_irq(irq).irr &= ~pic_bit(irq);
+}
+
+void pic_set_mask(unsigned irq, bool masked) {
+    PicUnit& unit = unit_of_irq(irq);
+    write_mask(unit, masked ? unit.imr | pic_bit(irq) : unit.imr & ~pic_bit(irq));
 }
 
 void epic(EventItem& item) {

@@ -52,6 +52,8 @@ bool is_loadable(const PicState& state);
 
 void pic_raise(unsigned irq);
 void pic_lower(unsigned irq);
+// Masks or unmasks one request, as a write to the unit's mask register does.
+void pic_set_mask(unsigned irq, bool masked);
 
 // Hands the most urgent deliverable request, if there is one, to the processor. Called between slices.
 void pic_service();

@@ -38,12 +38,16 @@ u8 sysport_read_port_c(Port) {
     return sysport_port_c;
 }
 
-void sysport_write_port_c(Port, u8 value) {
+void set_port_c(u8 value) {
     if ((sysport_port_c ^ value) & kSysportTxInterrupt) {
         rs232c.tx_ready = 1;
     }
     sysport_port_c = value;
     buzz_set_port_gate();
+}
+
+void sysport_write_port_c(Port, u8 value) {
+    set_port_c(value);
 }
 
 void sysport_write_control(Port, u8 value) {
@@ -65,6 +69,10 @@ constexpr std::array<IoReadHandler, 4> kReaders{sysport_read_port_a, sysport_rea
                                                 nullptr};
 
 }  // namespace
+
+void sysport_set_port_c_bits(u8 bits, bool set) {
+    set_port_c(set ? sysport_port_c | bits : sysport_port_c & ~bits);
+}
 
 void sysport_power_on() {
     sysport_port_c = kPortCAtPowerOn;

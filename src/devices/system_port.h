@@ -14,6 +14,9 @@ constexpr u8 kSysportBeeperOff = 0x08;
 
 extern u8 sysport_port_c;  // saved in the state file
 
+// Sets or clears bits of port C, with what a write to the port does.
+void sysport_set_port_c_bits(u8 bits, bool set);
+
 void sysport_power_on();
 void sysport_attach_ports();
 

@@ -38,21 +38,21 @@ constexpr u16 boot_segment(u32 size) {
 }
 
 bool read_first_id(u8 recording) {
-    fdc.recording = recording;
-    fdc.read_id_counter = 0;
+    fdc_set_recording(recording);
+    fdc_rewind_track();
     return fdd_read_next_id();
 }
 
 u16 bios_read_boot_sector(const FloppyAccess& access) {
-    fdc.head = 0;
+    fdc_select_drive(fdc.unit, 0);
     if (!bios_fdd_select(fdc.unit, access) || !bios_fdd_seek(0, false) ||
         !(read_first_id(kRecordingMfm) || read_first_id(kRecordingFm))) {
         return kNothingBooted;
     }
     const bool is_long = fdc.id.n != 0 && fdc.recording == kRecordingMfm && !access.is_144;
     const u32 size = is_long ? kLongBootCode : kShortBootCode;
-    fdc.id.r = 1;
-    for (std::span<u8> rest = boot_area(size); !rest.empty(); ++fdc.id.r) {
+    fdc_set_id({fdc.id.c, fdc.id.h, 1, fdc.id.n});
+    for (std::span<u8> rest = boot_area(size); !rest.empty(); fdc_next_sector()) {
         if (!fdd_read_sector()) {
             return kNothingBooted;
         }
@@ -67,20 +67,20 @@ u16 bios_boot_from_floppy(u8 unit, u8 interfaces) {
     if (!fdd_has_image(unit)) {
         return kNothingBooted;
     }
-    fdc.unit = unit;
+    fdc_select_drive(unit, fdc.head);
     for (const FloppyAccess& access : {kAccess1M, kAccess144, kAccess640K}) {
-        const u8 interface_bit = access.mode & kFdcMode1M;
-        if ((interfaces & (interface_bit != 0 ? kTry1M : kTry640K)) == 0) {
+        const bool one_mb = (access.mode & kFdcMode1M) != 0;
+        if ((interfaces & (one_mb ? kTry1M : kTry640K)) == 0) {
             continue;
         }
-        fdc.mode = (fdc.mode & ~kFdcMode1M) | interface_bit;
+        fdc_select_interface(one_mb);
         if (const u16 segment = bios_read_boot_sector(access)) {
             mem_write8(work::kBootDevice, access.device + unit);
             bios_set_disk_equipment(access.mode, true);
             return segment;
         }
     }
-    fdc.mode |= kFdcMode1M;
+    fdc_select_interface(true);
     return kNothingBooted;
 }
 

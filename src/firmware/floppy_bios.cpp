@@ -1,6 +1,6 @@
-// INT 1Bh and its floppy functions. They set the controller's record and call the drives directly, moving
-// all data at once. Then they let the controller finish the command, so that the guest's interrupt handler
-// sees the result bytes that a real transfer leaves.
+// INT 1Bh and its floppy functions. They set the controller up as its commands would and call the drives
+// directly, moving all data at once. Then they let the controller finish the command, so that the guest's
+// interrupt handler sees the result bytes that a real transfer leaves.
 //
 // AH command, AL device address, BX bytes, CL cylinder, DH head, DL sector, CH length code, ES:BP buffer.
 
@@ -103,17 +103,29 @@ u32 buffer_address() {
     return cpu.es_base + cpu.bp();
 }
 
-// The mode byte has a bit for each unit in either nibble.
+// The mode byte has a bit for each unit in either nibble: two sides in the low one, 80 cylinders (no double
+// stepping) in the high one.
+constexpr u8 kModeNibble = 0x0F;
+constexpr unsigned kModeCylindersShift = 4;
+
 u32 mode_byte_address() {
     return fdc.is_1m_interface() ? work::kFloppyMode1M : work::kFloppyMode640K;
 }
 
+constexpr u8 two_sided_bit(unsigned unit) {
+    return low_byte(1U << unit);
+}
+
+constexpr u8 eighty_cylinders_bit(unsigned unit) {
+    return low_byte(two_sided_bit(unit) << kModeCylindersShift);
+}
+
 bool mode_says_two_sided() {
-    return bios_test_bits(mode_byte_address(), 0x01 << fdc.unit);
+    return bios_test_bits(mode_byte_address(), two_sided_bit(fdc.unit));
 }
 
 bool mode_says_80_cylinders() {
-    return bios_test_bits(mode_byte_address(), 0x10 << fdc.unit);
+    return bios_test_bits(mode_byte_address(), eighty_cylinders_bit(fdc.unit));
 }
 
 bool follows_mode_byte() {
@@ -162,15 +174,14 @@ u32 transfer_sectors(MoveSector move, bool stop_at_end_of_track) {
             break;
         }
         done += size;
-        if (fdc.id.r++ != fdc.last_sector) {
+        if (fdc_next_sector()) {
             continue;
         }
         if (continues_on_second_side()) {
-            fdc.head = fdc.id.h = fdc.id.r = 1;
+            fdc_continue_on_second_side();
             bios_fdd_seek(fdc.cylinder(), false);
         } else if (stop_at_end_of_track) {
-            ++fdc.id.c;
-            fdc.id.r = 1;
+            fdc_continue_on_next_cylinder();
             break;
         }
     }
@@ -192,18 +203,18 @@ Outcome read_sectors() {
         mem_write_linear_block(address, data);
         return true;
     };
-    fdd_result_status = DiskStatus::Ok;
     const u32 done = transfer_sectors(read, true);
     if (done < cpu.bx()) {
         const bool diagnostic = function() == Function::ReadDiagnostic;
         return {diagnostic ? DiskStatus::Ok : fdd_result_status, Ending::NoData, done};
     }
-    if (fdd_result_status == DiskStatus::DataError) {
+    const DiskStatus status = done != 0 ? fdd_result_status : DiskStatus::Ok;  // of the last sector
+    if (status == DiskStatus::DataError) {
         bios_unstable_sector();
     } else {
         bios_unstable_clear();
     }
-    return {fdd_result_status, Ending::Normal, done};
+    return {status, Ending::Normal, done};
 }
 
 // A track goes to the file in one piece: when its last sector is written, or when the call ends.
@@ -225,15 +236,15 @@ Outcome transfer(const FloppyAccess& access, Outcome (*move_sectors)()) {
     if (!seek_first(access)) {
         return after_seek(DiskStatus::NoTrack);
     }
-    fdc.id = {cpu.cl(), cpu.dh(), cpu.dl(), cpu.ch()};
-    fdc.last_sector = track_parameters(access).last_sector;
+    fdc_set_id({cpu.cl(), cpu.dh(), cpu.dl(), cpu.ch()});
+    fdc_set_last_sector(track_parameters(access).last_sector);
     return fdc.last_sector != 0 ? move_sectors() : after_seek(DiskStatus::BadAddress);
 }
 
 // The other functions
 
 Outcome read_id(const FloppyAccess& access) {
-    fdc.recording = command_has(kMfm) ? kRecordingMfm : kRecordingFm;
+    fdc_set_recording(command_has(kMfm) ? kRecordingMfm : kRecordingFm);
     if (!seek_first(access)) {
         return after_seek(DiskStatus::NoTrack);
     }
@@ -251,9 +262,7 @@ DiskStatus format_track(const FloppyAccess& access) {
     if (fdd_is_protected(fdc.unit)) {
         return DiskStatus::NotWritable;
     }
-    fdc.format_fill = cpu.dl();
-    fdc.id.n = cpu.ch();
-    fdc.format_sectors = track_parameters(access).format_sectors;
+    fdc_set_format(cpu.ch(), track_parameters(access).format_sectors, cpu.dl());
     if (fdc.format_sectors == 0) {
         return DiskStatus::BadAddress;
     }
@@ -290,9 +299,9 @@ DiskStatus sense() {
 }
 
 void set_mode_byte() {
-    const unsigned shift = command_has(kSetStepping) ? 4 : 0;
-    const u8 kept = mem_read8(mode_byte_address()) & ~(0x0F << shift);
-    mem_write8(mode_byte_address(), kept | (cpu.ah() & 0x0F) << shift);
+    const unsigned shift = command_has(kSetStepping) ? kModeCylindersShift : 0;
+    const u8 kept = mem_read8(mode_byte_address()) & ~(kModeNibble << shift);
+    mem_write8(mode_byte_address(), kept | (cpu.ah() & kModeNibble) << shift);
 }
 
 Outcome run_function(const FloppyAccess& access) {
@@ -367,20 +376,16 @@ void bios_fdc_result(Ending ending) {
 void select_unit_and_head() {
     const u8 unit = cpu.al() & kDeviceUnit;
     const u8 head = (cpu.dh() & 1) ^ ((cpu.al() & kDeviceOtherHead) != 0 ? 1 : 0);
-    if (unit != fdc.unit || head != fdc.head) {
-        fdc.read_id_counter = 0;
-    }
-    fdc.unit = unit;
-    fdc.head = head;
+    fdc_select_drive(unit, head);
 }
 
 DiskStatus bios_floppy_service(const FloppyAccess& access) {
-    fdc.recording = kRecordingAny;
+    fdc_set_recording(kRecordingAny);
     if (!bios_fdd_select(cpu.al() & kDeviceUnit, access)) {
         return DiskStatus::EquipmentCheck;
     }
     if (function() != Function::ReadId) {
-        fdc.read_id_counter = 0;
+        fdc_rewind_track();
     }
     if (function() == Function::Initialise) {
         bios_set_disk_equipment(access.mode, false);
@@ -444,12 +449,12 @@ bool bios_fdd_select(unsigned unit, const FloppyAccess& access) {
         return false;
     }
     fdc_set_mode(access.mode);
-    fdc.mode_144[unit] = access.is_144;
+    fdc_set_144_mode(unit, access.is_144);
     return true;
 }
 
 bool bios_fdd_seek(u8 cylinder, bool double_step) {
-    fdc.seek_target = double_step ? std::min(cylinder, kLastDoubleStepCylinder) * 2 : cylinder;
+    fdc_set_seek_target(double_step ? std::min(cylinder, kLastDoubleStepCylinder) * 2 : cylinder);
     return fdd_seek_track();
 }
 

@@ -63,7 +63,7 @@ constexpr Lines lines_of(u8 mode) {
 
 void show_graphics(bool shown) {
     gdc_flush_fifo(GdcId::Graphic);
-    bios_show_layer(gdc_flags.graphics, shown);
+    gdc_show_layer(GdcId::Graphic, shown);
     bios_set_bits(work::kGraphicsFlags, work::kGraphicsFlagsDisplayOn, shown);
 }
 
@@ -74,10 +74,9 @@ void change_clock(bool fast, bool display400) {
         return;
     }
     const SyncParameters& slow_sync = display400 ? kSync200LinesDoubled : kSync200Lines;
-    gdc.graphics_clock = with_bits(gdc.graphics_clock, kGraphicsClock1 | kGraphicsClock2, fast);
-    gdc.graphic.sync = fast ? kSync400Lines : slow_sync;
-    gdc.graphic.pitch = fast ? 2 * kGdcWordsPerLine : kGdcWordsPerLine;
-    gdc_flags.graphics |= kLayerTimingChanged;
+    gdc_set_graphics_clock(kGraphicsClock1 | kGraphicsClock2, fast);
+    gdc_set_sync(GdcId::Graphic, fast ? kSync400Lines : slow_sync);
+    gdc_set_pitch(GdcId::Graphic, fast ? 2 * kGdcWordsPerLine : kGdcWordsPerLine);
     bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFastClock, fast);
     bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFlashDraw, true);
 }
@@ -141,11 +140,11 @@ GdcFigureParams character_figure(const DrawingBlock& block) {
 
 // Leaves the GDC as the real ROM's commands would have.
 void record_drawing(u32 address, const GdcFigureParams& figure, GdcDrawMode mode) {
-    gdc.graphic.cursor_word = static_cast<u16>(address);
-    gdc.graphic.cursor_dot = static_cast<u8>(address >> 16);
-    gdc.graphic.figure.direction = figure.direction;
+    gdc_set_cursor(GdcId::Graphic,
+                   std::array{low_byte(address), high_byte(address), low_byte(address >> 16)});
+    gdc_set_figure_direction(GdcId::Graphic, figure.direction);
     gdc_reset_figure_params(GdcId::Graphic);
-    gdc.graphic.write_mode = static_cast<u8>(mode);
+    gdc_set_write_mode(GdcId::Graphic, static_cast<u8>(mode));
     bios_set_bits(work::kGraphicsMode, work::kGraphicsModeDrawing, false);
     bios_set_bits(work::kGraphicsMode, static_cast<u8>(mode), true);
 }
@@ -189,23 +188,23 @@ void bios_set_graphics_mode(u8 mode) {
     change_clock(lines == Lines::All, display400);
 
     const bool second_half = lines == Lines::SecondHalf || lines == Lines::SecondHalfSamePage;
-    store_le<u16>(gdc.graphic.pram.data(), second_half ? kHalfLines * kGdcWordsPerLine : 0);
-    gdc.graphic.pram[2] = 0;
-    gdc.graphic.pram[3] =
-        bios_test_bits(work::kGraphicsMode, work::kGraphicsModeFastClock) ? kAreaWideAccess : 0;
+    const u16 start = second_half ? kHalfLines * kGdcWordsPerLine : 0;
+    const u8 access = bios_test_bits(work::kGraphicsMode, work::kGraphicsModeFastClock) ? kAreaWideAccess : 0;
+    gdc_set_parameter_ram(GdcId::Graphic, 0, std::array{low_byte(start), high_byte(start), u8{0}, access});
 
     const bool doubled = display400 && lines != Lines::All;
-    gdc.mode1 = with_bits(gdc.mode1, kMode1Lines200, doubled);
-    gdc.graphic.cursor_form[0] = doubled ? 1 : 0;
+    gdc_set_mode1(kMode1Lines200, doubled);
+    const u8 lines_per_row = doubled ? 1 : 0;
+    gdc_set_cursor_form(GdcId::Graphic, std::span(&lines_per_row, 1));
 
     if (lines != Lines::SecondHalfSamePage) {
-        gdc_flags.display_page = (mode & kShowPage1) != 0 ? 1 : 0;
+        gdc_set_display_page((mode & kShowPage1) != 0 ? 1 : 0);
     }
-    // The monochrome request only reaches this flip-flop; programs choose monochrome through port 68h.
-    gdc.mode2 = with_bits(gdc.mode2, kMode2Egc, (mode & kShowMonochrome) != 0);
-    gdc_flags.mode2 = gdc.mode2;
-    gdc_flags.graphics |= kLayerRedrawAll;
-    screen_change_flags |= kScreenPresentAll;
+    // The machine's BIOS shows monochrome graphics through the flip-flop of port 68h, as programs do. Putting
+    // the request into the EGC's flip-flop of port 6Ah, past the port, would leave the port reading "EGC on"
+    // while the EGC is off, so that the writes that turn it on are taken for repeats and dropped.
+    gdc_set_mode1(kMode1Monochrome, (mode & kShowMonochrome) != 0);
+    present_all_next_frame();
 }
 
 // Two entries to a byte, from 6 and 7 down to 0 and 1.
@@ -222,8 +221,7 @@ void bios_set_drawing_timing(u8 sync_mode) {
     if (bios_test_bits(work::kGraphicsFlags, work::kGraphicsFlagsExtended)) {
         return;
     }
-    gdc.graphic.sync[0] = sync_mode;
-    gdc_flags.graphics |= kLayerTimingChanged;
+    gdc_set_sync(GdcId::Graphic, std::span(&sync_mode, 1));
     bios_set_bits(work::kGraphicsMode, work::kGraphicsModeFlashDraw,
                   (sync_mode & kSyncDrawInRetraceOnly) == 0);
 }
@@ -245,15 +243,17 @@ void bios_gdc_draw() {
             break;
     }
     mem_write_linear_block(work::kDrawingPattern, std::span(block.pattern).first(sizeof pattern));
-    store_le<u16>(&gdc.graphic.pram[kGdcPatternOffset], pattern);
+    gdc_set_parameter_ram(GdcId::Graphic, kGdcPatternOffset,
+                          std::array{low_byte(pattern), high_byte(pattern)});
 }
 
 void bios_gdc_graphic_char() {
     const DrawingBlock block = begin_drawing();
-    const auto pattern = std::span(gdc.graphic.pram).subspan<kGdcPatternOffset>();
+    std::array<u8, 8> pattern{};
     std::ranges::transform(block.pattern, pattern.begin(), gdcdraw_reverse_bits);
+    gdc_set_parameter_ram(GdcId::Graphic, kGdcPatternOffset, pattern);
     mem_write_linear_block(work::kDrawingPattern, block.pattern);
-    draw_figure(block, gdcdraw_graphic_char, character_figure(block), pattern);
+    draw_figure(block, gdcdraw_graphic_char, character_figure(block), std::span<const u8, 8>(pattern));
 }
 
 }  // namespace mge

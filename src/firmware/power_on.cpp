@@ -148,7 +148,7 @@ void bios_clear_memory() {
         clear(guest_area(plane, kPlaneSize));
         clear(guest_area(plane + kSecondPage, kPlaneSize));
     }
-    gdc_flags.graphics |= kLayerRedrawAll;
+    gdc_redraw_layer(GdcId::Graphic);
 }
 
 void bios_init_vectors() {

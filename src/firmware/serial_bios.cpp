@@ -74,18 +74,22 @@ struct ControlBlock {
 static_assert(sizeof(ControlBlock) == 20);
 
 // Rate 0 is 75 baud, and each of the eight doubles the one before.
+constexpr u16 baud_divisor(u16 divisor_for_75_baud, u8 rate) {
+    return divisor_for_75_baud >> rate;
+}
+
 void set_baud_rate(u8 rate) {
     constexpr u8 kRate1200 = 4;
     const u16 slowest = bios_test_bits(work::kBiosFlags1, work::kBiosFlags1Clock2MHz) ? 1664 : 2048;
-    const u16 divisor = slowest >> (rate < 8 ? rate : kRate1200);
+    const u16 divisor = baud_divisor(slowest, rate < 8 ? rate : kRate1200);
     ioport_write8(port::kTimerControl, kBaudCounterSquareWave);
     ioport_write8(port::kBaudCounter, low_byte(divisor));
     ioport_write8(port::kBaudCounter, high_byte(divisor));
 }
 
 void enable_receive_interrupt(bool enabled) {
-    sysport_port_c = with_bits(sysport_port_c, kSysportRxInterrupt, enabled);
-    bios_mask_request(kIrqRs232c, !enabled);
+    sysport_set_port_c_bits(kSysportRxInterrupt, enabled);
+    pic_set_mask(kIrqRs232c, !enabled);
 }
 
 constexpr bool enables_receiver(u8 command) {
@@ -116,7 +120,7 @@ void initialise(bool flow_control) {
     bios_write_pointer(work::kSerialBlock, at);
     bios_store(at, block);
 
-    sysport_port_c &= ~kSysportRs232cInterrupts;
+    sysport_set_port_c_bits(kSysportRs232cInterrupts, false);
     if (enables_receiver(block.command)) {
         enable_receive_interrupt(true);
     }

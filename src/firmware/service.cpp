@@ -73,8 +73,4 @@ void bios_end_slave_interrupt() {
     }
 }
 
-void bios_mask_request(u8 request, bool masked) {
-    pic.master.imr = with_bits(pic.master.imr, pic_bit(request), masked);
-}
-
 }  // namespace mge

@@ -77,7 +77,4 @@ void bios_end_interrupt();
 // Tells the slave, and the master too unless the slave has another request in service.
 void bios_end_slave_interrupt();
 
-// Masks or unmasks a request, 0 to 7, of the master interrupt controller.
-void bios_mask_request(u8 request, bool masked);
-
 }  // namespace mge

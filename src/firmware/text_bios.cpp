@@ -1,5 +1,5 @@
-// The text screen and character generator functions. They write the records of the GDC and the CRTC
-// directly, and so must also tell the screen update what has changed.
+// The text screen and character generator functions. They program the GDC and the CRTC past their ports,
+// through the functions with which those devices take the ports' writes.
 
 #include "firmware/text_bios.h"
 
@@ -42,6 +42,10 @@ constexpr u32 kAreaCount = 4;
 constexpr u32 kAreaSize = 4;
 constexpr unsigned kAreaLinesShift = 4;
 
+constexpr u16 area_length(u32 lines) {
+    return static_cast<u16>(lines << kAreaLinesShift);
+}
+
 constexpr u32 kSwitchCells = 0xA3FE0;  // the last attributes, among which the memory switches lie
 
 // The high byte of a character code.
@@ -64,9 +68,10 @@ const RowShape& row_shape() {
 }
 
 void set_area(u32 index, u16 address, u16 length) {
-    u8* const area = &gdc.text.pram[index * kAreaSize];
-    store_le<u16>(area, address / 2);
-    store_le<u16>(area + 2, length);
+    std::array<u8, kAreaSize> area{};
+    store_le<u16>(&area[0], address / 2);
+    store_le<u16>(&area[2], length);
+    gdc_set_parameter_ram(GdcId::Text, index * kAreaSize, area);
 }
 
 u32 jis_row(u16 code) {
@@ -91,37 +96,24 @@ u16 deliver_glyph(FarPointer buffer, u16 size, std::span<const u8> glyph) {
 void bios_set_crt_mode(u8 mode) {
     gdc_flush_fifo(GdcId::Text);
     const bool lines400 = (machine_config.dip[0] & kDip1Lines200) == 0;
-    gdc.mode1 = with_bits(gdc.mode1, kMode1Font16, lines400);
-    gdc.mode1 = with_bits(gdc.mode1, kMode1Columns40, (mode & work::kCrtMode40Columns) != 0);
-    gdc.mode1 = with_bits(gdc.mode1, kMode1BlockGraphics, (mode & work::kCrtModeBlockGraphics) != 0);
-    gdc.mode1 = with_bits(gdc.mode1, kMode1DotAccess, (mode & work::kCrtModeDotAccess) != 0);
+    gdc_set_mode1(kMode1Font16, lines400);
+    gdc_set_mode1(kMode1Columns40, (mode & work::kCrtMode40Columns) != 0);
+    gdc_set_mode1(kMode1BlockGraphics, (mode & work::kCrtModeBlockGraphics) != 0);
+    gdc_set_mode1(kMode1DotAccess, (mode & work::kCrtModeDotAccess) != 0);
     mem_write8(work::kCrtMode, lines400 ? mode | work::kCrtMode400Lines : mode);
 
     const RowShape& shape = kRowShapes[lines400][mode & work::kCrtMode20Rows];
     mem_write8(work::kCursorLines, shape.last_line);
-    crtc.pl = shape.pl;
-    crtc.bl = shape.bl;
-    crtc.cl = shape.cl;
-    crtc.ssl = 0;
-
-    gdc_update_code_mask();
+    crtc_set_row_shape(shape.pl, shape.bl, shape.cl);
     bios_set_cursor_steady(false);
 }
 
-void bios_show_layer(u8& layer_flags, bool shown) {
-    const u8 flags = with_bits(layer_flags, kLayerShown, shown);
-    if (flags != layer_flags) {
-        layer_flags = flags;
-        screen_change_flags |= kScreenPresentAll;
-    }
-}
-
 void bios_text_display_on() {
-    bios_show_layer(gdc_flags.text, true);
+    gdc_show_layer(GdcId::Text, true);
 }
 
 void bios_text_display_off() {
-    bios_show_layer(gdc_flags.text, false);
+    gdc_show_layer(GdcId::Text, false);
 }
 
 void bios_fill_text_vram(u8 code, u8 attribute) {
@@ -131,17 +123,17 @@ void bios_fill_text_vram(u8 code, u8 attribute) {
     for (u32 address = kTextAttributes; address < kSwitchCells; address += 2) {
         guest_memory[address] = attribute;
     }
-    gdc_flags.text |= kLayerRedraw;
+    gdc_redraw_layer(GdcId::Text);
 }
 
 void bios_set_text_area(u16 address) {
     gdc_flush_fifo(GdcId::Text);
-    const u16 length = (crt_mode_has(work::kCrtMode400Lines) ? 400 : 200) << kAreaLinesShift;
-    gdc.text.pram.fill(0);
+    const u16 length = area_length(crt_mode_has(work::kCrtMode400Lines) ? 400 : 200);
+    constexpr std::array<u8, kAreaCount * kAreaSize> kNoAreas{};
+    gdc_set_parameter_ram(GdcId::Text, 0, kNoAreas);
     set_area(0, address, length);
     mem_write16(work::kTextStart, address / 2);
     mem_write16(work::kTextLength, length);
-    gdc_flags.text |= kLayerRedrawAll;
 }
 
 void bios_set_text_areas(FarPointer list, u8 first, u8 count) {
@@ -154,10 +146,9 @@ void bios_set_text_areas(FarPointer list, u8 first, u8 count) {
         8 * (crt_mode_has(work::kCrtMode20Rows) ? 2 : 1) * (crt_mode_has(work::kCrtMode400Lines) ? 2 : 1);
     for (u32 i = 0; i < count && first + i < kAreaCount; ++i) {
         const auto [address, rows] = bios_load<std::array<u16, 2>>(list.plus(i * kAreaSize));
-        set_area(first + i, address, rows * row_lines << kAreaLinesShift);
+        set_area(first + i, address, area_length(rows * row_lines));
     }
-    gdc_flags.text |= kLayerRedrawAll;
-    screen_change_flags |= kScreenPresentAll;
+    present_all_next_frame();
 }
 
 // As on the real machine, this also hides the cursor.
@@ -166,26 +157,20 @@ void bios_set_cursor_steady(bool steady) {
     const u8 blink = steady ? kCursorSteady : 0;
     bios_set_bits(work::kCrtMode, work::kCrtModeCursorSet, false);
     mem_write8(work::kCursorBlink, blink);
-    gdc.text.cursor_form = {row_shape().last_line, blink, row_shape().cursor_bottom};
-    gdc_flags.text |= kLayerTimingChanged | kLayerRedrawAll;
+    const std::array form{row_shape().last_line, blink, row_shape().cursor_bottom};
+    gdc_set_cursor_form(GdcId::Text, form);
 }
 
 void bios_show_cursor(bool shown) {
     gdc_flush_fifo(GdcId::Text);
     const u8 form = mem_read8(work::kCursorLines) | (shown ? kCursorShown : 0);
-    if (gdc.text.cursor_form[0] != form) {
-        gdc.text.cursor_form[0] = form;
-        gdc_flags.text |= kLayerTimingChanged | kLayerRedraw;
-    }
+    gdc_set_cursor_form(GdcId::Text, std::span(&form, 1));
 }
 
 void bios_move_cursor(u16 address) {
     gdc_flush_fifo(GdcId::Text);
     const u16 cell = address / 2;
-    if (gdc.text.cursor_word != cell) {
-        gdc.text.cursor_word = cell;
-        gdc_flags.text |= kLayerTimingChanged;
-    }
+    gdc_set_cursor(GdcId::Text, std::array{low_byte(cell), high_byte(cell)});
 }
 
 u16 bios_read_font(FarPointer buffer, u16 code) {
@@ -211,14 +196,13 @@ void bios_write_user_char(FarPointer buffer, u16 code) {
     const u32 row = jis_row(code) & kFontRowMask;
     if (is_user_row(row)) {
         fontrom_put_kanji(row, low_byte(code), bios_load<FullGlyph>(buffer.plus(sizeof kSize16x16)));
-        cg_window.flags |= CGW_USER_CHANGED;
+        cgwindow_mark_user_glyphs_changed();
     }
 }
 
 void bios_set_dot_access(bool enabled) {
     bios_set_bits(work::kCrtMode, work::kCrtModeDotAccess, enabled);
-    gdc.mode1 = with_bits(gdc.mode1, kMode1DotAccess, enabled);
-    gdc_update_code_mask();
+    gdc_set_mode1(kMode1DotAccess, enabled);
 }
 
 }  // namespace mge

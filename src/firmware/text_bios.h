@@ -10,8 +10,6 @@ constexpr u8 kWhiteText = 0xE1;  // the attribute of a cleared screen
 
 // `mode` is made of the work::kCrtMode bits.
 void bios_set_crt_mode(u8 mode);
-// Switches the text or the graphics layer on or off, given its byte of GdcDisplayFlags.
-void bios_show_layer(u8& layer_flags, bool shown);
 void bios_text_display_on();
 void bios_text_display_off();
 void bios_fill_text_vram(u8 code, u8 attribute);

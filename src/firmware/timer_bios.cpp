@@ -32,7 +32,7 @@ void start_ticking_every_10_ms() {
     const u16 count = machine_settings.is_8mhz_family() ? kBaseClock2MHz / 100 : kBaseClock2_5MHz / 100;
     ioport_write8(port::kSystemCounter, low_byte(count));
     ioport_write8(port::kSystemCounter, high_byte(count));
-    bios_mask_request(kIrqTimer, false);
+    pic_set_mask(kIrqTimer, false);
 }
 
 }  // namespace

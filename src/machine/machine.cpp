@@ -5,8 +5,6 @@
 #include "core/cpu/cpu.h"
 #include "core/host.h"
 #include "core/iobus/iobus.h"
-#include "machine/device_lists.h"
-#include "machine/sound_setup.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"
@@ -17,6 +15,8 @@
 #include "devices/rs232c.h"
 #include "firmware/rom_setup.h"
 #include "firmware/text_bios.h"
+#include "machine/device_lists.h"
+#include "machine/sound_setup.h"
 #include "sound/boards/mpu98.h"
 #include "sound/boards/sound_board.h"
 #include "sound/boards/sound_bus.h"
@@ -198,7 +198,7 @@ void machine_run_frame(bool draw) {
 
     machine_frame_active = true;
     enter_period(kDisplayPeriod);
-    gdc.vsync_status = 0;
+    gdc_end_retrace();
     sched_arm(EventId::Frame, static_cast<s32>(gdc.display_clocks), machine_vsync_start, From::LastDeadline);
     while (machine_frame_active) {
         run_slice();
@@ -220,11 +220,7 @@ void machine_run_frame(bool draw) {
 void machine_vsync_start(EventItem& /*item*/) {
     enter_period(kRetracePeriod);
     gdc_process_fifo(GdcId::Text);
-    gdc.vsync_status = kGdcStatusVsync;
-    if (gdc.vsync_irq_armed) {
-        gdc.vsync_irq_armed = 0;
-        pic_raise(kIrqVsync);
-    }
+    gdc_begin_retrace();
     sched_arm(EventId::Frame, static_cast<s32>(gdc.blanking_clocks), machine_vsync_end, From::LastDeadline);
     if (machine_config.display_sync) {
         render_update_screen();
@@ -234,14 +230,13 @@ void machine_vsync_start(EventItem& /*item*/) {
 void machine_vsync_end(EventItem& /*item*/) {
     gdc_process_fifo(GdcId::Graphic);
     machine_frame_active = false;
-    gdc.vsync_status = 0;
+    gdc_end_retrace();
     if (!machine_config.display_sync) {
         render_update_screen();
     }
     // An interrupt that the guest has not taken is withdrawn, and raised again at the next retrace.
     if (pic.master.irr & pic_bit(kIrqVsync)) {
-        pic.master.irr &= ~pic_bit(kIrqVsync);
-        gdc.vsync_irq_armed = 1;
+        gdc_defer_vsync_irq();
     }
 }
 

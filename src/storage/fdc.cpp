@@ -94,8 +94,8 @@ void take_unit_and_head() {
 
 void take_transfer_parameters() {
     take_unit_and_head();
-    fdc.id = load_le<SectorId>(&fdc.parameters[1]);
-    fdc.last_sector = fdc.parameters[5];
+    fdc_set_id(load_le<SectorId>(&fdc.parameters[1]));
+    fdc_set_last_sector(fdc.parameters[5]);
     fdc.gap_length = fdc.parameters[6];
     fdc.data_length = fdc.parameters[7];
 }
@@ -119,7 +119,7 @@ bool check_writable() {
 
 // Without a terminal count a transfer runs off the end of the track, which ends the command.
 bool advance_to_next_sector() {
-    if (fdc.id.r++ == fdc.last_sector) {
+    if (!fdc_next_sector()) {
         fdc_end_abnormally(kSt1EndOfCylinder);
         return false;
     }
@@ -187,10 +187,8 @@ void write_received_sector() {
 
 void format_track() {
     take_unit_and_head();
-    fdc.id.n = fdc.parameters[1];
-    fdc.format_sectors = fdc.parameters[2];
+    fdc_set_format(fdc.parameters[1], fdc.parameters[2], fdc.parameters[4]);
     fdc.gap_length = fdc.parameters[3];
-    fdc.format_fill = fdc.parameters[4];
     if (!check_writable()) {
         return;
     }
@@ -225,7 +223,7 @@ void read_id() {
 
 void move_head(u8 cylinder, u32 errors_without_disk) {
     take_unit_and_head();
-    fdc.seek_target = cylinder;
+    fdc_set_seek_target(cylinder);
     if (!fdc.is_equipped(fdc.unit)) {
         fdc_end_seek(kSt0Abnormal | kSt0NotReady);
     } else if (!fdd_has_image(fdc.unit)) {
@@ -335,7 +333,7 @@ Command current_command() {
 void take_command(u8 value) {
     fdc.command = value;
     fdc.multi_track = (value & kCommandMultiTrack) != 0;
-    fdc.recording = value & kRecordingMfm;
+    fdc_set_recording(value & kRecordingMfm);
     fdc.skip_deleted = (value & kCommandSkip) != 0;
     fdc.parameter_index = 0;
     fdc.parameters_expected = current_command().parameter_count;
@@ -400,18 +398,18 @@ void write_mode_port(Port, u8 value) {
     fdc_set_mode(value);
 }
 
-u8& addressed_144_flag() {
-    return fdc.mode_144[fdc.port_144 >> 5 & 3];
+unsigned addressed_144_drive() {
+    return fdc.port_144 >> 5 & 3;
 }
 
 u8 read_144_port(Port) {
-    return addressed_144_flag() | kPort144FixedBits;
+    return fdc.mode_144[addressed_144_drive()] | kPort144FixedBits;
 }
 
 void write_144_port(Port, u8 value) {
     fdc.port_144 = value;
     if ((value & kPort144Change) != 0) {
-        addressed_144_flag() = value & kPort144Mode;
+        fdc_set_144_mode(addressed_144_drive(), (value & kPort144Mode) != 0);
     }
 }
 
@@ -506,6 +504,61 @@ void fdc_on_interrupt_event(EventItem& item) {
 void fdc_set_mode(u8 mode) {
     fdc.mode = mode;
     fdc.density = (mode & kFdcModeHighDensity) != 0 ? Density::High : Density::Double;
+}
+
+void fdc_select_interface(bool one_mb) {
+    fdc_set_mode(one_mb ? fdc.mode | kFdcMode1M : fdc.mode & ~kFdcMode1M);
+}
+
+void fdc_set_144_mode(unsigned drive, bool on) {
+    fdc.mode_144[drive] = on ? 1 : 0;
+}
+
+void fdc_select_drive(u8 unit, u8 head) {
+    if (unit != fdc.unit || head != fdc.head) {
+        fdc_rewind_track();
+    }
+    fdc.unit = unit;
+    fdc.head = head;
+}
+
+void fdc_rewind_track() {
+    fdc.read_id_counter = 0;
+}
+
+void fdc_set_recording(u8 recording) {
+    fdc.recording = recording;
+}
+
+void fdc_set_seek_target(u8 cylinder) {
+    fdc.seek_target = cylinder;
+}
+
+void fdc_set_id(const SectorId& id) {
+    fdc.id = id;
+}
+
+void fdc_set_last_sector(u8 last_sector) {
+    fdc.last_sector = last_sector;
+}
+
+void fdc_set_format(u8 length_code, u8 sectors, u8 fill) {
+    fdc.id.n = length_code;
+    fdc.format_sectors = sectors;
+    fdc.format_fill = fill;
+}
+
+bool fdc_next_sector() {
+    return fdc.id.r++ != fdc.last_sector;
+}
+
+void fdc_continue_on_second_side() {
+    fdc.head = fdc.id.h = fdc.id.r = 1;
+}
+
+void fdc_continue_on_next_cylinder() {
+    ++fdc.id.c;
+    fdc.id.r = 1;
 }
 
 bool is_loadable(const FdcState& state) {

@@ -144,6 +144,27 @@ void fdc_attach_ports();
 
 // Selects the interface and the density.
 void fdc_set_mode(u8 mode);
+// Selects the interface that answers, and keeps the density.
+void fdc_select_interface(bool one_mb);
+// Sets the 1.44 MB mode of a drive, as port 4BEh does.
+void fdc_set_144_mode(unsigned drive, bool on);
+
+// What a command's parameters set, for the BIOS, which takes the place of the commands and moves the data
+// itself.
+// Selects the unit and the head. Another disk, or the other side, is found at its first ID again.
+void fdc_select_drive(u8 unit, u8 head);
+// The next read ID finds the first ID of the track.
+void fdc_rewind_track();
+void fdc_set_recording(u8 recording);  // kRecordingFm, kRecordingMfm or kRecordingAny
+void fdc_set_seek_target(u8 cylinder);
+void fdc_set_id(const SectorId& id);
+void fdc_set_last_sector(u8 last_sector);
+void fdc_set_format(u8 length_code, u8 sectors, u8 fill);
+// Moves the ID on to the next sector. False when the one just done was the last of the track.
+bool fdc_next_sector();
+// After the last sector of a track, from the first sector of the other side or of the next cylinder.
+void fdc_continue_on_second_side();
+void fdc_continue_on_next_cylinder();
 
 // The interrupt request of the selected interface.
 u8 fdc_interrupt_level();

@@ -23,13 +23,19 @@ constexpr u8 kChipLevelMask = 0x03;
 constexpr u8 kGrcgModeRmw = 0x40;
 constexpr u8 kGrcgModeOn = 0x80;
 
-void crtc_write_register(Port port, u8 value) {
-    u8& reg = bytes_of(crtc)[port >> 1 & 7];
+enum CrtcRegister : u8 { kPl, kBl, kCl, kSsl };
+
+void set_register(unsigned index, u8 value) {
+    u8& reg = bytes_of(crtc)[index];
     value &= kCrtcRegisterMask;
     if (reg != value) {
         reg = value;
         gdc_flags.text |= kLayerRedraw;
     }
+}
+
+void crtc_write_register(Port port, u8 value) {
+    set_register(port >> 1 & 7, value);
 }
 
 void set_grcg_mode(u8 mode) {
@@ -66,12 +72,16 @@ bool is_loadable(const GrcgState& state) {
     return state.tile_index < kPlaneCount;
 }
 
+void crtc_set_row_shape(u8 pl, u8 bl, u8 cl) {
+    set_register(kPl, pl);
+    set_register(kBl, bl);
+    set_register(kCl, cl);
+    set_register(kSsl, 0);
+}
+
 void crtc_soft_reset() {
     const u8 row_lines = (machine_config.dip[0] & kDip1Lines200) != 0 ? 8 : 16;
-    crtc.pl = 0;
-    crtc.bl = row_lines - 1;
-    crtc.cl = row_lines;
-    crtc.ssl = 0;
+    crtc_set_row_shape(0, row_lines - 1, row_lines);
     gdc_flags.text |= kLayerRedraw;
 
     grcg.tiles = {};

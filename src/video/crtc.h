@@ -45,6 +45,9 @@ extern GrcgState grcg;
 bool is_loadable(const CrtcRegisters& registers);
 bool is_loadable(const GrcgState& state);
 
+// Lays a text row out in lines, as ports 70h-74h do, and ends any smooth scroll.
+void crtc_set_row_shape(u8 pl, u8 bl, u8 cl);
+
 void crtc_power_on();
 void crtc_soft_reset();
 void crtc_attach_ports();

@@ -47,7 +47,7 @@ void store(u32 address, u8 value) {
         }
     } else if (address < kCgWindowEnd && is_odd(address) && (cg_window.flags & CGW_WRITABLE) != 0) {
         window_byte(address) = value;
-        cg_window.flags |= CGW_USER_CHANGED;
+        cgwindow_mark_user_glyphs_changed();
     }
 }
 

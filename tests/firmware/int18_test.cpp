@@ -8,6 +8,7 @@
 #include "bios_fixture.h"
 #include "core/iobus/iobus.h"
 #include "devices/keyboard.h"
+#include "support/video_ports.h"
 #include "video/gdc/gdc.h"
 
 namespace mge::test {
@@ -218,6 +219,27 @@ TEST_F(ScreenBios, TheGraphicsModeChoosesLinesAndPage) {
         call(0x18, {0x4100});
         EXPECT_EQ(box_of(kWhite), Box{});
     }
+}
+
+// Monochrome is the flip-flop of port 68h: the EGC's flip-flop of port 6Ah stays with its port.
+TEST_F(ScreenBios, MonochromeGraphicsLeaveTheEgcToItsPort) {
+    machine_config.charger_level = 3;
+    SetUp();
+    call(0x18, {0x4000});
+    call(0x18, {.ax = 0x4200, .cx = 0xE000});  // 400 lines in monochrome
+    EXPECT_EQ(ioport_read8(0x68) & 0x02, 0x02);
+    EXPECT_EQ(ioport_read8(0x6A) & 0x04, 0);
+
+    switch_egc_on();
+    program_egc({.fgbg = 0x4000, .ope = 0x1000, .foreground = 4});  // every write in the foreground colour
+    mem_write8(kPlaneB + 80 * 10 + 2, 0x0F);
+    EXPECT_EQ(guest_memory[kPlaneB + 80 * 10 + 2], 0x00);
+    EXPECT_EQ(guest_memory[kPlaneG + 80 * 10 + 2], 0xFF);
+
+    // A lit dot takes the colour of the text above it. In colour, 4 is green.
+    EXPECT_EQ(box_of(kWhite), (Box{16, 10, 23, 10}));
+    call(0x18, {.ax = 0x4200, .cx = 0xC000});
+    EXPECT_EQ(box_of(kWhite), Box{});
 }
 
 TEST_F(ScreenBios, TheSmallSwitchesReachTheHardware) {

@@ -143,6 +143,8 @@ TEST_F(Lio, TheScreenCommandChoosesPageHalfAndPlane) {
         SCOPED_TRACE(&c - cases);
         ASSERT_EQ(call(Screen, {}, {c.mode, kKeep, c.screen, kKeep}), 0);
         ASSERT_EQ(call(Screen, {}, {kKeep, kKeep, kKeep, kKeep}), 0);
+        EXPECT_EQ(ioport_read8(0x68) & 0x02, c.mode == 1 || c.mode == 2 ? 0x02 : 0) << "monochrome";
+        EXPECT_EQ(ioport_read8(0x6A) & 0x04, 0) << "the EGC is left to its port";
         Dots dots = Dots::noise(c.page);
         call(Line, {7, 100, 7, 1000}, {15, 0, 0});
         for (int y = 100; y <= c.last_line; ++y) {

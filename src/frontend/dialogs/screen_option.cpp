@@ -168,7 +168,7 @@ bool apply_chip_page(MachineConfig& config) {
     }
     const bool charger_changed = store(config.charger_level, selected_radio(kIdNoCharger, kIdEgc));
     if (gdc_changed || charger_changed) {
-        gdc_flags.graphics |= kLayerRedrawAll;
+        gdc_redraw_layer(GdcId::Graphic);
     }
     return store(config.color16, is_checked(kIdColor16)) || gdc_changed || charger_changed;
 }

@@ -7,15 +7,13 @@
 
 #include "core/cpu/cpu.h"
 #include "core/host.h"
+#include "devices/rs232c.h"
 #include "machine/machine.h"
 #include "machine/statefile/sections.h"
-#include "devices/rs232c.h"
 #include "sound/boards/mpu98.h"
 #include "storage/seek_sound.h"
 #include "storage/sxsi.h"
-#include "video/font/cg_window.h"
-#include "video/gdc/gdc.h"
-#include "video/render/text_layer.h"
+#include "video/render/screen_update.h"
 #include "video/vram.h"
 
 namespace mge {
@@ -60,11 +58,7 @@ SnapResult read_parts(SnapFile& file) {
 }
 
 void refresh_screen_and_memory_map() {
-    gdc_flags.text |= kLayerTimingChanged | kLayerRedrawAll;
-    gdc_flags.graphics |= kLayerTimingChanged | kLayerRedrawAll;
-    gdc_flags.palette_changed = 1;
-    text_display.blink_change |= kBlinkChangeCursor;
-    cg_window.flags |= CGW_USER_CHANGED;
+    render_request_full_update();
     mem_select_vram_mode(vram_access_mode);
 }
 

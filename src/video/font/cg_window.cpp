@@ -72,7 +72,7 @@ void cgwindow_write_line(Port, u8 value) {
 void cgwindow_write_user_glyph(Port, u8 value) {
     if (is_user_row(cg_rom.code & kFontRowMask)) {
         selected_kanji_line() = value;
-        cg_window.flags |= CGW_USER_CHANGED;
+        cgwindow_mark_user_glyphs_changed();
     }
 }
 
@@ -91,6 +91,10 @@ constexpr std::array<IoWriteHandler, 8> kWriters = {cgwindow_write_code_high, cg
 constexpr std::array<IoReadHandler, 8> kReaders = {nullptr, nullptr, nullptr, nullptr, cgwindow_read_glyph};
 
 }  // namespace
+
+void cgwindow_mark_user_glyphs_changed() {
+    cg_window.flags |= CGW_USER_CHANGED;
+}
 
 bool is_loadable(const CgRomRegisters& registers) {
     return registers.code <= 0xFFFF && (registers.half == 0 || registers.half == kFontRightHalf) &&

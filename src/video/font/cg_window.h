@@ -34,6 +34,9 @@ extern CgWindowState cg_window;
 bool is_loadable(const CgRomRegisters& registers);
 bool is_loadable(const CgWindowState& state);
 
+// For whoever writes user glyphs past the ports and the window: the screen update looks at them again.
+void cgwindow_mark_user_glyphs_changed();
+
 void cgwindow_power_on();
 void cgwindow_attach_ports();
 

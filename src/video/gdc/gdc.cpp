@@ -60,10 +60,14 @@ constexpr u8 flip_flop_bit(u8 value) {
     return low_byte(1U << (value >> 1));
 }
 
+constexpr bool flip_flop_state(u8 value) {
+    return (value & 1) != 0;
+}
+
 // True when the state changed.
-bool set_flip_flop(u8& flip_flops, u8 bit, u8 value) {
+bool set_flip_flop(u8& flip_flops, u8 bit, bool on) {
     const u8 before = flip_flops;
-    flip_flops = (value & 1) != 0 ? before | bit : before & ~bit;
+    flip_flops = on ? before | bit : before & ~bit;
     return flip_flops != before;
 }
 
@@ -72,37 +76,8 @@ void gdc_arm_vsync_irq(Port /*port*/, u8 /*value*/) {
 }
 
 void gdc_write_mode1(Port /*port*/, u8 value) {
-    if (value >= kMode1Values) {
-        return;
-    }
-    const u8 bit = flip_flop_bit(value);
-    const bool changed = set_flip_flop(gdc.mode1, bit, value);
-    gdc_flags.switch_write_permit = gdc.mode1 & kMode1SwitchWrite;
-    switch (bit) {
-        case kMode1BlockGraphics:
-        case kMode1Columns40:
-        case kMode1Lines200:
-            gdc_flags.graphics |= kLayerRedrawAll;
-            if (changed) {  // the text is drawn, or the lines are paired, in another way
-                gdc_flags.text |= kLayerRedrawAll;
-                screen_change_flags |= kScreenPresentAll;
-            }
-            break;
-        case kMode1Monochrome:
-            gdc_flags.graphics |= kLayerRedrawAll;
-            gdc_flags.palette_changed = 1;
-            break;
-        case kMode1Font16:
-            gdc_flags.text |= kLayerRedrawAll;
-            break;
-        case kMode1DotAccess:
-            gdc_update_code_mask();
-            break;
-        case kMode1DisplayOn:
-            screen_change_flags |= kScreenPresentAll;
-            break;
-        default:
-            break;
+    if (value < kMode1Values) {
+        gdc_set_mode1(flip_flop_bit(value), flip_flop_state(value));
     }
 }
 
@@ -118,7 +93,7 @@ void set_analog_mode(bool on) {
 
 void write_mode2_flip_flop(u8 value) {
     const u8 bit = flip_flop_bit(value);
-    if (!set_flip_flop(gdc.mode2, bit, value)) {
+    if (!set_flip_flop(gdc.mode2, bit, flip_flop_state(value))) {
         return;
     }
     gdc_flags.mode2 = gdc.mode2;
@@ -135,12 +110,11 @@ void gdc_write_mode2(Port /*port*/, u8 value) {
     if (value < kMode2Values) {
         write_mode2_flip_flop(value);
     } else if (selected == kSelectLcdMode || selected == kSelectLcdModeAlias) {
-        set_flip_flop(gdc.capabilities, kGdcCapabilityLcdMode, value);
+        set_flip_flop(gdc.capabilities, kGdcCapabilityLcdMode, flip_flop_state(value));
         gdc_flags.text |= kLayerTimingChanged;
     } else if (selected == kSelectClock1 || selected == kSelectClock2) {
-        set_flip_flop(gdc.graphics_clock, selected == kSelectClock1 ? kGraphicsClock1 : kGraphicsClock2,
-                      value);
-        gdc_flags.graphics |= kLayerTimingChanged;
+        gdc_set_graphics_clock(selected == kSelectClock1 ? kGraphicsClock1 : kGraphicsClock2,
+                               flip_flop_state(value));
     }
 }
 
@@ -150,15 +124,13 @@ u8 gdc_read_mode2(Port /*port*/) {
 
 void gdc_write_display_mode(Port /*port*/, u8 value) {
     if (value <= 1) {
-        set_flip_flop(gdc.display_mode, kDisplayModePort6E, value);
+        set_flip_flop(gdc.display_mode, kDisplayModePort6E, flip_flop_state(value));
         gdc_flags.text |= kLayerRedrawAll;
     }
 }
 
 void gdc_write_display_page(Port /*port*/, u8 value) {
-    if (set_flip_flop(gdc_flags.display_page, 1, value)) {
-        screen_change_flags |= kScreenPresentAll;
-    }
+    gdc_set_display_page(value & 1);
 }
 
 u8 gdc_read_display_page(Port /*port*/) {
@@ -206,6 +178,58 @@ bool is_loadable(const GdcState& state) {
 
 bool is_loadable(const GdcDisplayFlags& flags) {
     return flags.access_page <= 1 && flags.display_page <= 1;
+}
+
+void gdc_set_mode1(u8 flip_flop, bool on) {
+    const bool changed = set_flip_flop(gdc.mode1, flip_flop, on);
+    gdc_flags.switch_write_permit = gdc.mode1 & kMode1SwitchWrite;
+    switch (flip_flop) {
+        case kMode1BlockGraphics:
+        case kMode1Columns40:
+        case kMode1Lines200:
+            gdc_flags.graphics |= kLayerRedrawAll;
+            if (changed) {  // the text is drawn, or the lines are paired, in another way
+                gdc_flags.text |= kLayerRedrawAll;
+                screen_change_flags |= kScreenPresentAll;
+            }
+            break;
+        case kMode1Monochrome:
+            gdc_flags.graphics |= kLayerRedrawAll;
+            gdc_flags.palette_changed = 1;
+            break;
+        case kMode1Font16:
+            gdc_flags.text |= kLayerRedrawAll;
+            break;
+        case kMode1DotAccess:
+            gdc_update_code_mask();
+            break;
+        case kMode1DisplayOn:
+            screen_change_flags |= kScreenPresentAll;
+            break;
+        default:
+            break;
+    }
+}
+
+void gdc_set_graphics_clock(u8 requests, bool on) {
+    set_flip_flop(gdc.graphics_clock, requests, on);
+    gdc_flags.graphics |= kLayerTimingChanged;
+}
+
+void gdc_set_display_page(unsigned page) {
+    if (set_flip_flop(gdc_flags.display_page, 1, page != 0)) {
+        screen_change_flags |= kScreenPresentAll;
+    }
+}
+
+void gdc_show_layer(GdcId id, bool shown) {
+    if (set_flip_flop(gdc_layer_flags(id), kLayerShown, shown)) {
+        screen_change_flags |= kScreenPresentAll;
+    }
+}
+
+void gdc_redraw_layer(GdcId id) {
+    gdc_layer_flags(id) |= kLayerRedrawAll;
 }
 
 void gdc_set_access_page(unsigned page) {

@@ -194,6 +194,11 @@ inline GdcUnit& gdc_unit(GdcId id) {
     return id == GdcId::Text ? gdc.text : gdc.graphic;
 }
 
+// The GdcDisplayFlags byte of the unit's layer.
+inline u8& gdc_layer_flags(GdcId id) {
+    return id == GdcId::Text ? gdc_flags.text : gdc_flags.graphics;
+}
+
 bool is_loadable(const GdcUnit& unit);
 bool is_loadable(const GdcState& state);
 bool is_loadable(const GdcDisplayFlags& flags);
@@ -208,11 +213,41 @@ void gdc_process_fifo(GdcId id);
 void gdc_flush_fifo(GdcId id);
 void gdc_reset_figure_params(GdcId id);
 
+// The parameters of the unit's commands, for firmware that programs a unit past its FIFO. Each takes them
+// from the first on, and stores them as the command would: a byte that changes asks the screen update for
+// whatever it affects.
+void gdc_set_sync(GdcId id, std::span<const u8> parameters);
+void gdc_set_pitch(GdcId id, u8 words);
+void gdc_set_cursor_form(GdcId id, std::span<const u8> parameters);
+void gdc_set_cursor(GdcId id, std::span<const u8> parameters);  // CSRW: the word address, then the dot
+void gdc_set_parameter_ram(GdcId id, unsigned first, std::span<const u8> bytes);
+void gdc_set_figure_direction(GdcId id, u8 direction);
+// The drawing mode (0-3) that the last data command left, which FIGD and GCHRD draw in.
+void gdc_set_write_mode(GdcId id, u8 mode);
+
 // Derives the line and frame timing from the text unit's SYNC parameters and hands it to the frame pacer.
 void gdc_update_timing();
 void gdc_update_code_mask();
+
+// What the vertical-sync events do to the status register and to an armed interrupt.
+void gdc_begin_retrace();
+void gdc_end_retrace();
+// Withdraws the vertical-sync request; it is raised again when the next retrace begins.
+void gdc_defer_vsync_irq();
+
+// Sets or clears one flip-flop of port 68h (a kMode1 bit), with all that the port's write does.
+void gdc_set_mode1(u8 flip_flop, bool on);
+// Sets or clears requests for the graphic unit's fast clock (kGraphicsClock1, kGraphicsClock2), as port 6Ah
+// does.
+void gdc_set_graphics_clock(u8 requests, bool on);
 // Chooses the page, 0 or 1, that the processor and every drawing reach.
 void gdc_set_access_page(unsigned page);
+// Chooses the graphics page, 0 or 1, that the screen shows.
+void gdc_set_display_page(unsigned page);
+// Switches the text or the graphics layer on or off.
+void gdc_show_layer(GdcId id, bool shown);
+// For firmware that has written VRAM past the memory handlers: the layer is drawn afresh.
+void gdc_redraw_layer(GdcId id);
 
 // Gives one of the eight digital palette entries a colour.
 void gdc_set_digital_palette(unsigned entry, u8 colour);

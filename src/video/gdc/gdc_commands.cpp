@@ -28,6 +28,7 @@ constexpr u8 kCommandGchrd = 0x68;
 constexpr u8 kCommandStart = 0x6B;
 constexpr u8 kCommandFigd = 0x6C;
 constexpr u8 kCommandPram = 0x70;  // + the first byte to write
+constexpr u8 kPramFirstMask = 0x0F;
 constexpr u8 kCommandLprd = 0xC0;
 constexpr u8 kCommandCurd = 0xE0;
 
@@ -84,10 +85,6 @@ constexpr auto kChangeFlags = [] {
     return table;
 }();
 
-u8& layer_flags(GdcId id) {
-    return id == GdcId::Text ? gdc_flags.text : gdc_flags.graphics;
-}
-
 void expect(GdcUnit& unit, CommandRow row) {
     unit.param_position = row.offset;
     unit.params_expected = row.parameters;
@@ -114,13 +111,13 @@ void run_command(GdcId id, u8 command) {
         case kCommandStop:
         case kCommandStop2:
         case kCommandSyncOff:
-            layer_flags(id) &= ~kLayerShown;
+            gdc_layer_flags(id) &= ~kLayerShown;
             screen_change_flags |= kScreenPresentAll;
             break;
         case kCommandStart:
         case kCommandStart2:
         case kCommandSyncOn:
-            layer_flags(id) |= kLayerShown | kLayerRedrawAll;
+            gdc_layer_flags(id) |= kLayerShown | kLayerRedrawAll;
             screen_change_flags |= kScreenPresentAll;
             break;
         case kCommandFigd:
@@ -143,17 +140,28 @@ void run_command(GdcId id, u8 command) {
     expect(unit, kCommandTable[command]);
 }
 
+void store_parameter(GdcId id, std::size_t position, u8 value) {
+    u8& stored = bytes_of(gdc_unit(id))[position];
+    if (stored != value) {
+        stored = value;
+        gdc_layer_flags(id) |= kChangeFlags[position][static_cast<u8>(id)];
+    }
+}
+
+// As many as the command takes.
+void store_parameters(GdcId id, u8 command, std::span<const u8> bytes) {
+    const CommandRow row = kCommandTable[command];
+    for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), row.parameters); ++i) {
+        store_parameter(id, row.offset + i, bytes[i]);
+    }
+}
+
 void take_parameter(GdcId id, u8 value) {
     GdcUnit& unit = gdc_unit(id);
     if (unit.params_expected == 0) {
         return;
     }
-    const u8 position = unit.param_position++;
-    u8& stored = bytes_of(unit)[position];
-    if (stored != value) {
-        stored = value;
-        layer_flags(id) |= kChangeFlags[position][static_cast<u8>(id)];
-    }
+    store_parameter(id, unit.param_position++, value);
     if (--unit.params_expected == 0 && id == GdcId::Graphic && is_wdat(unit.last_command)) {
         gdcdraw_write_data();
         unit.write_pending = 0;
@@ -198,6 +206,34 @@ void gdc_flush_fifo(GdcId id) {
     gdc_process_fifo(id);
     gdc_unit(id).params_expected = 0;
     gdc_unit(id).read_back_count = 0;
+}
+
+void gdc_set_sync(GdcId id, std::span<const u8> parameters) {
+    store_parameters(id, kCommandSyncOn, parameters);
+}
+
+void gdc_set_pitch(GdcId id, u8 words) {
+    store_parameters(id, kCommandPitch, std::span(&words, 1));
+}
+
+void gdc_set_cursor_form(GdcId id, std::span<const u8> parameters) {
+    store_parameters(id, kCommandCsrform, parameters);
+}
+
+void gdc_set_cursor(GdcId id, std::span<const u8> parameters) {
+    store_parameters(id, kCommandCsrw, parameters);
+}
+
+void gdc_set_parameter_ram(GdcId id, unsigned first, std::span<const u8> bytes) {
+    store_parameters(id, low_byte(kCommandPram + (first & kPramFirstMask)), bytes);
+}
+
+void gdc_set_figure_direction(GdcId id, u8 direction) {
+    store_parameters(id, kCommandFigs, std::span(&direction, 1));
+}
+
+void gdc_set_write_mode(GdcId id, u8 mode) {
+    gdc_unit(id).write_mode = mode;
 }
 
 void gdc_reset_figure_params(GdcId id) {

@@ -8,6 +8,7 @@
 #include "core/scheduler/pacer.h"
 #include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
+#include "devices/pic.h"
 #include "video/gdc/gdc.h"
 #include "video/gdc/gdc_ports.h"
 
@@ -130,6 +131,23 @@ void gdc_update_timing() {
     gdc.display_clocks = gdc.line_clocks * frame.active;
     gdc.blanking_clocks = frame_clocks - gdc.display_clocks;
     pace_set_rate(frame.total, gdc.line_frequency);
+}
+
+void gdc_begin_retrace() {
+    gdc.vsync_status = kGdcStatusVsync;
+    if (gdc.vsync_irq_armed != 0) {
+        gdc.vsync_irq_armed = 0;
+        pic_raise(kIrqVsync);
+    }
+}
+
+void gdc_end_retrace() {
+    gdc.vsync_status = 0;
+}
+
+void gdc_defer_vsync_irq() {
+    pic_lower(kIrqVsync);
+    gdc.vsync_irq_armed = 1;
 }
 
 u8 gdc_text_read_status(Port /*port*/) {

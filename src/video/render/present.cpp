@@ -247,6 +247,10 @@ ScreenChangeFlags present_frame(bool full) {
     return owed;
 }
 
+void present_all_next_frame() {
+    screen_change_flags |= kScreenPresentAll;
+}
+
 ScreenChangeFlags present_repaint_all() {
     hostscr_invalidate_keyboard();
     palette_refresh(true);

@@ -16,6 +16,8 @@ extern ScreenChangeFlags screen_change_flags;
 
 // Both return what is still owed afterwards, which is nothing unless the palette changed within the frame.
 ScreenChangeFlags present_frame(bool full);
+// Has the next drawn frame present every line, for a change that reaches the whole screen.
+void present_all_next_frame();
 // For a host that has lost its picture, or whose colour settings have changed.
 ScreenChangeFlags present_repaint_all();
 

@@ -118,6 +118,14 @@ void update_text() {
 
 }  // namespace
 
+void render_request_full_update() {
+    gdc_flags.text |= kLayerTimingChanged | kLayerRedrawAll;
+    gdc_flags.graphics |= kLayerTimingChanged | kLayerRedrawAll;
+    gdc_flags.palette_changed = 1;
+    text_display.blink_change |= kBlinkChangeCursor;
+    cgwindow_mark_user_glyphs_changed();
+}
+
 void render_update_screen() {
     render_step_blink_clock();
     if ((gdc_flags.text & kLayerTimingChanged) != 0) {
