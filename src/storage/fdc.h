@@ -1,5 +1,5 @@
-// The uPD765A floppy disk controller. The image formats take their orders from its record, and the floppy
-// BIOS sets that record directly instead of going through the ports.
+// The uPD765A floppy disk controller. The image formats take their orders from its record. The floppy BIOS
+// does not go through the ports: it sets the controller up with the functions below, as commands would.
 
 #pragma once
 
@@ -149,9 +149,9 @@ void fdc_select_interface(bool one_mb);
 // Sets the 1.44 MB mode of a drive, as port 4BEh does.
 void fdc_set_144_mode(unsigned drive, bool on);
 
-// What a command's parameters set, for the BIOS, which takes the place of the commands and moves the data
-// itself.
-// Selects the unit and the head. Another disk, or the other side, is found at its first ID again.
+// What a command's parameters set: for the BIOS, which takes the commands' place and moves the data itself.
+
+// Selects the unit and the head. Another disk, or the other side, is found from its first ID again.
 void fdc_select_drive(u8 unit, u8 head);
 // The next read ID finds the first ID of the track.
 void fdc_rewind_track();

@@ -71,6 +71,13 @@ bool set_flip_flop(u8& flip_flops, u8 bit, bool on) {
     return flip_flops != before;
 }
 
+// Whatever changes what is shown reaches every line of the screen.
+void set_shown(u8& flags, u8 bit, bool on) {
+    if (set_flip_flop(flags, bit, on)) {
+        screen_change_flags |= kScreenPresentAll;
+    }
+}
+
 void gdc_arm_vsync_irq(Port /*port*/, u8 /*value*/) {
     gdc.vsync_irq_armed = 1;
 }
@@ -217,15 +224,11 @@ void gdc_set_graphics_clock(u8 requests, bool on) {
 }
 
 void gdc_set_display_page(unsigned page) {
-    if (set_flip_flop(gdc_flags.display_page, 1, page != 0)) {
-        screen_change_flags |= kScreenPresentAll;
-    }
+    set_shown(gdc_flags.display_page, 1, page != 0);
 }
 
 void gdc_show_layer(GdcId id, bool shown) {
-    if (set_flip_flop(gdc_layer_flags(id), kLayerShown, shown)) {
-        screen_change_flags |= kScreenPresentAll;
-    }
+    set_shown(gdc_layer_flags(id), kLayerShown, shown);
 }
 
 void gdc_redraw_layer(GdcId id) {
