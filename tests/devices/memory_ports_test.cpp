@@ -1,6 +1,6 @@
-#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "device_test.h"
+#include "machine/machine.h"
 
 namespace mge::test {
 namespace {

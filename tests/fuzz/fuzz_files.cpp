@@ -2,10 +2,8 @@
 // came of that.
 
 #include "base/host_file.h"
-#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
-#include "machine/statefile/state_file.h"
 #include "devices/key_state.h"
 #include "firmware/rom_layout.h"
 #include "frontend/dialogs/dialogs.h"
@@ -16,6 +14,8 @@
 #include "fuzz/samples.h"
 #include "fuzz/session.h"
 #include "fuzz/state_damage.h"
+#include "machine/machine.h"
+#include "machine/statefile/state_file.h"
 #include "sound/stream/wav_reader.h"
 #include "storage/disk_binding.h"
 #include "storage/sxsi.h"

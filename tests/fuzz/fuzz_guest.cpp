@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "machine/machine.h"
-#include "machine/statefile/state_file.h"
 #include "fuzz/sealed_host.h"
 #include "fuzz/session.h"
+#include "machine/machine.h"
+#include "machine/statefile/state_file.h"
 
 namespace mge::fuzz {
 

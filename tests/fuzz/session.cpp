@@ -1,12 +1,12 @@
 #include "fuzz/session.h"
 
-#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"
 #include "firmware/unstable_sector.h"
 #include "frontend/host/shell.h"
 #include "fuzz/samples.h"
+#include "machine/machine.h"
 #include "platform/memory/audio.h"
 #include "storage/disk_binding.h"
 

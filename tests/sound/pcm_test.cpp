@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "machine/machine.h"
 #include "core/memory/memory.h"
+#include "machine/machine.h"
 #include "platform/memory/audio.h"
 #include "sound/generators/codec.h"
 #include "sound/generators/pcm86.h"

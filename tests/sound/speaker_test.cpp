@@ -1,7 +1,7 @@
 // What sounds without a board: the beeper, the printer-port DAC and the floppy drives.
 
-#include "machine/machine.h"
 #include "core/scheduler/scheduler.h"
+#include "machine/machine.h"
 #include "sound/generators/beeper.h"
 #include "sound/sound_rig.h"
 #include "storage/seek_sound.h"

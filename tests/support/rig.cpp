@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "core/cpu/cpu.h"
-#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"
 #include "frontend/host/config_file.h"
 #include "frontend/host/shell.h"
+#include "machine/machine.h"
 
 namespace mge::test {
 

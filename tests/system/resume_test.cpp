@@ -5,9 +5,9 @@
 #include <csignal>
 #include <map>
 
-#include "machine/statefile/state_file.h"
 #include "frontend/ui/message_box.h"
 #include "frontend/ui/overlay.h"
+#include "machine/statefile/state_file.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"
 #include "support/program.h"

@@ -262,10 +262,17 @@ TEST_F(GdcDraw, TheBusyBitLastsAsLongAsTheDrawingAndNeverOverflows) {
 
     gdc_command(kGraphicGdc, 0x46, {15});
     gdc_command(kGraphicGdc, 0x78, {255, 255, 255, 255, 255, 255, 255, 255});
-    for (int i = 0; i < 4; ++i) {
+    // Drawing time piles up to the latest deadline that the scheduler accepts, and stays there.
+    const s32 most = sched_latest_deadline(machine_settings.multiple) - kMaxSliceClocks;
+    s32 before = 0;
+    for (int i = 0; i < 8; ++i) {
         draw({0, 0}, {.type_and_direction = 0x10, .dc = 0x3FFF, .d = 0}, kGchrd);
-        EXPECT_GT(sched_time_left(EventId::GdcBusy), 1'000'000'000);
+        const s32 left = sched_time_left(EventId::GdcBusy);
+        EXPECT_TRUE(left > before || left == most) << i;
+        EXPECT_LE(left, most);
+        before = left;
     }
+    EXPECT_EQ(before, most);
 }
 
 }  // namespace

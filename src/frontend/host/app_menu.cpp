@@ -5,7 +5,6 @@
 
 #include <array>
 
-#include "machine/machine.h"
 #include "core/settings/config.h"
 #include "devices/key_state.h"
 #include "devices/rs232c.h"
@@ -14,6 +13,7 @@
 #include "frontend/host/app_menu_tree.h"
 #include "frontend/host/host_keys.h"
 #include "frontend/host/shell.h"
+#include "machine/machine.h"
 #include "sound/boards/mpu98.h"
 #include "sound/boards/sound_board.h"
 #include "sound/generators/beeper.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "machine/machine.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/config.h"
+#include "machine/machine.h"
 #include "platform/window.h"
 
 namespace mge {

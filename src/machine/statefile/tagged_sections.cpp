@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <optional>
 
-#include "machine/machine.h"
 #include "core/scheduler/scheduler.h"
-#include "machine/statefile/sections.h"
 #include "devices/dmac.h"
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/pic.h"
 #include "devices/pit.h"
+#include "machine/machine.h"
+#include "machine/statefile/sections.h"
 #include "sound/boards/amd98.h"
 #include "sound/boards/board14.h"
 #include "sound/boards/mpu98.h"

@@ -10,9 +10,9 @@
 #include "base/host_file.h"
 #include "core/cpu/cpu.h"
 #include "core/iobus/iobus.h"
-#include "machine/machine.h"
 #include "core/memory/memory.h"
 #include "devices/key_state.h"
+#include "machine/machine.h"
 #include "state_rig.h"
 #include "video/render/present.h"
 
