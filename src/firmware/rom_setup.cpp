@@ -54,7 +54,7 @@ constexpr u32 kTestFirmwareBank = kSecondRomBank + kBasicSize;
 constexpr u16 kTestFirmwareSegment = kBiosBank >> 4;
 constexpr u32 kResetJump = 0x7FF0;  // in either bank
 
-constexpr u8 kForeignModelByte = 0xFD;
+constexpr u8 kModelByteWithCartridges = 0xFD;
 
 constexpr u8 kOpcodeJumpFar = 0xEA;
 constexpr std::array<u8, 2> kBootstrapCell{0x90, 0xCB};  // NOP, RETF
@@ -134,7 +134,7 @@ void install_bios() {
     // machine with cartridge ROMs, which they then search for. The balance byte could be FDh by chance, so
     // then a spare byte of the stub takes one of the sum instead.
     u8& balance = guest_memory[kBiosBank + kBiosBalance];
-    if (balance == kForeignModelByte) {
+    if (balance == kModelByteWithCartridges) {
         ++guest_memory[rom::kBiosBase + rom::kChecksumSpare];
         --balance;
     }

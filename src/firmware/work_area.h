@@ -24,6 +24,8 @@ constexpr u32 kBiosFlags0 = 0x500;
 constexpr u8 kBiosFlags0Always = 0x01;
 constexpr u8 kBiosFlags0Floppy1M = 0x02;
 
+// Bit 3 stays clear, as on every machine of normal resolution: the machine's DOS reads it, and bit 0 of
+// 0500h, to tell which kind of machine it runs on.
 constexpr u32 kBiosFlags1 = 0x501;
 constexpr u8 kBiosFlags1MemorySize = 0x07;  // in units of 128 KB, less one
 constexpr u8 kBiosFlags1Always = 0x20;
