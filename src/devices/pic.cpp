@@ -1,10 +1,11 @@
 // The 8259A pair at ports 00h/02h (master) and 08h/0Ah (slave).
-// Not emulated: level triggering, automatic end of interrupt, the poll command and single mode. The
-// master is always in the special fully nested mode.
+// Not emulated: level triggering, automatic end of interrupt and single mode. The master is always in the
+// special fully nested mode.
 
 #include "devices/pic.h"
 
 #include <bit>
+#include <optional>
 
 #include "core/board.h"
 #include "core/cpu/cpu.h"
@@ -38,8 +39,11 @@ constexpr u8 kOcw2EndOfInterrupt = 0x20;
 
 constexpr u8 kOcw3SetSpecialMask = 0x40;
 constexpr u8 kOcw3SpecialMask = 0x20;
+constexpr u8 kOcw3Poll = 0x04;  // stays in the register until the command port is read
 constexpr u8 kOcw3SetRegister = 0x02;
 constexpr u8 kOcw3ReadIsr = 0x01;
+
+constexpr u8 kPollRequest = 0x80;  // in the answer to a poll, with the level in bits 0-2
 
 // The values of PicUnit::icw_index.
 enum IcwIndex : u8 { kOperating, kIcw2, kIcw3, kIcw4 };
@@ -212,8 +216,45 @@ void pic_write_data(Port port, u8 value) {
     }
 }
 
+// The request that the unit would hand to the processor now, as its own input sees it. The slave's output is
+// the master's input 7; in the special fully nested mode a slave input in service still lets the slave's
+// more urgent requests through.
+std::optional<unsigned> pollable_level(const PicUnit& unit) {
+    u8 requests = unmasked_requests(unit);
+    if (&unit == &pic.master && pollable_level(pic.slave)) {
+        requests |= pic_bit(cascade_level()) & ~unit.imr;
+    }
+    if (requests == 0) {
+        return std::nullopt;
+    }
+    const unsigned level = winning_level(unit, requests);
+    const bool is_slave_input = &unit == &pic.master && (unit.icw3 & pic_bit(level)) != 0;
+    if ((unit.isr & pic_bit(level)) != 0 && !is_slave_input) {
+        return std::nullopt;
+    }
+    return level;
+}
+
+// After a poll command the read is the acknowledge: the unit takes its request into service and names its
+// level. The master acknowledges the slave's input only; the guest then polls the slave itself.
+u8 answer_poll(PicUnit& unit) {
+    unit.ocw3 &= ~kOcw3Poll;
+    const std::optional<unsigned> level = pollable_level(unit);
+    if (!level) {
+        return 0;
+    }
+    acknowledge(unit, *level);
+    if (&unit == &pic.master && *level == kIrqTimer) {
+        sched_cancel(EventId::PicMask);
+    }
+    return kPollRequest | *level;
+}
+
 u8 pic_read_status(Port port) {
-    const PicUnit& unit = unit_at(port);
+    PicUnit& unit = unit_at(port);
+    if (unit.ocw3 & kOcw3Poll) {
+        return answer_poll(unit);
+    }
     return (unit.ocw3 & kOcw3ReadIsr) ? unit.isr : unit.irr;
 }
 

@@ -78,6 +78,75 @@ TEST_F(Pic, PrioritiesRotate) {
     }
 }
 
+constexpr u8 kPoll = 0x0C;
+
+TEST_F(Pic, APollIsAnAcknowledgeOnTheNextReadOfTheCommandPort) {
+    pic_raise(1);
+    pic_raise(3);
+    out(0x02, 0x00);
+    out(0x00, kPoll | 0x03);  // and the in-service register for the reads after it
+    EXPECT_EQ(in(0x02), 0x00) << "the mask port does not answer the poll";
+    EXPECT_EQ(in(0x00), 0x81);
+    EXPECT_EQ(in(0x00), 0x02) << "only one read answers";
+    EXPECT_EQ(pic.master.irr, 0x08);
+    out(0x00, kPoll);
+    EXPECT_EQ(in(0x00), 0x00) << "level 3 waits behind level 1";
+    EXPECT_EQ(serve(), kNothing);
+
+    // The master names the slave's input, and the slave the request.
+    out(0x00, kEndOfInterrupt);
+    pic_lower(3);
+    pic_raise(10);
+    pic_raise(9);
+    out(0x00, kPoll);
+    EXPECT_EQ(in(0x00), 0x87);
+    EXPECT_EQ(pic.slave.isr, 0x00);
+    out(0x08, kPoll);
+    EXPECT_EQ(in(0x08), 0x81);
+    out(0x08, kPoll);
+    EXPECT_EQ(in(0x08), 0x00) << "the slave's level 1 is in service";
+    out(0x00, kPoll);
+    EXPECT_EQ(in(0x00), 0x00);
+    EXPECT_EQ(pic.master.isr, 0x80);
+    EXPECT_EQ(pic.slave.irr, 0x04);
+}
+
+TEST_F(Pic, APollFindsWhatAnInterruptWouldBring) {
+    const struct {
+        const char* what;
+        u8 master_mask;
+        u8 slave_mask;
+        u8 master_in_service;
+        u8 slave_in_service;
+        std::initializer_list<unsigned> raised;
+        u8 master_answer;
+        u8 slave_answer;
+    } cases[] = {
+        {"nothing", 0x00, 0x00, 0, 0, {}, 0x00, 0x00},
+        {"the timer, masked", 0x01, 0x00, 0, 0, {0}, 0x00, 0x00},
+        {"a slave request, masked on the master", 0x80, 0x00, 0, 0, {8}, 0x00, 0x80},
+        {"a slave request above its level in service", 0x00, 0x00, 0x80, 0x08, {10}, 0x87, 0x82},
+        {"a less urgent one", 0x00, 0x00, 0x80, 0x08, {12}, 0x00, 0x00},
+        {"a rotated priority", 0x00, 0x00, 0, 0, {2, 5}, 0x85, 0x00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        out(0x02, c.master_mask);
+        out(0x0A, c.slave_mask);
+        out(0x00, 0xC4);
+        pic.master.isr = c.master_in_service;
+        pic.slave.isr = c.slave_in_service;
+        for (const unsigned irq : c.raised) {
+            pic_raise(irq);
+        }
+        out(0x08, kPoll);
+        out(0x00, kPoll);
+        EXPECT_EQ(in(0x00), c.master_answer);
+        EXPECT_EQ(in(0x08), c.slave_answer);
+    }
+}
+
 TEST_F(Pic, InitialisationTakesAFourthWordOnlyWhenAsked) {
     pic_raise(1);
     out(0x00, 0x10);
