@@ -11,10 +11,6 @@ namespace mge {
 // Performs the BIOS service whose cell holds the NOP at `address`, if there is one.
 void bios_trap(u32 address);
 
-// Whether any DMA channel is transferring; and one step for each that is.
-bool dmac_is_working();
-void dmac_step();
-
 // Whether either interrupt controller holds a request that is not masked.
 bool pic_request_pending();
 

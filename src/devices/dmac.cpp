@@ -1,5 +1,5 @@
-// The 8237 at the odd ports 01h-1Fh and its bank registers at 21h-29h. A working channel moves one byte
-// after every instruction, and its address carries into the bank.
+// The 8237 at the odd ports 01h-1Fh and its bank registers at 21h-29h. A working channel moves a byte at a
+// fixed pace, whatever the processor does meanwhile, and its address carries into the bank.
 // Not emulated: auto-initialisation, software requests, the command register and the bus time of a transfer.
 
 #include "devices/dmac.h"
@@ -31,6 +31,13 @@ constexpr u8 kModeTransferType = 0x0C;
 constexpr u8 kTransferVerify = 0x00;
 constexpr u8 kTransferToMemory = 0x04;
 constexpr u8 kModeDecrement = 0x20;
+
+// A real controller moves a byte whenever the floppy controller has one: every 16 us from a 2HD disk, every
+// 32 us from a 2DD one, 80 to 320 clocks of a processor at 5 to 10 MHz. Here a byte moves every 8 processor
+// clocks whatever the disk, about the time of a typical instruction, so that loaders take much less time than
+// on the real machine; and whatever the processor does meanwhile, so that one that halts or polls the
+// retrace waits no longer than one that polls the controller.
+constexpr s32 kClocksPerByte = 8;
 
 constexpr u32 kAddressRegister = 0xFFFF;
 constexpr unsigned kBankShift = 16;
@@ -71,28 +78,25 @@ void install_callbacks(unsigned number) {
     channel.event = device.event;
 }
 
-// Returns whether the processor must take notice.
-bool arbitrate_channel(unsigned number) {
+void arbitrate_channel(unsigned number) {
     const DmaChannel& channel = dmac.channels[number];
     const u8 bit = channel_bit(number);
     const bool wanted = !(dmac.mask & bit) && channel.ready != 0;
     const bool active = (dmac.active & bit) != 0;
     if (wanted == active) {
-        return false;
+        return;
     }
     if (active) {
         dmac.active &= ~bit;
         dmac.working &= ~bit;
         channel.event(DmaEvent::Stop);
-        return true;
+        return;
     }
     dmac.active |= bit;
-    if (!channel.event(DmaEvent::Start)) {
-        return false;
+    if (channel.event(DmaEvent::Start)) {
+        dmac.tc_bits &= ~bit;
+        dmac.working |= bit;
     }
-    dmac.tc_bits &= ~bit;
-    dmac.working |= bit;
-    return true;
 }
 
 void advance_address(DmaChannel& channel) {
@@ -124,6 +128,14 @@ void step_channel(unsigned number) {
             break;
     }
     advance_address(channel);
+}
+
+void step_working_channels() {
+    for (unsigned number = 0; number < kDmaChannelCount; ++number) {
+        if (dmac.working & channel_bit(number)) {
+            step_channel(number);
+        }
+    }
 }
 
 // --- Ports
@@ -257,26 +269,30 @@ void dmac_unassign(DmaDeviceKind kind) {
 }
 
 void dmac_arbitrate() {
-    bool changed = false;
     for (unsigned number = 0; number < kDmaChannelCount; ++number) {
-        changed |= arbitrate_channel(number);
+        arbitrate_channel(number);
     }
-    // The processor looks at `working` only when a slice begins.
-    if (changed) {
-        sched_end_slice();
+    dmac_keep_pace();
+}
+
+// The first byte of a transfer comes one period after its start.
+void dmac_keep_pace() {
+    if (dmac.working == 0) {
+        sched_cancel(EventId::Dma);
+    } else if (!sched_is_armed(EventId::Dma)) {
+        sched_arm(EventId::Dma, kClocksPerByte, dmac_on_transfer_event, From::Now);
     }
 }
 
-bool dmac_is_working() {
-    return dmac.working != 0;
-}
-
-void dmac_step() {
-    for (unsigned number = 0; number < kDmaChannelCount; ++number) {
-        if (dmac.working & channel_bit(number)) {
-            step_channel(number);
-        }
+// Armed again from its own deadline, so that the pace holds however far an instruction overran it, and
+// before the step, whose device may start its next sector and so arbitrate.
+void dmac_on_transfer_event(EventItem& item) {
+    if (!item.fired()) {
+        return;
     }
+    sched_arm(EventId::Dma, kClocksPerByte, dmac_on_transfer_event, From::LastDeadline);
+    step_working_channels();
+    dmac_keep_pace();
 }
 
 std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer) {

@@ -1,5 +1,6 @@
 // The 8237 DMA controller with its bank registers. A device is wired to a channel by its kind, raises the
-// channel's `ready` line and calls dmac_arbitrate. The processor then calls dmac_step (core/board.h).
+// channel's `ready` line and calls dmac_arbitrate. The channel then moves its bytes at a fixed pace, timed by
+// an event of its own.
 
 #pragma once
 
@@ -10,6 +11,8 @@
 #include "base/types.h"
 
 namespace mge {
+
+struct EventItem;
 
 enum class DmaDeviceKind : u8 { None = 0, Floppy1M = 1, Floppy640K = 2, Codec = 5 };
 
@@ -71,6 +74,12 @@ void dmac_unassign(DmaDeviceKind kind);
 
 // Starts and stops channels after a change of a mask or of a request line.
 void dmac_arbitrate();
+
+// Arms the transfer event while a channel works and none is armed, and cancels it when none works. The state
+// file's loader calls it too, for a file whose working channel has no event.
+void dmac_keep_pace();
+// Moves a byte on every working channel.
+void dmac_on_transfer_event(EventItem& item);
 
 // Fills the buffer from memory as far as the channel's count allows. Returns the number of bytes moved.
 std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer);

@@ -1,4 +1,4 @@
-// How instructions end, shorten and lengthen a slice: what interrupts, traces and DMA rest on.
+// How instructions end, shorten and lengthen a slice: what interrupts and traces rest on.
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 
 #include "core/cpu/cpu.h"
 #include "core/memory/memory.h"
-#include "devices/dmac.h"
 #include "devices/pic.h"
 #include "support/bare_cpu.h"
 #include "support/rig.h"
@@ -25,10 +24,7 @@ constexpr u16 kTracing = kFlagTrap | kFlagInterrupt;
 class CpuSlice : public testing::Test {
 protected:
     CpuSlice() { pic = {}; }
-    ~CpuSlice() override {
-        pic = {};
-        dmac = {};
-    }
+    ~CpuSlice() override { pic = {}; }
 };
 
 u16 top_of_stack() {
@@ -106,16 +102,6 @@ TEST_F(CpuSlice, ATracedInstructionTakesOnlyItsOwnTime) {
     cpu.flags = kTracing;
     EXPECT_EQ(run_slice(1000), 2);
     EXPECT_EQ(cpu.cs(), kBareSegment);
-}
-
-TEST_F(CpuSlice, DmaMovesAByteAfterEachInstruction) {
-    start_bare_cpu(Bytes{kIncAx, 0x26, kIncAx, kIncAx, kIncAx});
-    constexpr u8 kToMemory = 0x04;
-    dmac.channels[0] = {
-        .address = 0x50000, .count = 100, .from_device = [] { return low_byte(cpu.ip); }, .mode = kToMemory};
-    dmac.working = 1;
-    run_slice(6);
-    EXPECT_EQ(load_le<u32>(&guest_memory[0x50000]), 0x00040301U);
 }
 
 TEST_F(CpuSlice, RepeatedMovesAndStoresGiveWay) {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/board.h"
 #include "core/memory/memory.h"
 #include "device_test.h"
 #include "sound/generators/codec.h"
@@ -15,6 +14,9 @@ constexpr u8 kVerify = 0x00;
 constexpr u8 kToMemory = 0x04;
 constexpr u8 kFromMemory = 0x08;
 constexpr u8 kDecrement = 0x20;
+
+// The pace of a transfer, whatever the processor does.
+constexpr s32 kClocksPerByte = 8;
 
 // A device on channel 1 that sends "abc...". Its log holds every byte moved, and "(" for the start, "!"
 // for the terminal count and ")" for the stop.
@@ -52,11 +54,10 @@ protected:
         out(0x07, {low_byte(count), high_byte(count)});
     }
 
+    // Unmasks the channel and gives it time for more bytes than any case moves.
     static void transfer() {
         out(0x15, 0x01);
-        for (int steps = 0; steps < 100 && dmac_is_working(); ++steps) {
-            dmac_step();
-        }
+        pass_clocks(100 * kClocksPerByte);
     }
 
     static std::string memory(u32 address, u32 size) {
@@ -100,13 +101,45 @@ TEST_F(Dmac, ATransferDownThroughAddressZeroDoesNotMisleadTheNext) {
     EXPECT_EQ(memory(0x30000, 2), "ab");
 }
 
+TEST_F(Dmac, MovesAByteEveryEightClocksFromItsStart) {
+    program(kToMemory, 0x30000, 2);
+    pass_clocks(5);
+    out(0x15, 0x01);
+    EXPECT_LE(cpu.remaining_clocks, kClocksPerByte) << "the slice ends in time for the first byte";
+    for (const char* log : {"(", "(a", "(ab"}) {
+        EXPECT_EQ(device_log, log);
+        pass_clocks(kClocksPerByte - 1);
+        EXPECT_EQ(device_log, log);
+        pass_clocks(1);
+    }
+    EXPECT_EQ(device_log, "(ab!c");
+    EXPECT_FALSE(sched_is_armed(EventId::Dma));
+    EXPECT_EQ(memory(0x30000, 3), "abc");
+}
+
+TEST_F(Dmac, KeepsItsPaceWhenTheProcessorOverrunsIt) {
+    program(kToMemory, 0x30000, 9);
+    out(0x15, 0x01);
+    ASSERT_EQ(cpu.remaining_clocks, kClocksPerByte);
+    cpu.remaining_clocks -= 3 * kClocksPerByte + 5;  // an instruction that goes 21 clocks past the first byte
+    sched_advance();
+    EXPECT_EQ(device_log, "(a");
+    pass_clocks(1);
+    EXPECT_EQ(device_log, "(abc") << "the bytes that are due come before the processor runs on";
+    pass_clocks(1);
+    EXPECT_EQ(device_log, "(abc");
+    pass_clocks(1);
+    EXPECT_EQ(device_log, "(abcd");
+}
+
 TEST_F(Dmac, MasksStartAndStopAChannel) {
     program(kToMemory, 0x30000, 9);
-    EXPECT_TRUE(ends_slice([] { out(0x1F, 0x0D); }));
+    out(0x1F, 0x0D);
     out(0x1B, 0);  // masks it, which only the next arbitration notices
-    dmac_step();
-    EXPECT_TRUE(ends_slice(dmac_arbitrate));
-    dmac_step();
+    pass_clocks(kClocksPerByte);
+    dmac_arbitrate();
+    EXPECT_FALSE(sched_is_armed(EventId::Dma));
+    pass_clocks(10 * kClocksPerByte);
     EXPECT_EQ(device_log, "(a)");
 
     accepts = false;

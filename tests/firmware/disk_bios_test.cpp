@@ -191,15 +191,26 @@ TEST_F(DiskBios, SectorWithADataErrorReadsDifferentlyEachTime) {
     }
 }
 
-TEST_F(DiskBios, OwnDriverReadsWhatTheBiosReads) {
+// The driver reads three times, and waits for each in another way: by polling a flag, halting, and polling
+// the retrace. Whatever the processor does, the controller moves a byte every 8 processor clocks.
+TEST_F(DiskBios, OwnDriverReadsWhatTheBiosReadsAsFastWhateverItDoesMeanwhile) {
     insert("a.d88", make_d88(kFloppy2HD));
     ASSERT_EQ(call({0x5690, 3072, 0x0305, 0x0102}), 0);
     ASSERT_EQ(call({0x0790}), 0);
     rig.start_guest("fdc_driver");
     ASSERT_TRUE(rig.run_until_done());
-    EXPECT_EQ(rig.results(0, 9), (Bytes{0x20, 5, 0x04, 0, 0, 5, 1, 5, 3}));
+    EXPECT_EQ(rig.results(0, 2), (Bytes{0x20, 5}));
     EXPECT_EQ(slice(guest_memory, 0x30000, 3073), buffer(3073));
     EXPECT_EQ(buffer(3072), slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(5, 1, 1), 3072));
+
+    constexpr double kTicksPerSecond = 307200;
+    const double bytes_time = 3073 * 8.0 / machine_settings.real_clock;
+    const char* const waits[] = {"polling", "halted", "polling the retrace"};
+    for (u16 read = 0; read < 3; ++read) {
+        SCOPED_TRACE(waits[read]);
+        EXPECT_EQ(rig.results(2 + 7 * read, 7), (Bytes{0x04, 0, 0, 5, 1, 5, 3}));
+        EXPECT_NEAR(rig.result16(24 + 2 * read) / kTicksPerSecond, bytes_time, bytes_time / 10);
+    }
 }
 
 TEST_F(DiskBios, InterruptServicesAreBounded) {

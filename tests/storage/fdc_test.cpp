@@ -8,7 +8,6 @@
 #include <random>
 #include <utility>
 
-#include "core/board.h"
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/scheduler.h"
@@ -65,7 +64,7 @@ protected:
         return command({0x08});
     }
 
-    Bytes command_with_dma(const Bytes& bytes, u8 direction, u16 size) const {
+    Bytes command_with_dma(const Bytes& bytes, u8 direction, u16 size) {
         const u8 channel = base == 0x90 ? 2 : 3;
         ioport_write8(base + 4, 0x10);
         ioport_write8(0x17, direction | channel);
@@ -74,7 +73,7 @@ protected:
         ioport_write8(0x15, channel);
         send(bytes);
         while (dmac.working != 0) {
-            dmac_step();
+            rig.run_frames(1);
         }
         return result();
     }

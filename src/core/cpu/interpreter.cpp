@@ -53,24 +53,13 @@ inline u16 execute(std::size_t ip) {
     return execute_mapped(ip);
 }
 
-void execute_with_dma() {
-    cpu.ip = execute(cpu.ip);
-    dmac_step();
-}
-
 void run_single_step() {
-    execute_with_dma();
+    cpu.ip = execute(cpu.ip);
     if (is_tracing()) {
         cpu_trace_trap();
     }
     // Only the time of this instruction has passed, not the whole slice.
     sched_end_slice();
-}
-
-void run_with_dma() {
-    do {
-        execute_with_dma();
-    } while (cpu.remaining_clocks > 0);
 }
 
 void run_plain() {
@@ -135,8 +124,6 @@ void cpu_run() {
     shadows_past_slice_end = 0;
     if (is_tracing()) {
         run_single_step();
-    } else if (dmac_is_working()) {
-        run_with_dma();
     } else {
         run_plain();
     }

@@ -18,6 +18,7 @@ enum class EventId : u32 {
     MusicTimer = 4,  // PC-9801-14 or AMD-98
     FmTimerA = 5,
     FmTimerB = 6,
+    Dma = 7,  // the pace of the DMA controller's transfers
     Mouse = 13,
     Keyboard = 14,
     MidiWait = 15,

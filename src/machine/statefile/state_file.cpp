@@ -7,6 +7,7 @@
 
 #include "core/cpu/cpu.h"
 #include "core/host.h"
+#include "devices/dmac.h"
 #include "devices/rs232c.h"
 #include "machine/machine.h"
 #include "machine/statefile/sections.h"
@@ -100,6 +101,8 @@ SnapResult snap_load(std::string_view path) {
     if (result == kSnapOk) {
         result = read_parts(*file);
     }
+    // A file from before transfers had a pace of their own has a working channel without its event.
+    dmac_keep_pace();
     machine_bind_devices();
     refresh_screen_and_memory_map();
     seeksnd_cancel_wait();

@@ -137,7 +137,7 @@ constexpr Tagged<EventId> kSlotTags[] = {
     {four_cc("fdbb"), EventId::FloppySeek},     {four_cc("fdci"), EventId::FdcInterrupt},
     {four_cc("kch1"), EventId::SerialChannel1}, {four_cc("kch2"), EventId::SerialChannel2},
     {four_cc("pcm8"), EventId::Pcm86},          {four_cc("sasi"), EventId::Sasi},
-    {four_cc("scsi"), EventId::Scsi},
+    {four_cc("scsi"), EventId::Scsi},           {four_cc("dmac"), EventId::Dma},
 };
 
 // A callback re-arms the slot that it belongs to, and in any other could keep a frame from ending.
@@ -168,6 +168,7 @@ constexpr Tagged<SlotCallback> kCallbackTags[] = {
     {four_cc("ecsd"), {EventId::Codec, codec_on_dma_event}},
     {four_cc("ep86"), {EventId::Pcm86, p86_on_fifo_event}},
     {four_cc("eamd"), {EventId::MusicTimer, amd_on_timer}},
+    {four_cc("edma"), {EventId::Dma, dmac_on_transfer_event}},
 };
 
 struct SavedEventCounts {

@@ -126,6 +126,32 @@ TEST(StateFile, SpellsOutCallbacksMemoryAreasAndImages) {
     }
 }
 
+// A file from before transfers were paced by an event of their own has a working channel without one.
+TEST(StateFile, ATransferWhoseEventTheFileLacksGoesOn) {
+    constexpr std::size_t kEventSize = 16;
+    StateRig rig;
+    rig.power_on();
+    rig.start_code(Bytes{0xEB, 0xFE});
+    ioport_write8(0x17, 0x02);  // channel 2 verifies
+    dmac.channels[2].count = 1000;
+    dmac.channels[2].ready = 1;
+    ioport_write8(0x15, 0x02);
+    ASSERT_EQ(dmac.working, 0x04);
+    StateImage image = rig.save();
+    Bytes& events = image["EVENT"];
+    const std::size_t dma_event = offset_of(events, "dmac");
+    ASSERT_LT(dma_event, events.size());
+    events.erase(events.begin() + static_cast<std::ptrdiff_t>(dma_event),
+                 events.begin() + static_cast<std::ptrdiff_t>(dma_event + kEventSize));
+    events = patched32(events, 0, load_le<u32>(events.data()) - 1);
+
+    rig.power_on();
+    ASSERT_EQ(rig.load(image), kSnapOk);
+    rig.run_frames(1);
+    EXPECT_EQ(dmac.working, 0);
+    EXPECT_EQ(ioport_read8(0x11), 0x04) << "the terminal count";
+}
+
 TEST(StateFile, TheCheckNamesEachImageThatChangedOrWent) {
     StateRig rig;
     machine_config.hard_disks[0].assign(rig.dir.put("first.hdi", make_hdi(kSmallHardDisk)));
