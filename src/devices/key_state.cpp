@@ -15,7 +15,7 @@
 
 namespace mge {
 
-KeyStat KEYSTAT;
+SavedKeyState saved_key_state;
 
 namespace {
 
@@ -99,13 +99,13 @@ bool locks(u8 modifier, u8 code) {
 }
 
 u8 keys_lock_bits() {
-    return (KEYSTAT.caps_owner != kKeyOwnerNone ? kKeyLampCaps : 0) |
-           (KEYSTAT.kana_owner != kKeyOwnerNone ? kKeyLampKana : 0);
+    return (saved_key_state.caps_owner != kKeyOwnerNone ? kKeyLampCaps : 0) |
+           (saved_key_state.kana_owner != kKeyOwnerNone ? kKeyLampKana : 0);
 }
 
 void keys_sync_locks() {
-    KEYSTAT.caps_owner = keys.owners[kKeyCaps];
-    KEYSTAT.kana_owner = keys.owners[kKeyKana];
+    saved_key_state.caps_owner = keys.owners[kKeyCaps];
+    saved_key_state.kana_owner = keys.owners[kKeyKana];
     skbd_set_lock_state(keys_lock_bits());
 }
 
@@ -236,20 +236,20 @@ void take_lamps_parameter(u8 parameter) {
 }
 
 void take_parameter(u8 parameter) {
-    KEYSTAT.cmd_pending = 0;
-    if (KEYSTAT.last_cmd == kCommandRepeatRate) {
+    saved_key_state.cmd_pending = 0;
+    if (saved_key_state.last_cmd == kCommandRepeatRate) {
         kbd_push_reply(kKeyboardAck);
-    } else if (KEYSTAT.last_cmd == kCommandLamps) {
+    } else if (saved_key_state.last_cmd == kCommandLamps) {
         take_lamps_parameter(parameter);
     }
 }
 
 void take_command(u8 command) {
-    KEYSTAT.last_cmd = command;
+    saved_key_state.last_cmd = command;
     switch (command) {
         case kCommandRepeatRate:
         case kCommandLamps:
-            KEYSTAT.cmd_pending = 1;
+            saved_key_state.cmd_pending = 1;
             kbd_push_reply(kKeyboardAck);
             break;
         case kCommandIdentify:
@@ -264,7 +264,7 @@ void take_command(u8 command) {
 }  // namespace
 
 void keys_init() {
-    KEYSTAT = {
+    saved_key_state = {
         .cmd_pending = 0,
         .last_cmd = 0,
         .reserved = {0x00, 0x21},
@@ -340,7 +340,7 @@ u8 keys_read_mouse(s16& x, s16& y) {
 }
 
 void keys_command(u8 byte) {
-    if (KEYSTAT.cmd_pending) {
+    if (saved_key_state.cmd_pending) {
         take_parameter(byte);
     } else {
         take_command(byte);
@@ -348,9 +348,9 @@ void keys_command(u8 byte) {
 }
 
 void keys_restore_locks() {
-    KEYSTAT.cmd_pending = 0;
-    keys.owners[kKeyCaps] = KEYSTAT.caps_owner;
-    keys.owners[kKeyKana] = KEYSTAT.kana_owner;
+    saved_key_state.cmd_pending = 0;
+    keys.owners[kKeyCaps] = saved_key_state.caps_owner;
+    keys.owners[kKeyKana] = saved_key_state.kana_owner;
     skbd_set_lock_state(keys_lock_bits());
 }
 

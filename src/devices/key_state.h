@@ -48,16 +48,16 @@ constexpr u8 kKeyLampCaps = 0x04;
 constexpr u8 kKeyLampKana = 0x08;
 
 // The part of the key state that the state file keeps.
-struct KeyStat {
+struct SavedKeyState {
     u8 cmd_pending;  // last_cmd waits for its parameter
     u8 last_cmd;
     std::array<u8, 2> reserved;
     u8 caps_owner;
     u8 kana_owner;
 };
-static_assert(sizeof(KeyStat) == 6, "saved as it stands in the state file");
+static_assert(sizeof(SavedKeyState) == 6, "saved as it stands in the state file");
 
-extern KeyStat KEYSTAT;
+extern SavedKeyState saved_key_state;
 
 // Releases every key and loads the definitions, "key.txt" included. Called once at start-up.
 void keys_init();

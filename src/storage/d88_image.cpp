@@ -15,7 +15,7 @@ namespace {
 
 constexpr u8 kWriteProtected = 0x10;
 constexpr u32 kMaxTrackLength = 0x6000;
-constexpr u32 kMaxSectors = 40;
+constexpr u32 kMaxSectorsWalked = 40;  // a walk through a track gives up after so many
 
 // Some files have room for only 160 tracks: their first sector lies where the last entries would be.
 constexpr unsigned kShortTrackCount = 160;
@@ -44,7 +44,7 @@ class SectorWalk {
 public:
     std::optional<Sector> next() {
         Sector sector{};
-        if (passed_ >= kMaxSectors || rest_.size() < sizeof sector.header) {
+        if (passed_ >= kMaxSectorsWalked || rest_.size() < sizeof sector.header) {
             return std::nullopt;
         }
         sector.header = load_le<D88SectorHeader>(rest_.data());
@@ -152,6 +152,9 @@ u32 d88_track_end(const D88Header& header, u32 offset) {
     return end;
 }
 
+// A track that has gone to the file stays cached, as it is the same as the file: sectors are written back one
+// by one, and each would otherwise read its track again. A track that the file refuses is lost with the
+// cache, and the write that asked for it fails rather than seem to have succeeded.
 bool d88_write_back() {
     if (!cache.dirty) {
         return true;

@@ -170,8 +170,9 @@ void write_data() {
     }
 }
 
-// Each sector goes to the file at once, since the command may be abandoned or the machine saved before the
-// next one is complete.
+// A D88 track is cached whole, and would reach the file only when another track is taken. Each sector goes to
+// the file at once all the same, since the command may be abandoned, or the machine saved, before the next
+// one is complete, and the file must then hold every sector that the guest has written.
 void write_received_sector() {
     if (!check_writable()) {
         return;

@@ -22,7 +22,7 @@ constexpr std::array<FloppyGeometry, 3> kHeaderlessGeometries{{
 constexpr u32 kSurfaces = 2;
 constexpr u32 kMinSectorSize = 128;
 constexpr u32 kMaxSectorSize = 16384;
-constexpr u32 kMaxSectors = 255;
+constexpr u32 kMaxFdiSectorsPerTrack = 255;
 constexpr u32 kMaxCylinders = 127;
 
 // `sector` counts from the first of the disk.
@@ -44,7 +44,7 @@ bool accept(FloppyDrive& drive, const FloppyGeometry& geometry, const HostFile& 
 std::optional<FloppyGeometry> fdi_geometry(const GeometryHeader& header) {
     if (!std::has_single_bit(header.sector_size) ||
         !is_between(header.sector_size, kMinSectorSize, kMaxSectorSize) ||
-        !is_between(header.sectors, 1U, kMaxSectors) || header.surfaces != kSurfaces ||
+        !is_between(header.sectors, 1U, kMaxFdiSectorsPerTrack) || header.surfaces != kSurfaces ||
         !is_between(header.cylinders, 1U, kMaxCylinders)) {
         return std::nullopt;
     }

@@ -17,9 +17,10 @@ namespace {
 
 constexpr u32 kMaxCylinders = 65535;
 constexpr u32 kMaxSurfaces = 255;
-constexpr u32 kMaxSectors = 255;
+constexpr u32 kMaxSectorsPerTrack = 255;
 constexpr u32 kMaxSectorSize = 32768;
-static_assert(u64{kMaxCylinders} * kMaxSurfaces * kMaxSectors <= 0xFFFFFFFF, "sector numbers have 32 bits");
+static_assert(u64{kMaxCylinders} * kMaxSurfaces * kMaxSectorsPerTrack <= 0xFFFFFFFF,
+              "sector numbers have 32 bits");
 
 constexpr u8 kFormatFill = 0xE5;
 
@@ -76,7 +77,7 @@ std::optional<GeometryHeader> read_header(const HostFile& file, std::string_view
 
 bool is_usable(const GeometryHeader& header) {
     return is_between(header.cylinders, 1U, kMaxCylinders) && is_between(header.surfaces, 1U, kMaxSurfaces) &&
-           is_between(header.sectors, 1U, kMaxSectors) &&
+           is_between(header.sectors, 1U, kMaxSectorsPerTrack) &&
            is_between(header.sector_size, 1U, kMaxSectorSize) && std::has_single_bit(header.sector_size);
 }
 

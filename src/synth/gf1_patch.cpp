@@ -152,7 +152,7 @@ void convert_envelope(Gf1Sample& sample, const SampleHeader& header, u32 output_
         const u32 rate = header[kSampleEnvelopeRates + i];
         const u32 step = (rate & 0x3F) << (3 * (3 - (rate >> 6)));
         sample.envelope_rates[i] = static_cast<s32>(step * 44100 / output_rate * 352);
-        sample.envelope_offsets[i] = header[kSampleEnvelopeOffsets + i] << 16;
+        sample.envelope_offsets[i] = header[kSampleEnvelopeOffsets + i] << kEnvelopeFractionBits;
     }
 }
 

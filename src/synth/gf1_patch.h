@@ -18,6 +18,8 @@ constexpr int kFractionBits = 12;
 constexpr s32 kFractionMask = (1 << kFractionBits) - 1;
 
 constexpr unsigned kEnvelopeStages = 6;
+// Envelope levels are in 8.16 fixed point: the whole part is an offset byte of the file.
+constexpr int kEnvelopeFractionBits = 16;
 
 // Gf1Sample::modes.
 constexpr u8 kMode16Bit = 0x01;

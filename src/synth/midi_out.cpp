@@ -146,6 +146,10 @@ bool is_real_time(u8 byte) {
     return std::ranges::count(kRealTime, byte) != 0;
 }
 
+// In MIDI every channel message sets the running status, and a system common message clears it. Here the
+// channel messages set it as MIDI has it, program changes and pressures too, but nothing clears it: a data
+// byte after a system message repeats the last channel status where MIDI would drop it, so that no stray
+// data byte is lost.
 void begin_message(MidiOutState& out, u8 byte) {
     out.count = 0;
     if (midi::is_channel_status(byte)) {

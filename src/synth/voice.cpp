@@ -18,7 +18,7 @@ constexpr s32 kHighestLevel = (1 << kLevelBits) - 1;
 
 // The envelope's volume as a factor: 24 dB in 128 steps, up to unity.
 constexpr int kCurveBits = 12;
-constexpr int kVolumeToCurveShift = 17;
+constexpr int kVolumeToCurveShift = kEnvelopeFractionBits + 1;  // the 256 offsets onto its 128 steps
 const auto kLevelCurve = [] {
     std::array<s16, 128> curve{};
     for (int i = 0; i < std::ssize(curve); ++i) {

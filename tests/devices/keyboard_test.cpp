@@ -139,7 +139,7 @@ TEST_F(Keyboard, AResetSendsTheHeldKeysAndTheRestoredLocks) {
     for (const u8 code : {0x70, 0x2F, 0xAF, 0x1D}) {
         keys_host_key(code);
     }
-    KEYSTAT.kana_owner = kKeyOwnerGuest;  // as a loaded state leaves it
+    saved_key_state.kana_owner = kKeyOwnerGuest;  // as a loaded state leaves it
     EXPECT_EQ(reset_keyboard(), (Bytes{kA, 0x70, kKeyKana}));
 }
 

@@ -202,7 +202,7 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
     {"GAIJI", Kind::UserCharacters, write_user_characters, read_user_characters},
     {"EVENT", Kind::Event, snap_write_events, snap_read_events},
     record<calendar_clock>("CALENDAR"),
-    record<KEYSTAT>("KEYSTAT"),
+    record<saved_key_state>("KEYSTAT"),
     record<palette_log>("PALEVENT"),
     record<mpu>("MPU98II"),
     comm_device<mpu_device, CommPortId::Midi>("CMMPU98"),

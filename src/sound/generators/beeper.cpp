@@ -22,6 +22,13 @@ constexpr u32 kLogHighWater = 128;
 constexpr u16 kShortestToneCount = 128;
 constexpr int kToneSubSteps = 4;
 
+// At volume 1, a frame for which the speaker is out the whole time comes to this level, from the log and from
+// the tone alike.
+constexpr s32 kFullLevel = 1024;
+constexpr int kFrameToLevelShift = 6;
+static_assert(static_cast<s32>(kWholeFrame >> kFrameToLevelShift) == kFullLevel);
+constexpr s32 kToneSubStepLevel = kFullLevel / kToneSubSteps;
+
 struct BeepConfig {
     u32 rate;
     u32 volume;
@@ -185,11 +192,11 @@ void buzz_mix(BeepState& state, std::span<MixFrame> frames) {
     LogReplay replay(state);
     for (MixFrame& frame : frames) {
         const bool changes = replay.changes_in_frame();
-        s32 sample = (static_cast<s32>(replay.run_frame()) * volume) >> 6;
+        s32 sample = (static_cast<s32>(replay.run_frame()) * volume) >> kFrameToLevelShift;
         if (tone && changes) {
             state.tone_phase = 0;
         } else if (tone && replay.level()) {
-            sample = run_tone(state) * volume * 256;
+            sample = run_tone(state) * volume * kToneSubStepLevel;
         }
         frame.left += sample;
         frame.right += sample;

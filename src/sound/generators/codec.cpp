@@ -36,7 +36,8 @@ constexpr u8 kStatusInterrupt = 0x01;
 constexpr std::array<u32, 2> kCrystals{384000, 264600};
 constexpr std::array<u32, 8> kDivisors{48, 24, 14, 12, 7, 6, 8, 40};
 
-constexpr u32 kOne = 4096;  // of the phase and the step
+constexpr int kFractionBits = 12;  // of the phase and the step
+constexpr u32 kOne = 1U << kFractionBits;
 constexpr u32 kLargestFrame = 4;
 constexpr u32 kFramesPerTopUp = 16;
 
@@ -198,7 +199,7 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
         const u32 offset = position / kOne * frame_bytes + channel_offset;
         const s32 from = sample_at(state, offset, sample_bytes);
         const s32 to = sample_at(state, offset + frame_bytes, sample_bytes);
-        return from + (((to - from) * static_cast<s32>(position % kOne)) >> 12);
+        return from + (((to - from) * static_cast<s32>(position % kOne)) >> kFractionBits);
     };
     for (MixFrame& frame : frames) {
         if (position / kOne >= held) {

@@ -10,8 +10,12 @@
 namespace mge {
 
 // The generator runs at 256/203 of the output rate: at 44100 Hz, close to the chip's own 55466 Hz.
-constexpr s32 kFmFrameLength = 256;
+constexpr int kFmFrameBits = 8;
+constexpr s32 kFmFrameLength = 1 << kFmFrameBits;
 constexpr s32 kFmSampleLength = 203;
+
+// FmParams::volume is a factor in these fractional bits.
+constexpr int kFmVolumeBits = 11;
 
 // An envelope is a 16.16 position on a curve of 256 steps: the attack is its first half, the fall its second.
 constexpr u32 kEnvelopeFall = 0x800000;

@@ -112,8 +112,8 @@ void fm_mix(FmControl& control, std::span<MixFrame> frames) {
             left += weight * control.out_left;
             right += weight * control.out_right;
         }
-        frame.left += static_cast<s32>(((left >> 8) * fm_params.volume) >> 11);
-        frame.right += static_cast<s32>(((right >> 8) * fm_params.volume) >> 11);
+        frame.left += static_cast<s32>(((left >> kFmFrameBits) * fm_params.volume) >> kFmVolumeBits);
+        frame.right += static_cast<s32>(((right >> kFmFrameBits) * fm_params.volume) >> kFmVolumeBits);
     }
     control.resample_phase = phase;
 }

@@ -57,6 +57,9 @@ void accept(int bytes) {
     }
     const u32 bits = 8 * bytes;
     const u32 skipped = std::min<u32>(egc.source_skip, bits);
+    // Bits that the source address passes over never reach the destination, so a byte passed over whole is
+    // passed over at the output too, in a byte access as in a word one. Were the output to stay where it is,
+    // as it plainly would for a byte access that books no bits, that byte would come out first.
     if (skipped >= 8) {
         egc.output_position = stepped(egc.output_position, Way);
     }

@@ -195,7 +195,10 @@ void gdc_set_mode1(u8 flip_flop, bool on) {
         case kMode1Columns40:
         case kMode1Lines200:
             gdc_flags.graphics |= kLayerRedrawAll;
-            if (changed) {  // the text is drawn, or the lines are paired, in another way
+            // The machine shows such a change on every line at once, as it reads video memory afresh for each
+            // frame. The layers keep what was drawn into them, so the text, now drawn in another way, is
+            // drawn again, and every line is presented, since the lines may now be paired in another way.
+            if (changed) {
                 gdc_flags.text |= kLayerRedrawAll;
                 screen_change_flags |= kScreenPresentAll;
             }

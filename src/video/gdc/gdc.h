@@ -78,10 +78,17 @@ struct GdcUnit {
     u8 write_pending;  // a WDAT command waits for its data
     u8 reserved1;
 
-    // What both the timing and the picture's geometry take from the SYNC parameters.
-    [[nodiscard]] u32 active_words() const { return sync[1] + 2; }
-    [[nodiscard]] u32 active_lines() const { return ((make_word(sync[6], sync[7]) - 1) & 0x3FF) + 1; }
-    [[nodiscard]] u32 vertical_back_porch() const { return sync[7] >> 2; }
+    // The fields of the SYNC parameters that the timing and the picture's geometry use, in the order of the
+    // parameters and under the chip's names: widths in words or lines. The chip stores the active words less
+    // 2, and the horizontal sync width and porches less 1.
+    [[nodiscard]] u32 active_words() const { return sync[1] + 2; }                                      // AW
+    [[nodiscard]] u32 horizontal_sync_width() const { return (sync[2] & 0x1F) + 1; }                    // HS
+    [[nodiscard]] u32 vertical_sync_width() const { return make_word(sync[2], sync[3]) >> 5 & 0x1F; }   // VS
+    [[nodiscard]] u32 horizontal_front_porch() const { return (sync[3] >> 2) + 1; }                     // HFP
+    [[nodiscard]] u32 horizontal_back_porch() const { return (sync[4] & 0x3F) + 1; }                    // HBP
+    [[nodiscard]] u32 vertical_front_porch() const { return sync[5] & 0x3F; }                           // VFP
+    [[nodiscard]] u32 active_lines() const { return ((make_word(sync[6], sync[7]) - 1) & 0x3FF) + 1; }  // AL
+    [[nodiscard]] u32 vertical_back_porch() const { return sync[7] >> 2; }                              // VBP
 };
 static_assert(sizeof(GdcUnit) == 0x148);
 

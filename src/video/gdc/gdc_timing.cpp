@@ -39,21 +39,17 @@ constexpr MonitorLimits kMonitor200 = {1789772, 104, 120, 200, 300};
 constexpr MonitorLimits kMonitor400 = {2631575, 100, 112, 400, 575};
 
 Period line_period(const GdcUnit& unit) {
-    const auto& sync = unit.sync;
     const u32 active = unit.active_words();
-    const u32 sync_width = (sync[2] & 0x1F) + 1;
-    const u32 front_porch = (sync[3] >> 2) + 1;
-    const u32 back_porch = (sync[4] & 0x3F) + 1;
-    return {active, active + front_porch + sync_width + back_porch};
+    const u32 blanking =
+        unit.horizontal_front_porch() + unit.horizontal_sync_width() + unit.horizontal_back_porch();
+    return {active, active + blanking};
 }
 
 Period frame_period(const GdcUnit& unit) {
-    const auto& sync = unit.sync;
     const u32 active = unit.active_lines();
-    const u32 sync_width = make_word(sync[2], sync[3]) >> 5 & 0x1F;
-    const u32 front_porch = sync[5] & 0x3F;
-    const u32 back_porch = unit.vertical_back_porch();
-    return {active, active + std::max(front_porch + sync_width + back_porch, 1U)};
+    const u32 blanking =
+        unit.vertical_front_porch() + unit.vertical_sync_width() + unit.vertical_back_porch();
+    return {active, active + std::max(blanking, 1U)};
 }
 
 constexpr u8 kStatusDataReady = 0x01;

@@ -21,10 +21,14 @@ namespace {
 constexpr u32 kUsualHeight = 400;
 constexpr u32 kDotsPerCharacter = 8;
 constexpr u32 kMaxCharacters = kLayerWidth / kDotsPerCharacter;
-constexpr u32 kUsualBackPorch = 7;  // in characters; a longer one moves the picture to the right
+constexpr u32 kUsualBackPorch = 8;  // in characters; a longer one moves the picture to the right
 
-u32 horizontal_back_porch(const GdcUnit& unit) {
-    return unit.sync[4] & 0x1F;
+// On the machine a longer back porch moves the picture right by all of its excess, up to the 64 words that
+// the field holds. Only the field's low five bits count here, so that a porch beyond 32 words starts again at
+// the left edge: so long a porch puts most of the picture beyond the edge of a real screen, and the placement
+// stays as it has always been drawn.
+u32 counted_back_porch(const GdcUnit& unit) {
+    return (unit.horizontal_back_porch() - 1) % 32 + 1;
 }
 
 u32 end_line(const GdcUnit& unit, u32 first_line) {
@@ -70,7 +74,7 @@ void disp_reset_geometry() {
 
 bool disp_update_width() {
     const u32 characters = std::min(gdc.text.active_words(), kMaxCharacters);
-    const u32 indent = std::max(horizontal_back_porch(gdc.text), kUsualBackPorch) - kUsualBackPorch;
+    const u32 indent = std::max(counted_back_porch(gdc.text), kUsualBackPorch) - kUsualBackPorch;
     const u32 start_x = std::min(indent, kMaxCharacters - characters) * kDotsPerCharacter;
     const u32 width = characters * kDotsPerCharacter;
     if (start_x == display_geometry.start_x && width == display_geometry.width) {

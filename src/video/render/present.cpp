@@ -19,55 +19,59 @@ namespace {
 
 struct PresentContext {
     const u8* layer_a = nullptr;  // the only layer shown, or the graphics
-    const u8* layer_b = nullptr;  // the text, when both are shown
+    const u8* layer_b = nullptr;  // the text, whenever it is shown
     ScreenLock dest;
     u32 line = 0;            // the next layer line to convert
     LineDirtyFlags dirty{};  // 0 leaves a line of the screen alone
 };
 
-// --- Lines. A source gives the host palette entry of each dot of a layer line.
+// --- Dots. Each converter turns the bytes of the layers into host palette entries by one of these rules.
 
-constexpr auto kBlank = [](const PresentContext&, u32) {
-    return [](u32) { return kPaletteTextOverGraphics; };
+enum class Dots {
+    Background,      // nothing is shown
+    Blank,           // an odd line of 200-line graphics, with nothing of its own
+    OneLayer,        // the only layer shown
+    TwoLayers,       // the graphics with the text over them
+    Text,            // an odd line of 200-line graphics: its own text
+    Dimmed,          // an odd line of 200-line graphics: the line above, dimmed
+    TextOverDimmed,  // its own text, and the line above, dimmed, where it has none
 };
 
-constexpr auto kOneLayer = [](const PresentContext& context, u32 line) {
-    return [a = context.layer_a + line * kLayerWidth](u32 x) { return kPaletteGraphics + a[x]; };
-};
+// `graphics` and `text` are the dot's bytes in layer_a and layer_b. The text is the only layer when it is
+// shown alone, so that layer_b holds it whenever it is shown.
+template <Dots Rule>
+constexpr unsigned entry_of(u8 graphics, u8 text) {
+    switch (Rule) {
+        case Dots::Background:
+            return kPaletteTextOverGraphics;
+        case Dots::Blank:
+            return kPaletteBackground;
+        case Dots::OneLayer:
+            return kPaletteGraphics + graphics;
+        case Dots::TwoLayers:
+            return kPaletteGraphics + (graphics | text);
+        case Dots::Text:
+            return text >> 4;
+        case Dots::Dimmed:
+            return kPaletteSkipLine + graphics;
+        case Dots::TextOverDimmed:
+            return (text >> 4) != 0 ? text >> 4 : kPaletteSkipLine + graphics;
+    }
+}
 
-constexpr auto kTwoLayers = [](const PresentContext& context, u32 line) {
-    return [a = context.layer_a + line * kLayerWidth, b = context.layer_b + line * kLayerWidth](u32 x) {
-        return kPaletteGraphics + (a[x] | b[x]);
-    };
-};
+// What a layer that is not shown gives to the rules that do not read it.
+constexpr std::array<u8, kLayerWidth> kNoLayer{};
 
-// The odd lines of 200-line graphics have their own text, over the background or the line above, dimmed.
-constexpr auto kSkippedBlank = [](const PresentContext&, u32) {
-    return [](u32) { return kPaletteBackground; };
-};
+const u8* layer_line(const u8* layer, u32 line) {
+    return layer != nullptr ? layer + line * kLayerWidth : kNoLayer.data();
+}
 
-template <const u8* PresentContext::*Text>
-constexpr auto kSkippedText = [](const PresentContext& context, u32 line) {
-    return [text = context.*Text + line * kLayerWidth](u32 x) { return text[x] >> 4; };
-};
-
-constexpr auto kSkippedDim = [](const PresentContext& context, u32 line) {
-    return
-        [above = context.layer_a + (line - 1) * kLayerWidth](u32 x) { return kPaletteSkipLine + above[x]; };
-};
-
-constexpr auto kSkippedTextOverDim = [](const PresentContext& context, u32 line) {
-    return [text = kSkippedText<&PresentContext::layer_b>(context, line),
-            dim = kSkippedDim(context, line)](u32 x) { return text(x) != 0 ? text(x) : dim(x); };
-};
-
-template <typename EntryAt>
-void write_line(const ScreenLock dest, u32 y, EntryAt entry_at) {
+// The lock is taken by value: as a copy it cannot change under the stores, which keeps it in registers.
+template <Dots Rule>
+void write_line(const ScreenLock dest, u32 y, const u8* graphics, const u8* text) {
     u8* const pixels = dest.pixels + static_cast<std::ptrdiff_t>(y) * dest.y_step;
-    for (s32 x = 0; x < dest.width; x += 4) {  // widths are whole characters
-        for (s32 dot = x; dot < x + 4; ++dot) {
-            store_le<u16>(pixels + dot * dest.x_step, host_palette[entry_at(dot)]);
-        }
+    for (s32 x = 0; x < dest.width; ++x) {
+        store_le<u16>(pixels + x * dest.x_step, host_palette[entry_of<Rule>(graphics[x], text[x])]);
     }
 }
 
@@ -76,45 +80,48 @@ void write_line(const ScreenLock dest, u32 y, EntryAt entry_at) {
 using Converter = void (*)(PresentContext& context, u32 end);
 
 // Each layer line becomes `Scans` lines of the screen.
-template <const auto& Source, u32 Scans>
+template <Dots Rule, u32 Scans>
 void convert_lines(PresentContext& context, u32 end) {
     for (u32& line = context.line; line < end; ++line) {
-        for (u32 scan = 0; scan < Scans && context.dirty[line] != 0; ++scan) {
-            write_line(context.dest, line * Scans + scan, Source(context, line));
+        if (context.dirty[line] == 0) {
+            continue;
+        }
+        const u8* const graphics = layer_line(context.layer_a, line);
+        const u8* const text = layer_line(context.layer_b, line);
+        for (u32 scan = 0; scan < Scans; ++scan) {
+            write_line<Rule>(context.dest, line * Scans + scan, graphics, text);
         }
     }
 }
 
-enum class OddLine { Independent, EchoesEven };
-
-template <const auto& Even, const auto& Odd, OddLine Kind>
+// 200-line graphics stand on the even lines of their layer; an odd line shows its own text over what `Odd`
+// says. One that shows the line above is presented again with it.
+template <Dots Even, Dots Odd>
 void convert_pairs(PresentContext& context, u32 end) {
+    constexpr bool kShowsLineAbove = Odd == Dots::Dimmed || Odd == Dots::TextOverDimmed;
     for (u32& line = context.line; line < end; line += 2) {
+        const u8* const graphics = layer_line(context.layer_a, line);
         const bool even_dirty = context.dirty[line] != 0;
         if (even_dirty) {
-            write_line(context.dest, line, Even(context, line));
+            write_line<Even>(context.dest, line, graphics, layer_line(context.layer_b, line));
         }
-        if (context.dirty[line + 1] != 0 || (even_dirty && Kind == OddLine::EchoesEven)) {
-            write_line(context.dest, line + 1, Odd(context, line + 1));
+        if (context.dirty[line + 1] != 0 || (even_dirty && kShowsLineAbove)) {
+            write_line<Odd>(context.dest, line + 1, graphics, layer_line(context.layer_b, line + 1));
         }
     }
 }
 
-constexpr Converter present_fill_background = convert_lines<kBlank, 1>;
-constexpr Converter present_one_layer = convert_lines<kOneLayer, 1>;
-constexpr Converter present_two_layers = convert_lines<kTwoLayers, 1>;
-constexpr Converter present_text_paired =
-    convert_pairs<kOneLayer, kSkippedText<&PresentContext::layer_a>, OddLine::Independent>;
-constexpr Converter present_graph_paired_blank =
-    convert_pairs<kOneLayer, kSkippedBlank, OddLine::Independent>;
-constexpr Converter present_both_paired_blank =
-    convert_pairs<kTwoLayers, kSkippedText<&PresentContext::layer_b>, OddLine::Independent>;
-constexpr Converter present_graph_paired_dim = convert_pairs<kOneLayer, kSkippedDim, OddLine::EchoesEven>;
-constexpr Converter present_both_paired_dim =
-    convert_pairs<kTwoLayers, kSkippedTextOverDim, OddLine::EchoesEven>;
-constexpr Converter present_fill_background_double = convert_lines<kBlank, 2>;
-constexpr Converter present_one_layer_double = convert_lines<kOneLayer, 2>;
-constexpr Converter present_two_layers_double = convert_lines<kTwoLayers, 2>;
+constexpr Converter present_fill_background = convert_lines<Dots::Background, 1>;
+constexpr Converter present_one_layer = convert_lines<Dots::OneLayer, 1>;
+constexpr Converter present_two_layers = convert_lines<Dots::TwoLayers, 1>;
+constexpr Converter present_text_paired = convert_pairs<Dots::OneLayer, Dots::Text>;
+constexpr Converter present_graph_paired_blank = convert_pairs<Dots::OneLayer, Dots::Blank>;
+constexpr Converter present_both_paired_blank = convert_pairs<Dots::TwoLayers, Dots::Text>;
+constexpr Converter present_graph_paired_dim = convert_pairs<Dots::OneLayer, Dots::Dimmed>;
+constexpr Converter present_both_paired_dim = convert_pairs<Dots::TwoLayers, Dots::TextOverDimmed>;
+constexpr Converter present_fill_background_double = convert_lines<Dots::Background, 2>;
+constexpr Converter present_one_layer_double = convert_lines<Dots::OneLayer, 2>;
+constexpr Converter present_two_layers_double = convert_lines<Dots::TwoLayers, 2>;
 
 // The converter table is indexed by a group plus the layers shown.
 constexpr unsigned kShowText = 1;
@@ -181,11 +188,14 @@ bool has_palette_bands() {
     return gdc.is_analog() && (gdc.mode1 & kMode1Monochrome) == 0 && palette_log.is_open();
 }
 
-// The clock that a palette event carries when it happens as the beam reaches a line.
+// The clock that a palette event carries when it happens as the beam reaches a line: the time left until the
+// retrace. On the machine the beam leaves the last line a vertical front porch before the retrace; the sum
+// here counts the byte of SYNC P6 over 4 instead, its unused top bits too, and "RPal_tim" makes up the rest.
+// The "RPal_tim" of a configuration file is an offset against this sum, so the sum stays as it is.
 s64 clock_at_line(u32 line, u32 lines) {
     constexpr s64 kTimingBias = 30;
-    const s64 lines_left =
-        machine_config.real_palette_timing - kTimingBias + (gdc.text.sync[5] >> 2) + lines - line;
+    const u32 quarter_porch = gdc.text.sync[5] >> 2;
+    const s64 lines_left = machine_config.real_palette_timing - kTimingBias + quarter_porch + lines - line;
     return lines_left * gdc.line_clocks;
 }
 
@@ -209,7 +219,10 @@ ScreenChangeFlags present_bands(Converter convert, PresentContext& context, u32 
     palette_show_analog(colours);
     convert(context, lines);
 
-    // Whatever was shown in other colours than the machine now has is presented again in the next frame.
+    // On the machine a change after the beam has left the last line pair shows from the top of the next
+    // frame. It falls in no band here, so the last band went out in colours that the machine no longer has:
+    // then the next frame presents every line, where otherwise it presents only the lines above the last band
+    // again. The host palette goes back to the machine's colours for whatever is presented before then.
     const HostPalette shown_last = host_palette;
     palette_show_analog(gdc.analog_palette);
     if (palette_log.retrace_pending != 0 || host_palette != shown_last) {
