@@ -221,6 +221,8 @@ std::optional<Gf1Sample> read_sample(const HostFile& file, const ToneBank& bank,
     sample.pan = entry.pan.value_or(header[kSamplePanning] * 8 + 4) & midi::kDataMask;
     sample.modes = choose_modes(header, entry.flags);
     convert_envelope(sample, header, bank.rate);
+    // A sample rate of 0, or a root frequency that is not positive, leaves the pitch undefined: such a patch
+    // is refused as unsound.
     if (sample.sample_rate == 0 || sample.root_frequency <= 0 ||
         !read_data(sample, file, load_le<u32>(&header[kSampleLength]))) {
         return std::nullopt;

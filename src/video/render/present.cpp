@@ -184,6 +184,9 @@ PresentContext make_context(const ScreenLock& lock, unsigned layers) {
 
 // --- Palette changes within the frame
 
+// Analog colours that change within the frame split it into bands. On the machine such a change also turns
+// monochrome dots on or off from its line down; here monochrome graphics are left whole, since their layer
+// already holds the dots lit for the whole frame, in text colours that no band of analog colours gives.
 bool has_palette_bands() {
     return gdc.is_analog() && (gdc.mode1 & kMode1Monochrome) == 0 && palette_log.is_open();
 }
