@@ -117,6 +117,8 @@ std::optional<Sector> d88_find_sector(const FloppyDrive& drive, Recording record
         if (sector->header.id != fdc.id || !d88_sector_mode_ok(drive, sector->header)) {
             continue;
         }
+        // A sector whose data runs past the end of its track is damaged: it is not found, rather than filled
+        // from bytes that are no part of the track.
         const u32 size = std::min<u32>(floppy_sector_size(fdc.id.n), sector->header.data_length);
         if (size > sector->data.size() ||
             (recording == Recording::Checked && !recording_matches(sector->header))) {

@@ -37,8 +37,8 @@ enum class Dots {
     TextOverDimmed,  // its own text, and the line above, dimmed, where it has none
 };
 
-// `graphics` and `text` are the dot's bytes in layer_a and layer_b. The text is the only layer when it is
-// shown alone, so that layer_b holds it whenever it is shown.
+// `graphics` and `text` are the dot's bytes in layer_a and layer_b; on an odd line of 200-line graphics the
+// graphics byte is that of the line above. layer_b holds the text whenever it is shown, alone or not.
 template <Dots Rule>
 constexpr unsigned entry_of(u8 graphics, u8 text) {
     switch (Rule) {
@@ -94,8 +94,8 @@ void convert_lines(PresentContext& context, u32 end) {
     }
 }
 
-// 200-line graphics stand on the even lines of their layer; an odd line shows its own text over what `Odd`
-// says. One that shows the line above is presented again with it.
+// 200-line graphics stand on the even lines of their layer, and each odd line shows what `Odd` says. An odd
+// line that shows the line above is presented again whenever that line is.
 template <Dots Even, Dots Odd>
 void convert_pairs(PresentContext& context, u32 end) {
     constexpr bool kShowsLineAbove = Odd == Dots::Dimmed || Odd == Dots::TextOverDimmed;
