@@ -58,9 +58,14 @@ struct Box {
         msgbox_show(text, "Resume", flags);
     }
 
+    // Dismissed: F11 closes the box without an answer.
     void answer(const XServer& x, MessageBoxAnswer button) const {
         ASSERT_TRUE(eventually([&] { return x.screenshot() == picture; }));
-        x.tap(buttons.at(button).left + 10, buttons.at(button).top + 10);
+        if (button == MessageBoxAnswer::Dismissed) {
+            x.xdotool({"key", "F11"});
+        } else {
+            x.tap(buttons.at(button).left + 10, buttons.at(button).top + 10);
+        }
     }
 };
 
@@ -103,6 +108,14 @@ TEST(Resume, ATouchedImageIsAskedAbout) {
         EXPECT_EQ(read_file(program.state_file) == saved, answer == Cancel);
         EXPECT_EQ(program.runs_counted(), answer == Cancel ? 1 : 2);
     }
+
+    // Closing the question without an answer keeps the fresh machine, as No does.
+    ResumingProgram unanswered(kUtf8Program);
+    fs::last_write_time(unanswered.disk, fs::last_write_time(unanswered.disk) - 1h);
+    const XServer x;
+    Process& process = unanswered.start(x.environment());
+    question.answer(x, Dismissed);
+    expect_fresh_machine(x, process, unanswered);
 }
 
 TEST(Resume, ADamagedFileGivesAMessageAndAFreshMachine) {
