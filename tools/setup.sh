@@ -8,7 +8,7 @@ packages_for() {
     case $1 in
         build) echo g++ cmake ninja-build nasm python3 pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev ;;
         run) echo xfonts-efont-unicode fonts-ipafont-gothic freepats ;;
-        test) echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool ;;
+        test) echo libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils openbox ;;
         lint) echo clang-format clang-tidy ;;
         bench) echo valgrind ;;
         fuzz) echo clang libclang-rt-dev llvm ;;

@@ -92,15 +92,30 @@ int Process::wait() {
 }
 
 // The server picks a free display number, prints it when it is ready, and keeps its screen in a file.
-XServer::XServer()
-    : server_({"sh", "-c", "exec Xvfb -displayfd 1 -noreset -screen 0 640x480x24 -fbdir \"$0\" 2>/dev/null",
-               dir_.path()},
+XServer::XServer() : XServer(Picture::kWidth, Picture::kHeight, false) {}
+
+XServer::XServer(int width, int height) : XServer(width, height, true) {}
+
+XServer::XServer(int width, int height, bool framed)
+    : width_(width),
+      height_(height),
+      server_({"sh", "-c", "exec Xvfb -displayfd 1 -noreset -screen 0 $1x24 -fbdir \"$0\" 2>/dev/null",
+               dir_.path(), std::to_string(width) + 'x' + std::to_string(height)},
               {}, dir_ / "number") {
     if (!eventually([this] { return read_text(dir_ / "number").ends_with('\n'); })) {
         std::fputs("Xvfb did not start\n", stderr);
         std::abort();
     }
     display_ = ':' + std::to_string(std::stoi(read_text(dir_ / "number")));
+    if (framed) {
+        const fs::path ready = dir_ / "framing";
+        window_manager_.emplace(std::vector<std::string>{"openbox", "--startup", "touch " + ready.string()},
+                                environment(), dir_ / "openbox");
+        if (!eventually([&] { return fs::exists(ready); })) {
+            std::fputs("openbox did not start\n", stderr);
+            std::abort();
+        }
+    }
 }
 
 void XServer::xdotool(std::vector<std::string> arguments) const {
@@ -112,16 +127,50 @@ void XServer::tap(int x, int y) const {
     xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
-// The file is a window dump: headers, then four bytes for each pixel.
 Picture XServer::screenshot() const {
+    return screenshot({0, 0}, 1).value();
+}
+
+// The file is a window dump: headers, then four bytes for each pixel.
+std::optional<Picture> XServer::screenshot(Point origin, int scale) const {
     const Bytes dump = read_file(dir_ / "Xvfb_screen0");
+    const std::size_t pixels = static_cast<std::size_t>(width_) * height_;
+    if (dump.size() < pixels * sizeof(u32) || origin.x < 0 || origin.y < 0 ||
+        origin.x + Picture::kWidth * scale > width_ || origin.y + Picture::kHeight * scale > height_) {
+        return std::nullopt;
+    }
+    const u8* screen = &dump[dump.size() - pixels * sizeof(u32)];
+    const auto pixel = [&](int x, int y) { return load_le<u32>(screen + (y * width_ + x) * sizeof(u32)); };
     Picture picture{std::vector<u16>(Picture::kWidth * Picture::kHeight)};
-    const u8* source = &dump.at(dump.size() - picture.pixels.size() * sizeof(u32));
-    for (u16& pixel : picture.pixels) {
-        pixel = hostscr_to_rgb565(load_le<u32>(source));
-        source += sizeof(u32);
+    for (int y = 0; y < Picture::kHeight * scale; ++y) {
+        for (int x = 0; x < Picture::kWidth * scale; ++x) {
+            const u32 dot = pixel(origin.x + x / scale * scale, origin.y + y / scale * scale);
+            if (pixel(origin.x + x, origin.y + y) != dot) {
+                return std::nullopt;
+            }
+            picture.pixels[y / scale * Picture::kWidth + x / scale] = hostscr_to_rgb565(dot);
+        }
     }
     return picture;
+}
+
+std::optional<Rect> XServer::program_window() const {
+    const fs::path answer = dir_ / "xwininfo";
+    fs::remove(answer);
+    Process({"xwininfo", "-name", "Marigold Engine"}, environment(), answer).wait();
+    const std::string text = read_text(answer);
+    const auto value = [&](std::string_view label) -> std::optional<int> {
+        const std::size_t at = text.find(label);
+        return at == std::string::npos ? std::nullopt : std::optional(std::atoi(&text[at + label.size()]));
+    };
+    const auto left = value("Absolute upper-left X:");
+    const auto top = value("Absolute upper-left Y:");
+    const auto width = value("Width:");
+    const auto height = value("Height:");
+    if (!left || !top || !width || !height) {
+        return std::nullopt;
+    }
+    return rect_at({*left, *top}, *width, *height);
 }
 
 Picture disk_request_picture() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/rect.h"
 #include "support/files.h"
 #include "support/rig.h"
 
@@ -49,21 +50,34 @@ private:
     std::optional<int> status_;
 };
 
-// Xvfb with a screen of 640x480, which the program's window fills, and no window manager.
+// Xvfb with a screen of 640x480, which the program's window fills, and no window manager; or a desktop
+// of another size, where a window manager frames the window.
 class XServer {
 public:
     XServer();
+    XServer(int width, int height);
 
     [[nodiscard]] Environment environment() const { return {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11"}; }
     // Such as {"key", "F11"}.
     void xdotool(std::vector<std::string> arguments) const;
     void tap(int x, int y) const;
+    // The top left 640x480 of the screen.
     [[nodiscard]] Picture screenshot() const;
+    // The 640x480 dots from `origin` on, each taken as a square of `scale` pixels; nothing when one of the
+    // squares is not all of one colour.
+    [[nodiscard]] std::optional<Picture> screenshot(Point origin, int scale) const;
+    // Where the inside of the program's window stands on the screen; nothing while there is none.
+    [[nodiscard]] std::optional<Rect> program_window() const;
 
 private:
+    XServer(int width, int height, bool framed);
+
     TempDir dir_;
+    int width_;
+    int height_;
     Process server_;
     std::string display_;
+    std::optional<Process> window_manager_;
 };
 
 // What a program without a disk comes to show, worked out on a rig.

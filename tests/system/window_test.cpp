@@ -64,6 +64,67 @@ TEST(Window, RealKeysAndTapsReachTheGuest) {
     }
 }
 
+// On a desktop with room to spare the window opens at the largest whole multiple of 640x480 that fits
+// beside its frame, and a window made larger still shows whole dots, centred.
+TEST(Window, OpensAsLargeAsTheDesktopHasRoomForAndKeepsEveryDotSquare) {
+    const Picture expected = disk_request_picture();
+    const struct {
+        int width;
+        int height;
+        int scale;
+    } cases[] = {{1920, 1080, 2}, {1366, 768, 1}};
+    // The pointer starts in the middle of the screen, and Xvfb draws it into the picture.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + 'x' + std::to_string(c.height));
+        const XServer x(c.width, c.height);
+        x.xdotool({"mousemove", "0", "0"});
+        Program program;
+        program.start(x.environment());
+        std::optional<Rect> window;
+        ASSERT_TRUE(eventually([&] { return (window = x.program_window()).has_value(); }))
+            << program.output();
+        EXPECT_EQ(window->width(), 640 * c.scale);
+        EXPECT_EQ(window->height(), 480 * c.scale);
+        EXPECT_TRUE(eventually([&] { return x.screenshot(window->top_left(), c.scale) == expected; }));
+    }
+
+    const XServer x(1920, 1080);
+    x.xdotool({"mousemove", "0", "0"});
+    Program program;
+    program.start(x.environment());
+    ASSERT_TRUE(eventually([&] { return x.program_window().has_value(); }));
+    x.xdotool({"search", "--name", "Marigold Engine", "windowsize", "1500", "1000"});
+    std::optional<Rect> window;
+    ASSERT_TRUE(eventually([&] { return (window = x.program_window()) && window->width() == 1500; }));
+    EXPECT_TRUE(eventually([&] { return x.screenshot(window->top_left() + Point{110, 20}, 2) == expected; }));
+}
+
+TEST(Window, ATapInALargerWindowPlaysTheKeyUnderItAndTheBorderNone) {
+    const XServer x(1920, 1080);
+    Program program;
+    const fs::path image = program.dir / "keys.thd";
+    write_file(image, make_thd(kSmallHardDisk, guest_program("boot_key_log")));
+    program.configure("ITF_WORK=false\nHDD1FILE=" + image.string());
+    const auto logged = [&] {
+        return slice(read_file(image), kThdHeaderSize + kSmallHardDisk.offset(0, 0, 8), 5);
+    };
+    program.start(x.environment());
+    std::optional<Rect> window;
+    ASSERT_TRUE(eventually([&] { return (window = x.program_window()).has_value(); })) << program.output();
+    ASSERT_TRUE(eventually([&] { return logged()[0] == 0; })) << program.output();
+    x.xdotool({"search", "--name", "Marigold Engine", "windowsize", "1500", "1000"});
+    ASSERT_TRUE(eventually([&] { return (window = x.program_window()) && window->width() == 1500; }));
+
+    // The picture stands 110 pixels from the left, two to a dot: the keys 1 and 2 at dots (391, 422) and
+    // (403, 422), and the border beside the keyboard.
+    const Point picture = window->top_left() + Point{110, 20};
+    x.tap(picture.x + 391 * 2 + 1, picture.y + 422 * 2 + 1);
+    x.tap(window->left + 50, picture.y + 422 * 2);
+    x.tap(picture.x + 403 * 2, picture.y + 422 * 2);
+    EXPECT_TRUE(eventually([&] { return logged() == Bytes{4, 0x01, 0x81, 0x02, 0x82}; }));
+    EXPECT_EQ(logged(), (Bytes{4, 0x01, 0x81, 0x02, 0x82}));
+}
+
 TEST(Window, ASecondStartLeavesTheFirstAloneAndACrashFreesTheClaim) {
     Program program;
     Process& first = program.start();

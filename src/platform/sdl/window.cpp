@@ -1,5 +1,5 @@
-// The handheld's screen as an SDL window, scaled in software with sharp pixels and its shape kept.
-// The mouse is the stylus: it says nothing while its button is up.
+// The handheld's screen as an SDL window, each dot a square of whole window pixels on a black border
+// (see window_scale.h). The mouse is the stylus: it says nothing while its button is up.
 
 #include "platform/window.h"
 
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/sdl/instance.h"
 #include "platform/sdl/keys.h"
+#include "platform/window_scale.h"
 
 namespace mge::platform {
 
@@ -27,6 +29,8 @@ constexpr SDL_Point kDefaultScreen{640, 480};
 constexpr int kLargestScreenSide = 4096;
 constexpr std::uint32_t kMinimizePatienceMs = 500;
 constexpr std::uint32_t kLongestNapMs = 20;
+constexpr std::uint32_t kFramingPatienceMs = 100;
+constexpr std::uint32_t kFramingNapMs = 5;
 
 template <auto Destroy>
 struct SdlDeleter {
@@ -89,22 +93,56 @@ bool start_video() {
     return true;
 }
 
-// Where the screen stands in the window.
-SDL_Rect viewport(int width, int height) {
-    const SDL_Surface& frame = *window.frame;
-    const int w = std::max(1, std::min(width, height * frame.w / frame.h));
-    const int h = std::max(1, std::min(height, width * frame.h / frame.w));
-    return {(width - w) / 2, (height - h) / 2, w, h};
+Size frame_size() {
+    return {window.frame->w, window.frame->h};
+}
+
+struct Borders {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+};
+
+// The window manager frames a new window within a few milliseconds; without one there are no borders, and
+// the wait is short.
+Borders window_borders() {
+    Borders borders;
+    for (const std::uint32_t start = tick_ms(); tick_ms() - start < kFramingPatienceMs;
+         sleep_ms(kFramingNapMs)) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window.handle.get(), &borders.top, &borders.left, &borders.bottom,
+                                     &borders.right) != 0 ||
+            borders.top + borders.left + borders.bottom + borders.right != 0) {
+            break;
+        }
+    }
+    return borders;
+}
+
+// The window opens as large as the desktop has room for beside its decorations, in whole multiples of
+// the screen, and centred there.
+void fit_to_desktop() {
+    SDL_Window* handle = window.handle.get();
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(handle);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+        return;
+    }
+    const auto [top, left, bottom, right] = window_borders();
+    const Size room{usable.w - left - right, usable.h - top - bottom};
+    const int scale = screen_scale_to_fit(frame_size(), room);
+    const Size size{frame_size().width * scale, frame_size().height * scale};
+    SDL_SetWindowSize(handle, size.width, size.height);
+    SDL_SetWindowPosition(handle, usable.x + left + std::max(0, (room.width - size.width) / 2),
+                          usable.y + top + std::max(0, (room.height - size.height) / 2));
 }
 
 void post_stylus(MessageKind kind, int x, int y) {
-    SDL_Point size;
-    SDL_GetWindowSize(window.handle.get(), &size.x, &size.y);
-    const SDL_Rect view = viewport(size.x, size.y);
-    const auto unscale = [](int offset, int from, int to) { return offset < 0 ? -1 : offset * to / from; };
-    window.queue.push_back({.kind = kind,
-                            .x = unscale(x - view.x, view.w, window.frame->w),
-                            .y = unscale(y - view.y, view.h, window.frame->h)});
+    Size size{};
+    SDL_GetWindowSize(window.handle.get(), &size.width, &size.height);
+    const Position dot = window_to_screen(screen_view(frame_size(), size), frame_size(), {x, y});
+    window.queue.push_back({.kind = kind, .x = dot.x, .y = dot.y});
 }
 
 void set_stylus(bool down, int x, int y) {
@@ -207,17 +245,77 @@ void serve_window_requests() {
     }
 }
 
+void clear_border(SDL_Surface* target, const SDL_Rect& picture) {
+    const SDL_Rect strips[] = {
+        {0, 0, target->w, picture.y},
+        {0, picture.y + picture.h, target->w, target->h - picture.y - picture.h},
+        {0, picture.y, picture.x, picture.h},
+        {picture.x + picture.w, picture.y, target->w - picture.x - picture.w, picture.h},
+    };
+    SDL_FillRects(target, strips, SDL_arraysize(strips), SDL_MapRGB(target->format, 0, 0, 0));
+}
+
+// Each pixel of `from` becomes a square of `scale` pixels of the same format in `to`, from `origin` on.
+template <int PixelSize>
+void enlarge(const SDL_Surface& from, SDL_Surface& to, SDL_Point origin, int scale) {
+    const auto* source = static_cast<const std::uint8_t*>(from.pixels);
+    auto* row = static_cast<std::uint8_t*>(to.pixels) + origin.y * to.pitch + origin.x * PixelSize;
+    const std::size_t row_bytes = static_cast<std::size_t>(from.w) * scale * PixelSize;
+    for (int y = 0; y < from.h; ++y, source += from.pitch) {
+        std::uint8_t* out = row;
+        for (int x = 0; x < from.w; ++x) {
+            for (int copy = 0; copy < scale; ++copy, out += PixelSize) {
+                std::memcpy(out, source + x * PixelSize, PixelSize);
+            }
+        }
+        for (int copy = 1; copy < scale; ++copy) {
+            std::memcpy(row + copy * to.pitch, row, row_bytes);
+        }
+        row += scale * to.pitch;
+    }
+}
+
+void enlarge_onto(SDL_Surface* target, SDL_Point origin, int scale) {
+    if (!window.converted || SDL_LockSurface(target) != 0) {
+        return;
+    }
+    const SDL_Surface& converted = *window.converted;
+    switch (target->format->BytesPerPixel) {
+        case 2:
+            enlarge<2>(converted, *target, origin, scale);
+            break;
+        case 3:
+            enlarge<3>(converted, *target, origin, scale);
+            break;
+        case 4:
+            enlarge<4>(converted, *target, origin, scale);
+            break;
+        default:
+            break;
+    }
+    SDL_UnlockSurface(target);
+}
+
 void scale_frame_onto(SDL_Surface* target) {
     const SDL_Surface& frame = *window.frame;
+    const ScreenView view = screen_view(frame_size(), {target->w, target->h});
+    SDL_Rect picture{view.origin.x, view.origin.y, view.size.width, view.size.height};
+    clear_border(target, picture);
+    if (view.scale == 1) {
+        SDL_BlitSurface(window.frame.get(), nullptr, target, &picture);
+        return;
+    }
     if (!window.converted || window.converted->format->format != target->format->format) {
         window.converted.reset(
             SDL_CreateRGBSurfaceWithFormat(0, frame.w, frame.h, 0, target->format->format));
         SDL_SetSurfaceBlendMode(window.converted.get(), SDL_BLENDMODE_NONE);
     }
-    SDL_Rect view = viewport(target->w, target->h);
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     SDL_BlitSurface(window.frame.get(), nullptr, window.converted.get(), nullptr);
-    SDL_BlitScaled(window.converted.get(), nullptr, target, &view);
+    if (view.scale == 0) {
+        SDL_BlitScaled(window.converted.get(), nullptr, target, &picture);
+    } else {
+        enlarge_onto(target, {picture.x, picture.y}, view.scale);
+    }
 }
 
 }  // namespace
@@ -235,6 +333,8 @@ bool window_create(std::string_view title) {
         window_destroy();
         return false;
     }
+    SDL_SetWindowMinimumSize(window.handle.get(), size.x, size.y);  // below one pixel a dot, dots go uneven
+    fit_to_desktop();
     return true;
 }
 
