@@ -73,7 +73,14 @@ TEST(Window, OpensAsLargeAsTheDesktopHasRoomForAndKeepsEveryDotSquare) {
         int height;
         int scale;
     } cases[] = {{1920, 1080, 2}, {1366, 768, 1}};
-    // The pointer starts in the middle of the screen, and Xvfb draws it into the picture.
+    // The pointer starts in the middle of the screen, and Xvfb draws it into the picture. The window
+    // appears before it has its place and size.
+    const auto shown_at = [&](const XServer& x, int scale, std::optional<Rect>& window) {
+        return eventually([&] {
+            window = x.program_window();
+            return window && x.screenshot(window->top_left(), scale) == expected;
+        });
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + 'x' + std::to_string(c.height));
         const XServer x(c.width, c.height);
@@ -81,20 +88,18 @@ TEST(Window, OpensAsLargeAsTheDesktopHasRoomForAndKeepsEveryDotSquare) {
         Program program;
         program.start(x.environment());
         std::optional<Rect> window;
-        ASSERT_TRUE(eventually([&] { return (window = x.program_window()).has_value(); }))
-            << program.output();
+        ASSERT_TRUE(shown_at(x, c.scale, window)) << program.output();
         EXPECT_EQ(window->width(), 640 * c.scale);
         EXPECT_EQ(window->height(), 480 * c.scale);
-        EXPECT_TRUE(eventually([&] { return x.screenshot(window->top_left(), c.scale) == expected; }));
     }
 
     const XServer x(1920, 1080);
     x.xdotool({"mousemove", "0", "0"});
     Program program;
     program.start(x.environment());
-    ASSERT_TRUE(eventually([&] { return x.program_window().has_value(); }));
-    x.xdotool({"search", "--name", "Marigold Engine", "windowsize", "1500", "1000"});
     std::optional<Rect> window;
+    ASSERT_TRUE(shown_at(x, 2, window));
+    x.xdotool({"search", "--name", "Marigold Engine", "windowsize", "1500", "1000"});
     ASSERT_TRUE(eventually([&] { return (window = x.program_window()) && window->width() == 1500; }));
     EXPECT_TRUE(eventually([&] { return x.screenshot(window->top_left() + Point{110, 20}, 2) == expected; }));
 }
@@ -110,7 +115,8 @@ TEST(Window, ATapInALargerWindowPlaysTheKeyUnderItAndTheBorderNone) {
     };
     program.start(x.environment());
     std::optional<Rect> window;
-    ASSERT_TRUE(eventually([&] { return (window = x.program_window()).has_value(); })) << program.output();
+    ASSERT_TRUE(eventually([&] { return (window = x.program_window()) && window->width() == 1280; }))
+        << program.output();
     ASSERT_TRUE(eventually([&] { return logged()[0] == 0; })) << program.output();
     x.xdotool({"search", "--name", "Marigold Engine", "windowsize", "1500", "1000"});
     ASSERT_TRUE(eventually([&] { return (window = x.program_window()) && window->width() == 1500; }));
