@@ -1,5 +1,10 @@
 #include "fuzz/session.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "base/bmp.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"
@@ -18,6 +23,19 @@ constexpr u32 kFrameMs = 18;
 constexpr int kMostFramesToStart = 6;
 constexpr int kMostFramesOfAProgram = 4;
 constexpr u32 kMostOperations = 32;
+
+// A font that loads, with every glyph blank: one that did not load would be drawn at every start.
+SharedBytes blank_font() {
+    constexpr std::size_t kPictureBytes = 2048 * 2048 / 8;
+    constexpr std::size_t kPaletteSize = 8;
+    test::Bytes file(kBmpFileHeaderSize + kBmpInfoHeaderSize + kPaletteSize + kPictureBytes, 0xFF);
+    const auto info = std::span(file).subspan<kBmpFileHeaderSize, kBmpInfoHeaderSize>();
+    bmp_write_info_header(info, {2048, 2048, 1});
+    bmp_write_file_header(std::span(file).first<kBmpFileHeaderSize>(), info);
+    const std::array<u8, kPaletteSize> black_and_white{0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00};
+    std::ranges::copy(black_and_white, file.begin() + kBmpFileHeaderSize + kBmpInfoHeaderSize);
+    return share(std::move(file));
+}
 
 test::Rig& the_rig() {
     static test::Rig rig;
@@ -83,7 +101,8 @@ void choose_input(MachineConfig& config, Input& in) {
 Session::Session(Input& input) : rig(the_rig()), input_(input) {
     clear_files();
     app_set_program("/marigold/program");
-    install({"font.tmp", share({})});  // or every start would draw a font
+    static const SharedBytes font = blank_font();
+    install({"font.tmp", font});
     platform::memory::set_screen(test::Picture::kWidth, test::Picture::kHeight);
     platform::memory::advance_clock(-platform::tick_ms());
     platform::memory::set_audio_device_present(true);

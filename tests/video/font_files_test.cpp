@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 
 #include "base/glyph.h"
 #include "base/host_file.h"
+#include "support/disk_images.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
 #include "video/font/builtin_glyphs.h"
@@ -306,6 +309,33 @@ TEST_F(FontFiles, TheFontIsDrawnOnceFromTheHostsInBothPrograms) {
     dir_.put("font.tmp", file);
     fontrom_load("", true);
     EXPECT_EQ(ank16('A')[0], 0xA5);
+}
+
+TEST_F(FontFiles, AFontFileIsKeptIfItLoadsAndDrawnAnewIfNot) {
+    namespace fs = std::filesystem;
+    const fs::path file = dir_ / "font.tmp";
+    fontrom_load("", true);
+    const Bytes good = test::read_file(file);
+    const auto written = fs::last_write_time(file) - std::chrono::hours(24);
+    fs::last_write_time(file, written);
+    std::ranges::fill(font_rom(), 0);
+    fontrom_load("", true);
+    EXPECT_EQ(fs::last_write_time(file), written);
+    EXPECT_TRUE(test::read_file(file) == good);
+    EXPECT_EQ(kanji_half(0x10, 0x21, 0), host_half("亜", 0));
+
+    const std::pair<const char*, Bytes> cases[] = {
+        {"cut short", slice(good, 0, good.size() - 1)},
+        {"not a picture", test::patched(good, 0, Bytes{'X'})},
+        {"of another size", test::patched(good, 22, Bytes{0x00, 0x04})},
+    };
+    for (const auto& [what, bad] : cases) {
+        dir_.put("font.tmp", bad);
+        std::ranges::fill(font_rom(), 0);
+        fontrom_load("", true);
+        EXPECT_TRUE(test::read_file(file) == good) << what;
+        EXPECT_EQ(kanji_half(0x10, 0x21, 0), host_half("亜", 0)) << what;
+    }
 }
 
 TEST_F(FontFiles, AFullDiskOrACrashLeavesNoPartOfAFontToBeReused) {

@@ -354,11 +354,13 @@ FontFileKind fontrom_load(std::string_view path, bool force) {
     missing = fontrom_load_font_rom(hf_program_path(kFontRomName), missing);
     missing = fontrom_load_kanji12(hf_program_path(kPc88Name), missing);
     if ((missing & kFontPartsOfBmp) != 0) {
+        // A font file that loads is kept as it stands. One that does not load whole, cut short or damaged,
+        // would leave the kanji blank for as long as it is there, and is drawn anew like a missing one.
         const Path generated = hf_program_path("font.tmp");
-        if (hf_get_attributes(generated) == kFileMissing) {
+        if (fontrom_load_bmp(generated, missing) == missing) {
             fontrom_make_tmp(generated);
+            fontrom_load_bmp(generated, missing);
         }
-        fontrom_load_bmp(generated, missing);
     }
     return kind;
 }
