@@ -6,6 +6,8 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+# GCC notes each argument whose passing changed in GCC 7.1, which matters only beside code of an older compiler.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 # The libraries and their pkg-config files are those of the armhf packages, not the host's.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig)
