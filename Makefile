@@ -10,7 +10,7 @@ sources = $(shell find src tests bench -name '*.cpp' -o -name '*.h')
 # $(call build,preset[,options])
 build = cmake --preset $(1) --log-level=WARNING >/dev/null && cmake --build --preset $(1) $(2)
 
-.PHONY: all run test test-asan test-tsan lint format bench fuzz fuzz-brief clean
+.PHONY: all run test test-asan test-tsan test-arm lint format bench fuzz fuzz-brief clean
 
 all:
 	@tools/setup.sh build
@@ -21,9 +21,10 @@ run: all
 	@tools/prepare_run.sh "$(RUN_DIR)" $(PROGRAM)
 	"$(RUN_DIR)/$(PROGRAM)"
 
-test test-asan test-tsan: preset = $(@:test-%=%)
-test test-asan test-tsan:
-	@tools/setup.sh build run test
+# test-arm cross-builds for 32-bit ARM and runs the tests under qemu-user.
+test test-asan test-tsan test-arm: preset = $(@:test-%=%)
+test test-asan test-tsan test-arm:
+	@tools/setup.sh build run test $(filter arm,$(preset))
 	$(call build,$(preset))
 	ctest --preset $(preset) --parallel $(JOBS)
 

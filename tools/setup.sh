@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs whatever is missing of the Debian packages that the named jobs need.
 #
-# usage: setup.sh build|run|test|lint|bench|fuzz ...
+# usage: setup.sh build|run|test|lint|bench|fuzz|arm ...
 set -eu
 
 packages_for() {
@@ -12,6 +12,10 @@ packages_for() {
         lint) echo clang-format clang-tidy ;;
         bench) echo valgrind ;;
         fuzz) echo clang libclang-rt-dev llvm ;;
+        # The cross compiler, qemu-user, and the armhf libraries that the tests link and load, beside the host's.
+        arm) echo g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf libubsan1:armhf \
+            libsdl2-dev:armhf libfreetype-dev:armhf libfontconfig-dev:armhf \
+            libgtest-dev:armhf libgmock-dev:armhf libbenchmark-dev:armhf ;;
         *) echo "setup.sh: no such job: $1" >&2; exit 2 ;;
     esac
 }
@@ -27,11 +31,20 @@ if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
     exit 0
 fi
 
+# A bare name means the host's architecture (or none), beside which another's may be installed: name:armhf.
+native=$(dpkg --print-architecture)
+is_installed() {
+    case $1 in
+        *:*) architecture=${1##*:} ;;
+        *) architecture=$native ;;
+    esac
+    dpkg-query -W -f '${db:Status-Status} ${Architecture}\n' "$1" 2>/dev/null |
+        grep -qx -e "installed $architecture" -e 'installed all'
+}
+
 missing=
 for package in $wanted; do
-    if [ "$(dpkg-query -W -f '${db:Status-Status}' "$package" 2>/dev/null)" != installed ]; then
-        missing="$missing $package"
-    fi
+    is_installed "$package" || missing="$missing $package"
 done
 [ -n "$missing" ] || exit 0
 
@@ -46,5 +59,8 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 echo "Installing:$missing"
+case $missing in
+    *:armhf*) dpkg --print-foreign-architectures | grep -qx armhf || $as_root dpkg --add-architecture armhf ;;
+esac
 $as_root apt-get update -qq
 $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

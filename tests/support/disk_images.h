@@ -24,10 +24,10 @@ struct DiskShape {
     u32 sector_size;
     u8 device = 0;  // a floppy's BIOS address, which says what medium it is
 
-    [[nodiscard]] constexpr std::size_t size() const { return offset(cylinders, 0, 0); }
+    [[nodiscard]] constexpr u64 size() const { return offset(cylinders, 0, 0); }
     // Where a sector lies in the contents. `index` counts from 0: a floppy's R less one.
-    [[nodiscard]] constexpr std::size_t offset(u32 cylinder, u32 head, u32 index) const {
-        return ((std::size_t{cylinder} * surfaces + head) * sectors + index) * sector_size;
+    [[nodiscard]] constexpr u64 offset(u32 cylinder, u32 head, u32 index) const {
+        return ((u64{cylinder} * surfaces + head) * sectors + index) * sector_size;
     }
 };
 

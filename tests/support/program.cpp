@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "core/host.h"
@@ -41,6 +42,16 @@ using namespace std::chrono_literals;
 }
 
 }  // namespace
+
+std::vector<std::string> program_command(const fs::path& program) {
+    std::vector<std::string> command;
+    std::istringstream emulator(MGE_EMULATOR);
+    for (std::string word; emulator >> word;) {
+        command.push_back(word);
+    }
+    command.push_back(program);
+    return command;
+}
 
 bool eventually(const std::function<bool()>& condition, double max_seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(max_seconds);
@@ -207,12 +218,12 @@ Environment Program::full_environment(const Environment& extra) const {
 }
 
 Process& Program::start(const Environment& environment) {
-    return process_.emplace(std::vector<std::string>{dir / which_.name}, full_environment(environment),
+    return process_.emplace(program_command(dir / which_.name), full_environment(environment),
                             runtime_dir_ / "output");
 }
 
 Process Program::start_another(const Environment& environment) const {
-    return {{dir / which_.name}, full_environment(environment), runtime_dir_ / "output"};
+    return {program_command(dir / which_.name), full_environment(environment), runtime_dir_ / "output"};
 }
 
 }  // namespace mge::test

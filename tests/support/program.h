@@ -28,6 +28,10 @@ constexpr Deliverable kBothPrograms[] = {kUtf8Program, kShiftJisProgram};
 // "NAME=value" on top of the test's own environment; a bare "NAME" removes the variable.
 using Environment = std::vector<std::string>;
 
+// The command that starts an executable of this build: cross-built, it runs through the emulator that runs
+// the tests themselves.
+std::vector<std::string> program_command(const std::filesystem::path& program);
+
 // Polls in real time; the limit is only there to end a test that has failed.
 bool eventually(const std::function<bool()>& condition, double max_seconds = 60);
 

@@ -166,7 +166,7 @@ TEST(Window, AProgramPathThatCannotBeHeldIsRefused) {
         fs::create_directory(moved.parent_path());
         fs::copy_file(program.dir / kShiftJisProgram.name, moved);
         const fs::path output = moved.parent_path() / "output";
-        Process process({moved},
+        Process process(program_command(moved),
                         {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + program.dir.path().string()},
                         output);
         EXPECT_EQ(process.wait(), 0);

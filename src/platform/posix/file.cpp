@@ -18,6 +18,8 @@
 
 namespace mge::platform {
 
+static_assert(sizeof(off_t) == 8, "hard-disk images reach beyond 2 GB: build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 
 namespace mge::platform {
 
+static_assert(sizeof(std::time_t) == 8, "the calendar goes on after 2038: build with _TIME_BITS=64");
+
 inline LocalTime to_local_time(std::time_t time) {
     std::tm parts{};
     localtime_r(&time, &parts);

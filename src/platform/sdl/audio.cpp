@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace mge::platform {
@@ -25,12 +26,14 @@ struct Output {
 
 Output output;
 
+// To SDL the piece is bytes, with no alignment promised, so the samples are copied in as bytes.
 void SDLCALL fill_piece(void* /*user*/, Uint8* bytes, int size) {
-    AudioBuffer piece(reinterpret_cast<std::int16_t*>(bytes), size / sizeof(std::int16_t));
-    while (!piece.empty()) {
-        const std::size_t count = std::min(piece.size(), output.playing.size() - output.position);
-        std::ranges::copy(output.playing.subspan(output.position, count), piece.begin());
-        piece = piece.subspan(count);
+    std::size_t left = static_cast<std::size_t>(size) / sizeof(std::int16_t);
+    while (left != 0) {
+        const std::size_t count = std::min(left, output.playing.size() - output.position);
+        std::memcpy(bytes, &output.playing[output.position], count * sizeof(std::int16_t));
+        bytes += count * sizeof(std::int16_t);
+        left -= count;
         output.position += count;
         if (output.position == output.playing.size()) {
             output.position = 0;
