@@ -149,13 +149,13 @@ bool flatimg_write_sector(const FloppyDrive& drive) {
     if (drive.protect) {
         return fdd_fail(DiskStatus::NotWritable);
     }
-    // A file that was cut short while inserted is not grown again by a write beyond its end: the sectors
-    // there are gone, as they are on a hard disk's image.
     if (fdc.id.n != drive.geometry.length_code) {
         return fdd_fail(DiskStatus::NoSector);
     }
     const HostFile file = hf_open(drive.path);
     const u64 offset = current_sector_offset(drive.geometry);
+    // A file that was cut short while inserted is not grown again by a write beyond its end: the sectors
+    // there are gone, as they are on a hard disk's image.
     if (offset + sector_buffer().size() > hf_get_size(file) || !hf_write_at(file, offset, sector_buffer())) {
         return fdd_fail(DiskStatus::NoSector);
     }

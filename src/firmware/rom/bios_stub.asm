@@ -275,8 +275,8 @@ floppy_1m:
         jmp     floppy_1m_cell
 
 ; The printer. The machine's DOS hooks this vector with a handler of its own that does what the prologue
-; below does and then jumps straight to what follows it, which it finds by adding 19h to the offset of the
-; vector: 0316h. What stands there undoes the prologue and serves the call.
+; below does and then jumps far to FD80:0316h, the address 19h bytes into this handler, behind the prologue.
+; What stands there undoes the prologue and serves the call.
 PRINTER_HANDLER         equ     02FDh
 PRINTER_PROLOGUE        equ     19h
 

@@ -249,7 +249,8 @@ void fontrom_make_tmp(std::string_view path) {
     FontPicture picture;
     fontrom_draw_host_ank(picture, *renderer, 0x20, 0x7F);  // letters
     fontrom_draw_host_ank(picture, *renderer, 0xA1, 0xE0);  // katakana
-    // The file is never drawn again while it exists, so neither a blank one nor a part of one may be left.
+    // A file that loads is never drawn again, so a blank one may not be written; and the old file gives way
+    // only to a new one that was written whole.
     if (fontrom_draw_host_kanji(picture, *renderer)) {
         draw_builtin_glyphs(picture);
         const std::string draft = std::string(path) + ".new";
