@@ -10,6 +10,7 @@
 namespace mge {
 
 CpuState cpu;
+void (*cpu_interrupt_hook)(u8 vector) = nullptr;
 
 namespace {
 

@@ -125,6 +125,10 @@ void cpu_run();
 // Delivers an external interrupt, between slices.
 void cpu_enter_interrupt(u8 vector);
 
+// When set, called at every interrupt entry before anything is pushed, with CpuState current: for tools
+// that trace where interrupts land. The programs leave it null.
+extern void (*cpu_interrupt_hook)(u8 vector);
+
 bool is_loadable(const CpuRegisters& registers);
 
 }  // namespace mge

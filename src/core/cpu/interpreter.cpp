@@ -83,6 +83,9 @@ void code_segment_changed() {
 
 // The vector table is at address 0 even in protected mode.
 void cpu_raise_vector(u8 vector) {
+    if (cpu_interrupt_hook != nullptr) [[unlikely]] {
+        cpu_interrupt_hook(vector);
+    }
     charge(kInterruptEntryClocks);
     push(cpu.flags);
     push(cpu.cs());
