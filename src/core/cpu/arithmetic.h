@@ -21,23 +21,24 @@ constexpr bool stores_result(Alu operation) {
 template <typename T>
 T alu(Alu operation, T a, T b) {
     const auto arithmetic = [a, b](u32 result) {
-        set_flags(kArithmeticFlags, arithmetic_flags<T>(a, b, result));
+        defer_flags_of_sum<T>(a, b, result);
         return static_cast<T>(result);
     };
+    // No carry anywhere.
     const auto logic = [](T result) {
-        set_flags(kArithmeticFlags, result_flags<T>(result));
+        defer_arithmetic_flags<T>(result, 0);
         return result;
     };
     switch (operation) {
         case Alu::Add:
             return arithmetic(a + b);
         case Alu::Adc:
-            return arithmetic(a + b + flag(kFlagCarry));
+            return arithmetic(a + b + carry_flag());
         case Alu::Sub:
         case Alu::Cmp:
             return arithmetic(a - b);
         case Alu::Sbb:
-            return arithmetic(a - b - flag(kFlagCarry));
+            return arithmetic(a - b - carry_flag());
         case Alu::Or:
             return logic(a | b);
         case Alu::Xor:
@@ -92,17 +93,17 @@ void alu_accumulator_immediate(CodeStream& code) {
 template <typename T, typename Immediate>
 void alu_immediate_group(CodeStream& code, Operands operands) {
     const Operand<T> operand(operands, {3, 7});
-    alu_into(static_cast<Alu>(operands.reg), operand, fetch_as<T, Immediate>(code));
+    const T source = fetch_as<T, Immediate>(code);
+    with_constant<8>(operands.reg,
+                     [&]<unsigned kOperation>() { alu_into(static_cast<Alu>(kOperation), operand, source); });
 }
 
-// INC (a step of 1) and DEC (-1), which leave the carry alone.
+// INC (a step of 1) and DEC (-1), which leave the carry alone: it stands in for the carry out of the sum.
 template <int kStep, typename T>
 T stepped(T value) {
-    constexpr T kLowest = T{1} << (kBits<T> - 1);
-    const T result = value + kStep;
-    const bool overflow = (kStep > 0 ? result : value) == kLowest;
-    set_flags(kArithmeticFlags & ~kFlagCarry, result_flags<T>(result) | ((value ^ result) & kFlagAuxiliary) |
-                                                  flag_if(overflow, kFlagOverflow));
+    const u32 sum = value + static_cast<u32>(kStep);
+    const auto result = static_cast<T>(sum);
+    defer_arithmetic_flags<T>(result | u32{carry_flag()} << kBits<T>, value ^ 1U ^ sum);
     return result;
 }
 

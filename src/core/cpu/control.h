@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <array>
+
 #include "core/board.h"
 #include "core/cpu/arithmetic.h"
 #include "core/cpu/flags.h"
@@ -82,6 +84,20 @@ inline void call_relative(CodeStream& code) {
 
 enum class Transfer { Jump, Call };
 
+// What a far transfer costs, by the way it finds its target.
+struct FarTransferClocks {
+    s32 direct;
+    s32 indirect;
+};
+
+constexpr FarTransferClocks far_transfer_clocks(Transfer transfer) {
+    constexpr std::array<FarTransferClocks, 2> kClocks{{
+        {11, 11},  // JMP
+        {13, 16},  // CALL
+    }};
+    return kClocks[static_cast<std::size_t>(transfer)];
+}
+
 // Leaves CS to the caller.
 inline void transfer_far(CodeStream& code, Transfer transfer, u16 offset) {
     if (transfer == Transfer::Call) {
@@ -93,7 +109,7 @@ inline void transfer_far(CodeStream& code, Transfer transfer, u16 offset) {
 
 template <Transfer kTransfer>
 void far_direct(CodeStream& code) {
-    charge(kTransfer == Transfer::Call ? 13 : 11);
+    charge(far_transfer_clocks(kTransfer).direct);
     const u16 offset = code.fetch<u16>();
     const u16 selector = code.fetch<u16>();
     transfer_far(code, kTransfer, offset);
@@ -101,7 +117,7 @@ void far_direct(CodeStream& code) {
 }
 
 inline void far_indirect(CodeStream& code, ModRm modrm, Transfer transfer) {
-    with_memory_operand(code, modrm, transfer == Transfer::Call ? 16 : 11, [&](EffectiveAddress pointer) {
+    with_memory_operand(code, modrm, far_transfer_clocks(transfer).indirect, [&](EffectiveAddress pointer) {
         const u16 offset = pointer.word(0);
         const u16 selector = pointer.word(1);
         transfer_far(code, transfer, offset);
@@ -113,9 +129,17 @@ enum class Distance { Near, Far };
 // Whether a return names a number of bytes of arguments to drop.
 enum class Arguments { Kept, Released };
 
+constexpr s32 return_clocks(Distance distance) {
+    constexpr std::array<s32, 2> kClocks{
+        11,  // RET
+        15,  // RETF
+    };
+    return kClocks[static_cast<std::size_t>(distance)];
+}
+
 template <Distance kDistance, Arguments kArguments>
 void return_from_call(CodeStream& code) {
-    charge(kDistance == Distance::Far ? 15 : 11);
+    charge(return_clocks(kDistance));
     const u16 released = kArguments == Arguments::Released ? code.fetch<u16>() : 0;
     code.jump(pop());
     if constexpr (kDistance == Distance::Far) {

@@ -11,8 +11,16 @@
 namespace mge::interpreter {
 
 template <OperandInstruction kInstruction>
-void decode_and_run(CodeStream& code) {
+[[gnu::noinline]] void decode_and_run(CodeStream& code) {
     kInstruction(code, decode(code, fetch_modrm(code)));
+}
+
+// The copy that reaches the memory map, for an operand beyond conventional memory. It fetches the same bytes.
+template <OperandInstruction kInstruction>
+[[gnu::noinline]] u16 run_mapped(std::size_t ip) {
+    CodeStream code(static_cast<u16>(ip));
+    decode_and_run<kInstruction>(code);
+    return code.ip();
 }
 
 template <Instruction kInstruction>
@@ -22,21 +30,16 @@ template <Instruction kInstruction>
     return code.ip();
 }
 
-constexpr int kAnyRegField = -1;
-
-// The register form or the memory form of an instruction; in a group, of one operation.
-template <OperandInstruction kInstruction, bool kIsRegister, int kRegField = kAnyRegField>
+// The register form or the memory form of an instruction.
+template <OperandInstruction kInstruction, bool kIsRegister>
 [[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment) {
     CodeStream code(ip, segment);
     ModRm modrm = fetch_modrm(code);
     modrm.is_register = kIsRegister;
-    if constexpr (kRegField != kAnyRegField) {
-        modrm.reg = kRegField;
-    }
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
-        return run_direct<decode_and_run<kInstruction>>(ip, segment);
+        return run_mapped<kInstruction>(ip);
     }
     kInstruction(code, operands);
     return code.ip();
@@ -47,19 +50,6 @@ template <OperandInstruction kInstruction>
     const ModRm modrm{segment[ip + 1]};
     return modrm.is_register ? run_form<kInstruction, true>(ip, segment)
                              : run_form<kInstruction, false>(ip, segment);
-}
-
-// The forms of a group, by the mod and reg fields.
-template <OperandInstruction kGroup, unsigned... kFields>
-constexpr std::array<DirectHandler, sizeof...(kFields)> forms_of(
-    std::integer_sequence<unsigned, kFields...>) {
-    return {run_form<kGroup, ModRm{kFields << 3}.is_register, ModRm{kFields << 3}.reg>...};
-}
-
-template <OperandInstruction kGroup>
-u16 run_by_operation(std::size_t ip, const u8* segment) {
-    static constexpr auto kForms = forms_of<kGroup>(std::make_integer_sequence<unsigned, 32>{});
-    return kForms[segment[ip + 1] >> 3](ip, segment);
 }
 
 }  // namespace mge::interpreter

@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "core/cpu/cpu.h"
+#include "core/cpu/interpreter.h"
 
 namespace mge::interpreter {
 
@@ -28,12 +29,33 @@ constexpr u32 flag_if(bool condition, u16 flags) {
 }
 
 inline bool flag(u16 mask) {
+    if ((mask & kArithmeticFlags) != 0) {
+        settle_flags();
+    }
     return (cpu.flags & mask) != 0;
+}
+
+// CF, without settling the other flags.
+inline bool carry_flag() {
+    const DeferredFlags& deferred = interpreter_state.deferred_flags;
+    if (deferred.width != 0) {
+        return (deferred.result >> (deferred.width * 8) & 1) != 0;
+    }
+    return (cpu.flags & kFlagCarry) != 0;
 }
 
 // `values` has no bits outside `mask`.
 inline void set_flags(u16 mask, u32 values) {
+    if ((mask & kArithmeticFlags) != 0) {
+        settle_flags();
+    }
     cpu.flags = static_cast<u16>((cpu.flags & ~mask) | values);
+}
+
+// For the instructions that load the whole of FLAGS.
+inline void replace_flags(u16 flags) {
+    interpreter_state.deferred_flags.width = 0;
+    cpu.flags = flags;
 }
 
 // SF, ZF, PF and CF of a byte with its carry in bit 8.
@@ -74,14 +96,24 @@ u32 result_flags(u32 result) {
     }
 }
 
-// The six flags of `result`, the sum or the difference of a and b.
+// The six arithmetic flags of a result with its carry above the top bit, and the carries into each bit.
 template <typename T>
-u32 arithmetic_flags(u32 a, u32 b, u32 result) {
-    // Bit n of this is the carry into bit n.
-    const u32 carries = a ^ b ^ result;
+u32 arithmetic_flags(u32 result, u32 carries) {
     // Overflow is a carry into the top bit or out of it, but not both; adding the two bits gives that.
     const bool overflow = ((carries + (1U << (kBits<T> - 1))) >> kBits<T> & 1) != 0;
     return result_flags<T>(result) | (carries & kFlagAuxiliary) | flag_if(overflow, kFlagOverflow);
+}
+
+// Sets the six arithmetic flags as arithmetic_flags would, when they are first read.
+template <typename T>
+void defer_arithmetic_flags(u32 result, u32 carries) {
+    interpreter_state.deferred_flags = {result, carries, sizeof(T)};
+}
+
+// The same for the sum or the difference of a and b.
+template <typename T>
+void defer_flags_of_sum(u32 a, u32 b, u32 result) {
+    defer_arithmetic_flags<T>(result, a ^ b ^ result);
 }
 
 }  // namespace mge::interpreter

@@ -13,6 +13,9 @@ namespace mge {
 
 namespace interpreter {
 
+InterpreterState interpreter_state{
+    .current_table = &opcode_table_main, .direct_code = {}, .shadows_past_slice_end = 0, .deferred_flags = {}};
+
 namespace {
 
 constexpr u8 kOpcodeHlt = 0xF4;
@@ -22,18 +25,8 @@ constexpr u32 kVectorSize = 4;
 // Prefixes, then at most an opcode, ModR/M, a displacement and an immediate.
 constexpr u32 kLongestInstruction = kPrefixLimit + 6;
 
-// The part of the code segment where any instruction lies wholly in conventional memory and does not wrap.
-// One comparison there stands in for the checks of every byte fetched.
-struct DirectCode {
-    const u8* segment;
-    std::size_t end_ip;
-};
-
-DirectCode direct_code;
-
 // Far more in a row than a program has a use for, but a segment full of STI must not hold a slice for ever.
 constexpr int kMaxShadowsPastSliceEnd = 16;
-int shadows_past_slice_end;
 
 bool is_tracing() {
     return flag(kFlagTrap) && flag(kFlagInterrupt);
@@ -47,6 +40,7 @@ bool is_tracing() {
 
 // Executes the instruction at `ip` and returns the address of the next.
 inline u16 execute(std::size_t ip) {
+    const DirectCode& direct_code = interpreter_state.direct_code;
     if (ip < direct_code.end_ip) [[likely]] {
         return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment);
     }
@@ -73,6 +67,7 @@ void run_plain() {
 }  // namespace
 
 void code_segment_changed() {
+    DirectCode& direct_code = interpreter_state.direct_code;
     if (cpu.cs_base < kDirectWriteEnd - kLongestInstruction) {
         const u32 size = std::min(kDirectWriteEnd - cpu.cs_base, kSegmentSize);
         direct_code = {&guest_memory[cpu.cs_base], size - kLongestInstruction};
@@ -81,12 +76,21 @@ void code_segment_changed() {
     }
 }
 
+void settle_deferred_flags() {
+    DeferredFlags& deferred = interpreter_state.deferred_flags;
+    const u32 flags = deferred.width == 1 ? arithmetic_flags<u8>(deferred.result, deferred.carries)
+                                          : arithmetic_flags<u16>(deferred.result, deferred.carries);
+    cpu.flags = static_cast<u16>((cpu.flags & ~kArithmeticFlags) | flags);
+    deferred.width = 0;
+}
+
 // The vector table is at address 0 even in protected mode.
 void cpu_raise_vector(u8 vector) {
     if (cpu_interrupt_hook != nullptr) [[unlikely]] {
         cpu_interrupt_hook(vector);
     }
     charge(kInterruptEntryClocks);
+    settle_flags();
     push(cpu.flags);
     push(cpu.cs());
     push(cpu.ip);
@@ -105,6 +109,7 @@ void set_remaining_clocks(s32 clocks) {
 }
 
 void grant_interrupt_shadow() {
+    int& shadows_past_slice_end = interpreter_state.shadows_past_slice_end;
     if (cpu.remaining_clocks < 1 && shadows_past_slice_end < kMaxShadowsPastSliceEnd) {
         ++shadows_past_slice_end;
         set_remaining_clocks(1);
@@ -112,7 +117,7 @@ void grant_interrupt_shadow() {
 }
 
 void restore_flags(u16 flags) {
-    cpu.flags = flags & kLoadableFlags;
+    replace_flags(flags & kLoadableFlags);
     if (flag(kFlagInterrupt) && (flag(kFlagTrap) || pic_request_pending())) {
         sched_end_slice();
     }
@@ -124,12 +129,13 @@ void restore_flags(u16 flags) {
 void cpu_run() {
     using namespace interpreter;
     code_segment_changed();
-    shadows_past_slice_end = 0;
+    interpreter_state.shadows_past_slice_end = 0;
     if (is_tracing()) {
         run_single_step();
     } else {
         run_plain();
     }
+    settle_flags();
 }
 
 void cpu_enter_interrupt(u8 vector) {

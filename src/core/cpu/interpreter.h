@@ -57,6 +57,47 @@ extern const OpcodeTable opcode_table_main;
 extern const OpcodeTable opcode_table_repne;
 extern const OpcodeTable opcode_table_rep;
 
+// The part of the code segment where any instruction lies wholly in conventional memory and does not wrap.
+// One comparison there stands in for the checks of every byte fetched.
+struct DirectCode {
+    const u8* segment;
+    std::size_t end_ip;
+};
+
+// The arithmetic flags that an instruction set all at once, kept as its result and the carries between its
+// bits until an instruction reads them: most are replaced before anything looks at them.
+struct DeferredFlags {
+    u32 result;   // with the carry out just above the operand's width
+    u32 carries;  // bit n is the carry into bit n: AF is bit 4, OF the difference of the top two
+    u8 width;     // the operand's size in bytes, or 0 when FLAGS is up to date
+};
+
+// What the interpreter keeps of its own beside CpuState. It is worked out afresh in every slice and is never
+// saved: a slice ends between instructions, and FLAGS is brought up to date before anything outside the
+// processor runs.
+struct InterpreterState {
+    // Only during an instruction with prefixes: the table for the opcode behind them. Otherwise the main
+    // table.
+    const OpcodeTable* current_table;
+    // From the start of a slice, and again whenever cs_base changes.
+    DirectCode direct_code;
+    // Counted from the start of a slice.
+    int shadows_past_slice_end;
+    // Between instructions of a slice, and within one until it reads or sets single flags.
+    DeferredFlags deferred_flags;
+};
+
+extern InterpreterState interpreter_state;
+
+// Brings the arithmetic bits of FLAGS up to date.
+void settle_deferred_flags();
+
+inline void settle_flags() {
+    if (interpreter_state.deferred_flags.width != 0) {
+        settle_deferred_flags();
+    }
+}
+
 // The bytes behind an opcode.
 class CodeStream {
 public:
@@ -96,8 +137,9 @@ public:
         }
     }
 
-    // Lets code outside the interpreter see and change IP.
+    // Lets code outside the interpreter see and change IP and FLAGS.
     void call_out(auto&& function) {
+        settle_flags();
         cpu.ip = ip();
         function();
         jump(cpu.ip);

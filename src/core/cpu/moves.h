@@ -201,6 +201,7 @@ inline void leave(CodeStream&) {
 
 inline void pushf(CodeStream&) {
     charge(3);
+    settle_flags();
     push(cpu.flags);
 }
 
@@ -211,16 +212,19 @@ inline void popf(CodeStream&) {
 
 inline void sahf(CodeStream&) {
     charge(2);
+    settle_flags();
     cpu.flags = make_word(cpu.ah(), high_byte(cpu.flags));
 }
 
 inline void lahf(CodeStream&) {
     charge(2);
+    settle_flags();
     cpu.ah() = low_byte(cpu.flags);
 }
 
 inline void cmc(CodeStream&) {
     charge(2);
+    settle_flags();
     cpu.flags ^= kFlagCarry;
 }
 

@@ -13,20 +13,17 @@ namespace mge::interpreter {
 
 namespace {
 
-// The table for the opcode behind the prefixes seen so far.
-const OpcodeTable* current_table = &opcode_table_main;
-
 // Runs what follows a prefix, and undoes the prefixes however that ends.
 void finish_prefixed(CodeStream& code) {
     if (++cpu.prefix_count < kPrefixLimit) {
-        code.dispatch(*current_table);
+        code.dispatch(*interpreter_state.current_table);
     } else {
         code.jump(code.ip() - (kPrefixLimit - 1));
         code.trap(kVectorInvalidOpcode);
     }
     reset_operand_bases();
     cpu.prefix_count = 0;
-    current_table = &opcode_table_main;
+    interpreter_state.current_table = &opcode_table_main;
 }
 
 template <Segment kSegment>
@@ -37,7 +34,7 @@ void segment_prefix(CodeStream& code) {
 
 template <const OpcodeTable* kTable>
 void repeat_prefix(CodeStream& code) {
-    current_table = kTable;
+    interpreter_state.current_table = kTable;
     finish_prefixed(code);
 }
 
@@ -82,12 +79,6 @@ private:
         table_.mapped[opcode] = decode_and_run<kInstruction>;
     }
 
-    template <OperandInstruction kGroup>
-    constexpr void set_group(unsigned opcode) {
-        table_.direct[opcode] = run_by_operation<kGroup>;
-        table_.mapped[opcode] = decode_and_run<kGroup>;
-    }
-
     template <auto kInstruction>
     constexpr void fill(unsigned first, unsigned last) {
         for (unsigned opcode = first; opcode <= last; ++opcode) {
@@ -126,10 +117,10 @@ private:
         set<ascii_adjust<-1>>(0x3F);
         set<multiply_immediate<u16>>(0x69);
         set<multiply_immediate<s8>>(0x6B);
-        set_group<alu_immediate_group<u8, u8>>(0x80);
-        set_group<alu_immediate_group<u16, u16>>(0x81);
-        set_group<alu_immediate_group<u8, u8>>(0x82);
-        set_group<alu_immediate_group<u16, s8>>(0x83);
+        set<alu_immediate_group<u8, u8>>(0x80);
+        set<alu_immediate_group<u16, u16>>(0x81);
+        set<alu_immediate_group<u8, u8>>(0x82);
+        set<alu_immediate_group<u16, s8>>(0x83);
         set<alu_operand_register<Alu::Test, u8>>(0x84);
         set<alu_operand_register<Alu::Test, u16>>(0x85);
         set<extend_sign<u8>>(0x98);
@@ -139,18 +130,18 @@ private:
         set<aam>(0xD4);
         set<aad>(0xD5);
         set<salc>(0xD6);
-        set_group<unary_group<u8>>(0xF6);
-        set_group<unary_group<u16>>(0xF7);
-        set_group<step_operand<u8>>(0xFE);
+        set<unary_group<u8>>(0xF6);
+        set<unary_group<u16>>(0xF7);
+        set<step_operand<u8>>(0xFE);
     }
 
     constexpr void add_shifts() {
-        set_group<shift_group<u8, ShiftCount::Immediate>>(0xC0);
-        set_group<shift_group<u16, ShiftCount::Immediate>>(0xC1);
-        set_group<shift_group<u8, ShiftCount::One>>(0xD0);
-        set_group<shift_group<u16, ShiftCount::One>>(0xD1);
-        set_group<shift_group<u8, ShiftCount::Cl>>(0xD2);
-        set_group<shift_group<u16, ShiftCount::Cl>>(0xD3);
+        set<shift_group<u8, ShiftCount::Immediate>>(0xC0);
+        set<shift_group<u16, ShiftCount::Immediate>>(0xC1);
+        set<shift_group<u8, ShiftCount::One>>(0xD0);
+        set<shift_group<u16, ShiftCount::One>>(0xD1);
+        set<shift_group<u8, ShiftCount::Cl>>(0xD2);
+        set<shift_group<u16, ShiftCount::Cl>>(0xD3);
     }
 
     constexpr void add_moves() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "core/cpu/interpreter.h"
 
@@ -141,6 +142,16 @@ public:
 private:
     Operands operands_;
 };
+
+// Calls `action` with `value`, which is below kCount, as its template argument: each operation of a group
+// gets code of its own, behind one decoding of the operand.
+template <unsigned kCount>
+void with_constant(unsigned value, auto&& action) {
+    [&]<unsigned... kValues>(std::integer_sequence<unsigned, kValues...>) {
+        ((value == kValues && (action.template operator()<kValues>(), true)) || ...);
+    }
+    (std::make_integer_sequence<unsigned, kCount>{});
+}
 
 // For the instructions whose operand is several words of memory: a register form is an invalid opcode.
 void with_memory_operand(CodeStream& code, ModRm modrm, s32 clocks, auto&& action) {

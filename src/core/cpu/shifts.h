@@ -41,7 +41,7 @@ Shifted shift(Shift operation, T value, unsigned count) {
     // RCL and RCR turn a ring that is one bit longer than the operand.
     constexpr unsigned kRing = kBits<T> + 1;
     const auto turn_ring_left = [value](unsigned steps) {
-        const u32 ring = value | u32{flag(kFlagCarry)} << kBits<T>;
+        const u32 ring = value | u32{carry_flag()} << kBits<T>;
         return ring << steps | ring >> (kRing - steps);
     };
     const auto shift_right = [count](s32 extended) {
@@ -89,19 +89,23 @@ void shift_group(CodeStream& code, Operands operands) {
         charge(static_cast<s32>(count));
     }
 
-    const auto operation = static_cast<Shift>(operands.reg);
     const u16 defined = kCountedWord && count != 1 ? kFlagCarry : kFlagCarry | kFlagOverflow;
-    operand.modify([=](T value) {
-        const Shifted shifted = shift(operation, value, count);
-        const auto result = static_cast<T>(shifted.value);
-        const u32 flags = shifted.flags & defined;
-        if (operation < Shift::Shl) {
-            set_flags(defined, flags);
-        } else {
-            set_flags(kArithmeticFlags,
-                      flags | result_flags<T>(result) | flag_if(!kCountedWord, kFlagAuxiliary));
-        }
-        return result;
+    with_constant<8>(operands.reg, [&]<unsigned kOperation>() {
+        constexpr auto operation = static_cast<Shift>(kOperation);
+        operand.modify([=](T value) {
+            const Shifted shifted = shift(operation, value, count);
+            const auto result = static_cast<T>(shifted.value);
+            const u32 flags = shifted.flags & defined;
+            if (operation < Shift::Shl) {
+                set_flags(defined, flags);
+            } else {
+                // As carries: AF in bit 4, and OF as a carry into the top bit alone.
+                const u32 carries = flag_if(!kCountedWord, kFlagAuxiliary) |
+                                    flag_if((flags & kFlagOverflow) != 0, 1U << (kBits<T> - 1));
+                defer_arithmetic_flags<T>(result | (flags & kFlagCarry) << kBits<T>, carries);
+            }
+            return result;
+        });
     });
 }
 

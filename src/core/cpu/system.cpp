@@ -124,7 +124,7 @@ void loadall(CodeStream& code) {
     charge(195);
     const auto image = load_le<LoadAllImage>(&guest_memory[kLoadAllAddress]);
     cpu.msw = image.msw;
-    cpu.flags = image.flags & kLoadableFlags;
+    replace_flags(image.flags & kLoadableFlags);
     code.jump(image.ip);
     std::ranges::reverse_copy(image.reversed_registers, cpu.registers.begin());
     for (const Segment segment : {kEs, kCs, kSs, kDs}) {
