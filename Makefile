@@ -42,10 +42,11 @@ format:
 # The whole machine runs in a process of its own, so that the peak memory is its own.
 bench:
 	@tools/setup.sh build run test bench
-	$(call build,test,--target mge_bench)
+	$(call build,test,--target mge_bench MarigoldEngineCE)
 	build/test/mge_bench --benchmark_filter=^machine_
 	build/test/mge_bench --benchmark_filter=-^machine_
 	tools/count_instructions.sh build/test/mge_bench
+	tools/code_size.sh build/test
 
 fuzz: how_long = $(FUZZ_SECONDS)
 fuzz-brief: how_long = brief

@@ -16,7 +16,7 @@ namespace mge::interpreter {
 inline bool condition_holds(unsigned condition) {
     enum : unsigned { kOverflow, kBelow, kEqual, kBelowOrEqual, kSign, kParity, kLess, kLessOrEqual };
     const bool wanted = condition % 2 == 0;
-    const bool less = flag(kFlagSign) != flag(kFlagOverflow);
+    const auto less = [] { return flag(kFlagSign) != flag(kFlagOverflow); };
     // clang-format off
     switch (condition / 2) {
         case kOverflow:     return wanted == flag(kFlagOverflow);
@@ -25,8 +25,8 @@ inline bool condition_holds(unsigned condition) {
         case kBelowOrEqual: return wanted == flag(kFlagCarry | kFlagZero);
         case kSign:         return wanted == flag(kFlagSign);
         case kParity:       return wanted == flag(kFlagParity);
-        case kLess:         return wanted == less;
-        default:            return wanted == (less || flag(kFlagZero));
+        case kLess:         return wanted == less();
+        default:            return wanted == (less() || flag(kFlagZero));
     }
     // clang-format on
 }

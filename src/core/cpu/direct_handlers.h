@@ -23,33 +23,43 @@ template <OperandInstruction kInstruction>
     return code.ip();
 }
 
+// Runs the next instruction as well when `chain` allows it, the slice goes on and the code is still in
+// conventional memory.
+inline u16 run_next(u16 ip, unsigned chain) {
+    const DirectCode& direct_code = interpreter_state.direct_code;
+    if (--chain == 0 || cpu.remaining_clocks <= 0 || ip >= direct_code.end_ip) {
+        return ip;
+    }
+    return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment, chain);
+}
+
 template <Instruction kInstruction>
-[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment) {
+[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
     kInstruction(code);
-    return code.ip();
+    return run_next(code.ip(), chain);
 }
 
 // The register form or the memory form of an instruction.
 template <OperandInstruction kInstruction, bool kIsRegister>
-[[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
     ModRm modrm = fetch_modrm(code);
     modrm.is_register = kIsRegister;
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
-        return run_mapped<kInstruction>(ip);
+        return run_next(run_mapped<kInstruction>(ip), chain);
     }
     kInstruction(code, operands);
-    return code.ip();
+    return run_next(code.ip(), chain);
 }
 
 template <OperandInstruction kInstruction>
-[[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment, unsigned chain) {
     const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment)
-                             : run_form<kInstruction, false>(ip, segment);
+    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, chain)
+                             : run_form<kInstruction, false>(ip, segment, chain);
 }
 
 }  // namespace mge::interpreter

@@ -28,20 +28,33 @@ constexpr u32 flag_if(bool condition, u16 flags) {
     return condition ? flags : 0;
 }
 
+// Whether any of the flags in `mask` is set. CF, ZF and SF, which most conditions test, are read straight from
+// a deferred result, which stays deferred.
 inline bool flag(u16 mask) {
-    if ((mask & kArithmeticFlags) != 0) {
-        settle_flags();
+    const DeferredFlags& deferred = interpreter_state.deferred_flags;
+    if ((mask & kArithmeticFlags) == 0 || deferred.width == 0) {
+        return (cpu.flags & mask) != 0;
     }
-    return (cpu.flags & mask) != 0;
+    const unsigned bits = deferred.width * 8U;
+    const bool carry = (deferred.result >> bits & 1) != 0;
+    const bool zero = (deferred.result & ((1U << bits) - 1)) == 0;
+    switch (mask) {
+        case kFlagCarry:
+            return carry;
+        case kFlagZero:
+            return zero;
+        case kFlagCarry | kFlagZero:
+            return carry || zero;
+        case kFlagSign:
+            return (deferred.result >> (bits - 1) & 1) != 0;
+        default:
+            settle_deferred_flags();
+            return (cpu.flags & mask) != 0;
+    }
 }
 
-// CF, without settling the other flags.
 inline bool carry_flag() {
-    const DeferredFlags& deferred = interpreter_state.deferred_flags;
-    if (deferred.width != 0) {
-        return (deferred.result >> (deferred.width * 8) & 1) != 0;
-    }
-    return (cpu.flags & kFlagCarry) != 0;
+    return flag(kFlagCarry);
 }
 
 // `values` has no bits outside `mask`.

@@ -38,17 +38,18 @@ bool is_tracing() {
     return code.ip();
 }
 
-// Executes the instruction at `ip` and returns the address of the next.
-inline u16 execute(std::size_t ip) {
+// Executes the instruction at `ip`, and as many as `chain` - 1 more while the slice lasts, and returns the
+// address of the next.
+inline u16 execute(std::size_t ip, unsigned chain) {
     const DirectCode& direct_code = interpreter_state.direct_code;
     if (ip < direct_code.end_ip) [[likely]] {
-        return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment);
+        return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment, chain);
     }
     return execute_mapped(ip);
 }
 
 void run_single_step() {
-    cpu.ip = execute(cpu.ip);
+    cpu.ip = execute(cpu.ip, 1);
     if (is_tracing()) {
         cpu_trace_trap();
     }
@@ -59,7 +60,7 @@ void run_single_step() {
 void run_plain() {
     u16 ip = cpu.ip;
     do {
-        ip = execute(ip);
+        ip = execute(ip, kLongestChain);
     } while (cpu.remaining_clocks > 0);
     cpu.ip = ip;
 }

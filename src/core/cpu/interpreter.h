@@ -43,8 +43,14 @@ u32 cpu_selector_base(u16 selector);
 
 class CodeStream;
 using Instruction = void (*)(CodeStream& code);
-// Takes the IP of its opcode and the host address of the code segment, and returns the next IP.
-using DirectHandler = u16 (*)(std::size_t ip, const u8* segment);
+// Takes the IP of its opcode and the host address of the code segment, and returns the next IP. While the
+// slice lasts it runs up to `chain` - 1 more instructions of conventional memory itself, each through a jump
+// of its own, which the host predicts far better than a single call in a loop.
+using DirectHandler = u16 (*)(std::size_t ip, const u8* segment, unsigned chain);
+
+// How many instructions a handler runs at most before it returns to the loop, which bounds the host's stack
+// where its compiler does not turn the calls into jumps.
+constexpr unsigned kLongestChain = 64;
 
 // Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
 // fetched.
@@ -131,7 +137,7 @@ public:
     void dispatch(const OpcodeTable& table) {
         opcode_ip_ = ip_;
         if (direct_) {
-            jump(table.direct[segment_[ip_]](ip_, segment_));
+            jump(table.direct[segment_[ip_]](ip_, segment_, 1));
         } else {
             table.mapped[fetch<u8>()](*this);
         }
