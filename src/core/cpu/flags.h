@@ -28,8 +28,8 @@ constexpr u32 flag_if(bool condition, u16 flags) {
     return condition ? flags : 0;
 }
 
-// Whether any of the flags in `mask` is set. CF, ZF and SF, which most conditions test, are read straight from
-// a deferred result, which stays deferred.
+// Whether any of the flags in `mask` is set. CF, ZF and SF, which most conditions test, are read straight
+// from a deferred result, which stays deferred.
 inline bool flag(u16 mask) {
     const DeferredFlags& deferred = interpreter_state.deferred_flags;
     if ((mask & kArithmeticFlags) == 0 || deferred.width == 0) {

@@ -13,8 +13,10 @@ namespace mge {
 
 namespace interpreter {
 
-InterpreterState interpreter_state{
-    .current_table = &opcode_table_main, .direct_code = {}, .shadows_past_slice_end = 0, .deferred_flags = {}};
+InterpreterState interpreter_state{.current_table = &opcode_table_main,
+                                   .direct_code = {},
+                                   .shadows_past_slice_end = 0,
+                                   .deferred_flags = {}};
 
 namespace {
 
@@ -87,11 +89,11 @@ void settle_deferred_flags() {
 
 // The vector table is at address 0 even in protected mode.
 void cpu_raise_vector(u8 vector) {
+    settle_flags();
     if (cpu_interrupt_hook != nullptr) [[unlikely]] {
         cpu_interrupt_hook(vector);
     }
     charge(kInterruptEntryClocks);
-    settle_flags();
     push(cpu.flags);
     push(cpu.cs());
     push(cpu.ip);
