@@ -33,12 +33,12 @@ T alu(Alu operation, T a, T b) {
         case Alu::Add:
             return arithmetic(a + b);
         case Alu::Adc:
-            return arithmetic(a + b + carry_flag());
+            return arithmetic(a + b + flag(kFlagCarry));
         case Alu::Sub:
         case Alu::Cmp:
             return arithmetic(a - b);
         case Alu::Sbb:
-            return arithmetic(a - b - carry_flag());
+            return arithmetic(a - b - flag(kFlagCarry));
         case Alu::Or:
             return logic(a | b);
         case Alu::Xor:
@@ -103,7 +103,7 @@ template <int kStep, typename T>
 T stepped(T value) {
     const u32 sum = value + static_cast<u32>(kStep);
     const auto result = static_cast<T>(sum);
-    defer_arithmetic_flags<T>(result | u32{carry_flag()} << kBits<T>, value ^ 1U ^ sum);
+    defer_arithmetic_flags<T>(result | u32{flag(kFlagCarry)} << kBits<T>, value ^ 1U ^ sum);
     return result;
 }
 

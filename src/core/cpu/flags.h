@@ -53,10 +53,6 @@ inline bool flag(u16 mask) {
     }
 }
 
-inline bool carry_flag() {
-    return flag(kFlagCarry);
-}
-
 // `values` has no bits outside `mask`.
 inline void set_flags(u16 mask, u32 values) {
     if ((mask & kArithmeticFlags) != 0) {

@@ -41,7 +41,7 @@ Shifted shift(Shift operation, T value, unsigned count) {
     // RCL and RCR turn a ring that is one bit longer than the operand.
     constexpr unsigned kRing = kBits<T> + 1;
     const auto turn_ring_left = [value](unsigned steps) {
-        const u32 ring = value | u32{carry_flag()} << kBits<T>;
+        const u32 ring = value | u32{flag(kFlagCarry)} << kBits<T>;
         return ring << steps | ring >> (kRing - steps);
     };
     const auto shift_right = [count](s32 extended) {
