@@ -40,6 +40,27 @@ template <Instruction kInstruction>
     return run_next(code.ip(), chain);
 }
 
+// The one copy of an instruction that is seldom run, or that spends its time elsewhere: in the memory map's
+// table, and called with a stream that fetches from host memory in the other.
+template <Instruction kInstruction>
+[[gnu::noinline]] void run_shared(CodeStream& code) {
+    kInstruction(code);
+}
+
+template <Instruction kInstruction>
+[[gnu::noinline]] u16 run_direct_shared(std::size_t ip, const u8* segment, unsigned chain) {
+    CodeStream code(ip, segment);
+    run_shared<kInstruction>(code);
+    return run_next(code.ip(), chain);
+}
+
+template <OperandInstruction kInstruction>
+[[gnu::noinline]] u16 run_operand_shared(std::size_t ip, const u8* segment, unsigned chain) {
+    CodeStream code(ip, segment);
+    decode_and_run<kInstruction>(code);
+    return run_next(code.ip(), chain);
+}
+
 // The register form or the memory form of an instruction.
 template <OperandInstruction kInstruction, bool kIsRegister>
 [[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment, unsigned chain) {

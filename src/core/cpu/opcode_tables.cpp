@@ -79,6 +79,26 @@ private:
         table_.mapped[opcode] = decode_and_run<kInstruction>;
     }
 
+    // For the instructions where a copy of their own for conventional memory would gain nothing.
+    template <Instruction kInstruction>
+    constexpr void set_shared(unsigned opcode) {
+        table_.direct[opcode] = run_direct_shared<kInstruction>;
+        table_.mapped[opcode] = run_shared<kInstruction>;
+    }
+
+    template <OperandInstruction kInstruction>
+    constexpr void set_shared(unsigned opcode) {
+        table_.direct[opcode] = run_operand_shared<kInstruction>;
+        table_.mapped[opcode] = decode_and_run<kInstruction>;
+    }
+
+    template <auto kInstruction>
+    constexpr void fill_shared(unsigned first, unsigned last) {
+        for (unsigned opcode = first; opcode <= last; ++opcode) {
+            set_shared<kInstruction>(opcode);
+        }
+    }
+
     template <auto kInstruction>
     constexpr void fill(unsigned first, unsigned last) {
         for (unsigned opcode = first; opcode <= last; ++opcode) {
@@ -111,12 +131,12 @@ private:
             set<step_register<1, kRegister>>(0x40 + kRegister);
             set<step_register<-1, kRegister>>(0x48 + kRegister);
         });
-        set<daa>(0x27);
-        set<das>(0x2F);
-        set<ascii_adjust<1>>(0x37);
-        set<ascii_adjust<-1>>(0x3F);
-        set<multiply_immediate<u16>>(0x69);
-        set<multiply_immediate<s8>>(0x6B);
+        set_shared<daa>(0x27);
+        set_shared<das>(0x2F);
+        set_shared<ascii_adjust<1>>(0x37);
+        set_shared<ascii_adjust<-1>>(0x3F);
+        set_shared<multiply_immediate<u16>>(0x69);
+        set_shared<multiply_immediate<s8>>(0x6B);
         set<alu_immediate_group<u8, u8>>(0x80);
         set<alu_immediate_group<u16, u16>>(0x81);
         set<alu_immediate_group<u8, u8>>(0x82);
@@ -127,11 +147,11 @@ private:
         set<extend_sign<u16>>(0x99);
         set<alu_accumulator_immediate<Alu::Test, u8>>(0xA8);
         set<alu_accumulator_immediate<Alu::Test, u16>>(0xA9);
-        set<aam>(0xD4);
-        set<aad>(0xD5);
-        set<salc>(0xD6);
-        set<unary_group<u8>>(0xF6);
-        set<unary_group<u16>>(0xF7);
+        set_shared<aam>(0xD4);
+        set_shared<aad>(0xD5);
+        set_shared<salc>(0xD6);
+        set_shared<unary_group<u8>>(0xF6);
+        set_shared<unary_group<u16>>(0xF7);
         set<step_operand<u8>>(0xFE);
     }
 
@@ -165,12 +185,12 @@ private:
         set<load_accumulator<u16>>(0xA1);
         set<store_accumulator<u8>>(0xA2);
         set<store_accumulator<u16>>(0xA3);
-        set<load_far_pointer<kEs>>(0xC4);
-        set<load_far_pointer<kDs>>(0xC5);
+        set_shared<load_far_pointer<kEs>>(0xC4);
+        set_shared<load_far_pointer<kDs>>(0xC5);
         set<move_immediate_to_operand<u8>>(0xC6);
         set<move_immediate_to_operand<u16>>(0xC7);
-        set<xlat>(0xD7);
-        fill<coprocessor_escape>(0xD8, 0xDF);
+        set_shared<xlat>(0xD7);
+        fill_shared<coprocessor_escape>(0xD8, 0xDF);
     }
 
     constexpr void add_stack() {
@@ -185,20 +205,20 @@ private:
         set<pop_segment<kSs>>(0x17);
         set<push_segment<kDs>>(0x1E);
         set<pop_segment<kDs>>(0x1F);
-        set<pusha>(0x60);
-        set<popa>(0x61);
+        set_shared<pusha>(0x60);
+        set_shared<popa>(0x61);
         set<push_immediate<u16>>(0x68);
         set<push_immediate<s8>>(0x6A);
-        set<pop_operand>(0x8F);
-        set<enter>(0xC8);
+        set_shared<pop_operand>(0x8F);
+        set_shared<enter>(0xC8);
         set<leave>(0xC9);
     }
 
     constexpr void add_flags() {
         set<pushf>(0x9C);
         set<popf>(0x9D);
-        set<sahf>(0x9E);
-        set<lahf>(0x9F);
+        set_shared<sahf>(0x9E);
+        set_shared<lahf>(0x9F);
         set<cmc>(0xF5);
         set<assign_flag<kFlagCarry, false>>(0xF8);
         set<assign_flag<kFlagCarry, true>>(0xF9);
@@ -211,16 +231,16 @@ private:
     constexpr void add_control() {
         for_each_constant<16>(
             [this]<unsigned kCondition>() { set<jump_conditional<kCondition>>(0x70 + kCondition); });
-        set<system_instruction>(0x0F);
-        set<bound>(0x62);
-        set<far_direct<Transfer::Call>>(0x9A);
+        set_shared<system_instruction>(0x0F);
+        set_shared<bound>(0x62);
+        set_shared<far_direct<Transfer::Call>>(0x9A);
         set<return_from_call<Distance::Near, Arguments::Released>>(0xC2);
         set<return_from_call<Distance::Near, Arguments::Kept>>(0xC3);
-        set<return_from_call<Distance::Far, Arguments::Released>>(0xCA);
-        set<return_from_call<Distance::Far, Arguments::Kept>>(0xCB);
-        set<breakpoint>(0xCC);
+        set_shared<return_from_call<Distance::Far, Arguments::Released>>(0xCA);
+        set_shared<return_from_call<Distance::Far, Arguments::Kept>>(0xCB);
+        set_shared<breakpoint>(0xCC);
         set<software_interrupt>(0xCD);
-        set<into>(0xCE);
+        set_shared<into>(0xCE);
         set<iret>(0xCF);
         set<loop_while_zero_is<false>>(0xE0);
         set<loop_while_zero_is<true>>(0xE1);
@@ -228,27 +248,28 @@ private:
         set<jcxz>(0xE3);
         set<call_relative>(0xE8);
         set<jump_relative<u16>>(0xE9);
-        set<far_direct<Transfer::Jump>>(0xEA);
+        set_shared<far_direct<Transfer::Jump>>(0xEA);
         set<jump_relative<s8>>(0xEB);
-        set<halt>(0xF4);
+        set_shared<halt>(0xF4);
         set<word_operand_group>(0xFF);
     }
 
     constexpr void add_ports() {
-        set<in_immediate<u8>>(0xE4);
-        set<in_immediate<u16>>(0xE5);
-        set<out_immediate<u8>>(0xE6);
-        set<out_immediate<u16>>(0xE7);
-        set<in_dx<u8>>(0xEC);
-        set<in_dx<u16>>(0xED);
-        set<out_dx<u8>>(0xEE);
-        set<out_dx<u16>>(0xEF);
+        set_shared<in_immediate<u8>>(0xE4);
+        set_shared<in_immediate<u16>>(0xE5);
+        set_shared<out_immediate<u8>>(0xE6);
+        set_shared<out_immediate<u16>>(0xE7);
+        set_shared<in_dx<u8>>(0xEC);
+        set_shared<in_dx<u16>>(0xED);
+        set_shared<out_dx<u8>>(0xEE);
+        set_shared<out_dx<u16>>(0xEF);
     }
 
+    // A string instruction spends its time in its loop.
     template <StringOp kOperation, Repeat kRepeat>
     constexpr void set_string_pair(unsigned opcode) {
-        set<string_instruction<kOperation, u8, kRepeat>>(opcode);
-        set<string_instruction<kOperation, u16, kRepeat>>(opcode + 1);
+        set_shared<string_instruction<kOperation, u8, kRepeat>>(opcode);
+        set_shared<string_instruction<kOperation, u16, kRepeat>>(opcode + 1);
     }
 
     template <Repeat kRepeat>
