@@ -56,17 +56,23 @@ private:
     u32 repeats_left_ = 0;
 };
 
+// The eight dots of a byte as eight bytes of 0 or 1, the leftmost dot lowest.
+constexpr std::array<u64, 256> kByteDots = [] {
+    std::array<u64, 256> table{};
+    for (u32 byte = 0; byte < table.size(); ++byte) {
+        table[byte] = u64{kNibbleDots[byte >> 4]} | u64{kNibbleDots[byte & 0x0F]} << 32;
+    }
+    return table;
+}();
+
 // Writes the colours of the eight dots at a plane offset.
 void expand_byte(unsigned page, u32 offset, u8* out) {
-    u32 left = 0;
-    u32 right = 0;
+    u64 colours = 0;
+#pragma GCC unroll 4
     for (unsigned plane = 0; plane < kPlaneCount; ++plane) {
-        const u8 dots = guest_memory[vram_plane_start(page, plane) + offset];
-        left |= kNibbleDots[dots >> 4] << plane;
-        right |= kNibbleDots[dots & 0x0F] << plane;
+        colours |= kByteDots[guest_memory[vram_plane_start(page, plane) + offset]] << plane;
     }
-    store_le<u32>(out, left);
-    store_le<u32>(out + 4, right);
+    store_le<u64>(out, colours);
 }
 
 bool is_written(unsigned page, u32 offset) {

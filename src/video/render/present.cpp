@@ -66,10 +66,32 @@ const u8* layer_line(const u8* layer, u32 line) {
     return layer != nullptr ? layer + line * kLayerWidth : kNoLayer.data();
 }
 
+// Upright, the pixels of a line lie side by side, and four of them are stored at once.
+template <Dots Rule>
+void write_row(u8* pixels, s32 width, const u8* graphics, const u8* text) {
+    constexpr s32 kPixelsAtOnce = 4;
+    s32 x = 0;
+    for (; x + kPixelsAtOnce <= width; x += kPixelsAtOnce) {
+        u64 four = 0;
+#pragma GCC unroll 4
+        for (s32 i = 0; i < kPixelsAtOnce; ++i) {
+            four |= u64{host_palette[entry_of<Rule>(graphics[x + i], text[x + i])]} << 16 * i;
+        }
+        store_le<u64>(pixels + x * sizeof(u16), four);
+    }
+    for (; x < width; ++x) {
+        store_le<u16>(pixels + x * sizeof(u16), host_palette[entry_of<Rule>(graphics[x], text[x])]);
+    }
+}
+
 // The lock is taken by value: as a copy it cannot change under the stores, which keeps it in registers.
 template <Dots Rule>
 void write_line(const ScreenLock dest, u32 y, const u8* graphics, const u8* text) {
     u8* const pixels = dest.pixels + static_cast<std::ptrdiff_t>(y) * dest.y_step;
+    if (dest.x_step == sizeof(u16)) {
+        write_row<Rule>(pixels, dest.width, graphics, text);
+        return;
+    }
     for (s32 x = 0; x < dest.width; ++x) {
         store_le<u16>(pixels + x * dest.x_step, host_palette[entry_of<Rule>(graphics[x], text[x])]);
     }
