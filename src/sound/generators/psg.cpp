@@ -124,12 +124,23 @@ u8 run_noise(PsgState& psg) {
 
 u8 run_tone(PsgTone& tone) {
     u8 low = 0;
+#pragma GCC unroll 8
     for (int i = 0; i < kSubSteps; ++i) {
         tone.phase += tone.step;
         low = low << 1 | tone.phase >> 31;
     }
     return low;
 }
+
+// By the sub-steps' bits of a frame, set where the wave is low: how many more are high than low. A table,
+// since few processors count bits in one instruction.
+constexpr std::array<s32, 256> kHighLessLow = [] {
+    std::array<s32, 256> table{};
+    for (u32 low = 0; low < table.size(); ++low) {
+        table[low] = kSubSteps - 2 * std::popcount(low);
+    }
+    return table;
+}();
 
 // `mixer` has the channel's bits where channel A's are.
 s32 run_channel(PsgTone& tone, u8 mixer, u8 noise) {
@@ -148,7 +159,7 @@ s32 run_channel(PsgTone& tone, u8 mixer, u8 noise) {
     if ((mixer & kMixerTone) != 0) {
         low &= run_tone(tone);
     }
-    return (kSubSteps - 2 * std::popcount(low)) * level;
+    return kHighLessLow[low] * level;
 }
 
 }  // namespace
