@@ -223,25 +223,39 @@ void mem_write8_mapped(u32 address, u8 value) {
     }
 }
 
-u16 mem_read16_mapped(u32 address) {
-    if (word_is_within_bank(address)) {
-        return banks.read16[bank_of(address)](address);
-    }
+namespace {
+
+// A word that straddles two banks goes as two bytes. Out of line, so that the handler of a whole word is
+// reached by a jump.
+[[gnu::noinline]] u16 mem_read16_straddling(u32 address) {
     const u8 low = address == kLastMainAddress ? guest_memory[address] : mem_read8_mapped(address);
     return make_word(low, mem_read8_mapped(address + 1));
 }
 
-void mem_write16_mapped(u32 address, u16 value) {
-    if (word_is_within_bank(address)) {
-        banks.write16[bank_of(address)](address, value);
-        return;
-    }
+[[gnu::noinline]] void mem_write16_straddling(u32 address, u16 value) {
     if (address == kLastMainAddress) {
         guest_memory[address] = low_byte(value);
     } else {
         mem_write8_mapped(address, low_byte(value));
     }
     mem_write8_mapped(address + 1, high_byte(value));
+}
+
+}  // namespace
+
+u16 mem_read16_mapped(u32 address) {
+    if (word_is_within_bank(address)) [[likely]] {
+        return banks.read16[bank_of(address)](address);
+    }
+    return mem_read16_straddling(address);
+}
+
+void mem_write16_mapped(u32 address, u16 value) {
+    if (word_is_within_bank(address)) [[likely]] {
+        banks.write16[bank_of(address)](address, value);
+        return;
+    }
+    mem_write16_straddling(address, value);
 }
 
 void mem_read_linear_block(u32 address, std::span<u8> buffer) {
