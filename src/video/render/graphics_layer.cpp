@@ -70,7 +70,8 @@ void expand_byte(unsigned page, u32 offset, u8* out) {
     u64 colours = 0;
 #pragma GCC unroll 4
     for (unsigned plane = 0; plane < kPlaneCount; ++plane) {
-        colours |= kByteDots[guest_memory[vram_plane_start(page, plane) + offset]] << plane;
+        const u8* const dots = &guest_memory[vram_plane_start(page, plane)];
+        colours |= kByteDots[dots[offset]] << plane;
     }
     store_le<u64>(out, colours);
 }
