@@ -66,9 +66,61 @@ const u8* layer_line(const u8* layer, u32 line) {
     return layer != nullptr ? layer + line * kLayerWidth : kNoLayer.data();
 }
 
+// Where a line shows no text, its dots are those of the graphics alone, colours 0-15, and two are converted
+// at once. The table holds the pixels of every pair of colours, indexed by the two layer bytes as a word; the
+// converters make it from the host palette when they start.
+constexpr u16 kColourPair = 0x0F0F;
+std::array<u32, kColourPair + 1> graphics_pairs;
+
+void make_graphics_pairs() {
+    for (u32 left = 0; left < 16; ++left) {
+        for (u32 right = 0; right < 16; ++right) {
+            graphics_pairs[make_word(left, right)] =
+                host_palette[kPaletteGraphics + left] | host_palette[kPaletteGraphics + right] << 16;
+        }
+    }
+}
+
+// Rules that convert two dots at once take their pixels from the palette as it stands when they start.
+template <Dots Rule>
+void prepare_rule() {
+    if constexpr (Rule == Dots::TwoLayers) {
+        make_graphics_pairs();
+    }
+}
+
+bool is_blank(const u8* line, s32 width) {
+    s32 x = 0;
+    for (; x + 8 <= width; x += 8) {
+        if (load_le<u64>(line + x) != 0) {
+            return false;
+        }
+    }
+    return std::all_of(line + x, line + width, [](u8 dot) { return dot == 0; });
+}
+
+void write_graphics_row(u8* pixels, s32 width, const u8* graphics) {
+    s32 x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const u64 left = graphics_pairs[load_le<u16>(graphics + x) & kColourPair];
+        const u64 right = graphics_pairs[load_le<u16>(graphics + x + 2) & kColourPair];
+        store_le<u64>(pixels + x * sizeof(u16), left | right << 32);
+    }
+    for (; x < width; ++x) {
+        store_le<u16>(pixels + x * sizeof(u16),
+                      host_palette[entry_of<Dots::OneLayer>(graphics[x] & 0x0F, 0)]);
+    }
+}
+
 // Upright, the pixels of a line lie side by side, and four of them are stored at once.
 template <Dots Rule>
 void write_row(u8* pixels, s32 width, const u8* graphics, const u8* text) {
+    if constexpr (Rule == Dots::TwoLayers) {
+        if (is_blank(text, width)) {
+            write_graphics_row(pixels, width, graphics);
+            return;
+        }
+    }
     constexpr s32 kPixelsAtOnce = 4;
     s32 x = 0;
     for (; x + kPixelsAtOnce <= width; x += kPixelsAtOnce) {
@@ -104,6 +156,7 @@ using Converter = void (*)(PresentContext& context, u32 end);
 // Each layer line becomes `Scans` lines of the screen.
 template <Dots Rule, u32 Scans>
 void convert_lines(PresentContext& context, u32 end) {
+    prepare_rule<Rule>();
     for (u32& line = context.line; line < end; ++line) {
         if (context.dirty[line] == 0) {
             continue;
@@ -121,6 +174,7 @@ void convert_lines(PresentContext& context, u32 end) {
 template <Dots Even, Dots Odd>
 void convert_pairs(PresentContext& context, u32 end) {
     constexpr bool kShowsLineAbove = Odd == Dots::Dimmed || Odd == Dots::TextOverDimmed;
+    prepare_rule<Even>();
     for (u32& line = context.line; line < end; line += 2) {
         const u8* const graphics = layer_line(context.layer_a, line);
         const bool even_dirty = context.dirty[line] != 0;
