@@ -56,11 +56,14 @@ private:
     u32 repeats_left_ = 0;
 };
 
-// The eight dots of a byte as eight bytes of 0 or 1, the leftmost dot lowest.
-constexpr std::array<u64, 256> kByteDots = [] {
-    std::array<u64, 256> table{};
-    for (u32 byte = 0; byte < table.size(); ++byte) {
-        table[byte] = u64{kNibbleDots[byte >> 4]} | u64{kNibbleDots[byte & 0x0F]} << 32;
+// By plane and byte: the eight dots of the byte as eight bytes that hold the plane's bit of their colour, the
+// leftmost dot lowest.
+constexpr auto kPlaneDots = [] {
+    std::array<std::array<u64, 256>, kPlaneCount> table{};
+    for (unsigned plane = 0; plane < kPlaneCount; ++plane) {
+        for (u32 byte = 0; byte < 256; ++byte) {
+            table[plane][byte] = (u64{kNibbleDots[byte >> 4]} | u64{kNibbleDots[byte & 0x0F]} << 32) << plane;
+        }
     }
     return table;
 }();
@@ -71,7 +74,7 @@ void expand_byte(unsigned page, u32 offset, u8* out) {
 #pragma GCC unroll 4
     for (unsigned plane = 0; plane < kPlaneCount; ++plane) {
         const u8* const dots = &guest_memory[vram_plane_start(page, plane)];
-        colours |= kByteDots[dots[offset]] << plane;
+        colours |= kPlaneDots[plane][dots[offset]];
     }
     store_le<u64>(out, colours);
 }
