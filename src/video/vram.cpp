@@ -32,10 +32,13 @@ void plain_write(u32 address, T value) {
 template <unsigned Page, typename T, typename Visitor>
 void for_grcg_planes(u32 address, Visitor visit) {
     const u8 disabled = grcg.mode;
+    // The planes lie at fixed distances from the first.
+    u8* const first = vram_at(Page, 0, address & kPlaneOffsetMask);
 #pragma GCC unroll 4
     for (unsigned plane = 0; plane < kPlaneCount; ++plane) {
         if ((disabled >> plane & 1) == 0) {
-            visit(vram_at(Page, plane, address & kPlaneOffsetMask), static_cast<T>(grcg.tiles[plane]));
+            visit(first + (vram_plane_start(Page, plane) - vram_plane_start(Page, 0)),
+                  static_cast<T>(grcg.tiles[plane]));
         }
     }
 }
