@@ -66,9 +66,9 @@ const u8* layer_line(const u8* layer, u32 line) {
     return layer != nullptr ? layer + line * kLayerWidth : kNoLayer.data();
 }
 
-// Where a line shows no text, its dots are those of the graphics alone, colours 0-15, and two are converted
-// at once. The table holds the pixels of every pair of colours, indexed by the two layer bytes as a word; the
-// converters make it from the host palette when they start.
+// Where no text is shown over them, the dots are those of the graphics alone, colours 0-15, and two are
+// converted at once. The table holds the pixels of every pair of colours, indexed by the two layer bytes as a
+// word; the converters make it from the host palette when they start.
 constexpr u16 kColourPair = 0x0F0F;
 std::array<u32, kColourPair + 1> graphics_pairs;
 
@@ -89,47 +89,39 @@ void prepare_rule() {
     }
 }
 
-bool is_blank(const u8* line, s32 width) {
-    s32 x = 0;
-    for (; x + 8 <= width; x += 8) {
-        if (load_le<u64>(line + x) != 0) {
-            return false;
-        }
-    }
-    return std::all_of(line + x, line + width, [](u8 dot) { return dot == 0; });
-}
+constexpr s32 kDotsAtOnce = 8;  // in an upright line, whose pixels lie side by side
 
-void write_graphics_row(u8* pixels, s32 width, const u8* graphics) {
-    s32 x = 0;
-    for (; x + 4 <= width; x += 4) {
+void write_graphics_dots(u8* pixels, const u8* graphics) {
+    for (s32 x = 0; x < kDotsAtOnce; x += 4) {
         const u64 left = graphics_pairs[load_le<u16>(graphics + x) & kColourPair];
         const u64 right = graphics_pairs[load_le<u16>(graphics + x + 2) & kColourPair];
         store_le<u64>(pixels + x * sizeof(u16), left | right << 32);
     }
-    for (; x < width; ++x) {
-        store_le<u16>(pixels + x * sizeof(u16),
-                      host_palette[entry_of<Dots::OneLayer>(graphics[x] & 0x0F, 0)]);
-    }
 }
 
-// Upright, the pixels of a line lie side by side, and four of them are stored at once.
+// Four pixels to a store.
 template <Dots Rule>
-void write_row(u8* pixels, s32 width, const u8* graphics, const u8* text) {
-    if constexpr (Rule == Dots::TwoLayers) {
-        if (is_blank(text, width)) {
-            write_graphics_row(pixels, width, graphics);
-            return;
-        }
-    }
-    constexpr s32 kPixelsAtOnce = 4;
-    s32 x = 0;
-    for (; x + kPixelsAtOnce <= width; x += kPixelsAtOnce) {
+void write_dots(u8* pixels, const u8* graphics, const u8* text) {
+    for (s32 x = 0; x < kDotsAtOnce; x += 4) {
         u64 four = 0;
 #pragma GCC unroll 4
-        for (s32 i = 0; i < kPixelsAtOnce; ++i) {
+        for (s32 i = 0; i < 4; ++i) {
             four |= u64{host_palette[entry_of<Rule>(graphics[x + i], text[x + i])]} << 16 * i;
         }
         store_le<u64>(pixels + x * sizeof(u16), four);
+    }
+}
+
+template <Dots Rule>
+void write_row(u8* pixels, s32 width, const u8* graphics, const u8* text) {
+    s32 x = 0;
+    for (; x + kDotsAtOnce <= width; x += kDotsAtOnce) {
+        u8* const at = pixels + x * sizeof(u16);
+        if (Rule == Dots::TwoLayers && load_le<u64>(text + x) == 0) {
+            write_graphics_dots(at, graphics + x);
+        } else {
+            write_dots<Rule>(at, graphics + x, text + x);
+        }
     }
     for (; x < width; ++x) {
         store_le<u16>(pixels + x * sizeof(u16), host_palette[entry_of<Rule>(graphics[x], text[x])]);
