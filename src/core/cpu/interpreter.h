@@ -75,7 +75,7 @@ struct DirectCode {
 struct DeferredFlags {
     u32 result;   // with the carry out just above the operand's width
     u32 carries;  // bit n is the carry into bit n: AF is bit 4, OF the difference of the top two
-    u8 width;     // the operand's size in bytes, or 0 when FLAGS is up to date
+    u8 bits;      // the operand's size in bits, or 0 when FLAGS is up to date
 };
 
 // What the interpreter keeps of its own beside CpuState. It is worked out afresh in every slice and is never
@@ -99,7 +99,7 @@ extern InterpreterState interpreter_state;
 void settle_deferred_flags();
 
 inline void settle_flags() {
-    if (interpreter_state.deferred_flags.width != 0) {
+    if (interpreter_state.deferred_flags.bits != 0) {
         settle_deferred_flags();
     }
 }
