@@ -10,9 +10,15 @@
 
 namespace mge::interpreter {
 
+// The copies made by decode_and_run, for code beyond conventional memory and for the instructions that are
+// seldom run, share one decoding of the operand in place of one each.
+[[gnu::noinline]] inline Operands decode_shared(CodeStream& code) {
+    return decode(code, fetch_modrm(code));
+}
+
 template <OperandInstruction kInstruction>
 [[gnu::noinline]] void decode_and_run(CodeStream& code) {
-    kInstruction(code, decode(code, fetch_modrm(code)));
+    kInstruction(code, decode_shared(code));
 }
 
 // Runs the next instruction as well when `chain` allows it, the slice goes on and the code is still in
