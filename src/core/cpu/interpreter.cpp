@@ -82,7 +82,7 @@ void code_segment_changed() {
 void settle_deferred_flags() {
     DeferredFlags& deferred = interpreter_state.deferred_flags;
     const u32 flags = deferred.bits == 8 ? arithmetic_flags<u8>(deferred.result, deferred.carries)
-                                          : arithmetic_flags<u16>(deferred.result, deferred.carries);
+                                         : arithmetic_flags<u16>(deferred.result, deferred.carries);
     cpu.flags = static_cast<u16>((cpu.flags & ~kArithmeticFlags) | flags);
     deferred.bits = 0;
 }
