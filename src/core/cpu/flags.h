@@ -29,9 +29,12 @@ constexpr u32 flag_if(bool condition, u16 flags) {
 }
 
 // Whether any of the flags in `mask` is set. CF, ZF and SF, which most conditions test, are read straight
-// from a deferred result, which stays deferred.
+// from a deferred result, which stays deferred. CF is read there even when FLAGS is up to date.
 inline bool flag(u16 mask) {
     const DeferredFlags& deferred = interpreter_state.deferred_flags;
+    if (mask == kFlagCarry) {
+        return (deferred.result >> deferred.bits & 1) != 0;
+    }
     if ((mask & kArithmeticFlags) == 0 || deferred.bits == 0) {
         return (cpu.flags & mask) != 0;
     }
@@ -59,12 +62,16 @@ inline void set_flags(u16 mask, u32 values) {
         settle_flags();
     }
     cpu.flags = static_cast<u16>((cpu.flags & ~mask) | values);
+    if ((mask & kFlagCarry) != 0) {
+        copy_carry_to_deferred();
+    }
 }
 
 // For the instructions that load the whole of FLAGS.
 inline void replace_flags(u16 flags) {
     interpreter_state.deferred_flags.bits = 0;
     cpu.flags = flags;
+    copy_carry_to_deferred();
 }
 
 // SF, ZF, PF and CF of a byte with its carry in bit 8.
