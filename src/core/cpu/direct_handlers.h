@@ -10,17 +10,15 @@
 
 namespace mge::interpreter {
 
-template <OperandInstruction kInstruction>
-[[gnu::noinline]] void decode_and_run(CodeStream& code) {
-    kInstruction(code, decode(code, fetch_modrm(code)));
+// The copies made by decode_and_run, for code beyond conventional memory and for the instructions that are
+// seldom run, share one decoding of the operand in place of one each.
+[[gnu::noinline]] inline Operands decode_shared(CodeStream& code) {
+    return decode(code, fetch_modrm(code));
 }
 
-// The copy that reaches the memory map, for an operand beyond conventional memory. It fetches the same bytes.
 template <OperandInstruction kInstruction>
-[[gnu::noinline]] u16 run_mapped(std::size_t ip) {
-    CodeStream code(static_cast<u16>(ip));
-    decode_and_run<kInstruction>(code);
-    return code.ip();
+[[gnu::noinline]] void decode_and_run(CodeStream& code) {
+    kInstruction(code, decode_shared(code));
 }
 
 // Runs the next instruction as well when `chain` allows it, the slice goes on and the code is still in
@@ -33,8 +31,38 @@ inline u16 run_next(u16 ip, unsigned chain) {
     return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment, chain);
 }
 
+// The copy that reaches the memory map, for an operand beyond conventional memory. It fetches the same bytes.
+// It goes on to the next instruction itself, so that the fast copy reaches it by a jump and keeps nothing
+// of its own across a call.
+template <OperandInstruction kInstruction>
+[[gnu::noinline]] u16 run_mapped(std::size_t ip, unsigned chain) {
+    CodeStream code(static_cast<u16>(ip));
+    decode_and_run<kInstruction>(code);
+    return run_next(code.ip(), chain);
+}
+
 template <Instruction kInstruction>
 [[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment, unsigned chain) {
+    CodeStream code(ip, segment);
+    kInstruction(code);
+    return run_next(code.ip(), chain);
+}
+
+// Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own.
+[[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment, unsigned chain) {
+    CodeStream code(ip, segment);
+    opcode_table_main.mapped[segment[ip]](code);
+    return run_next(code.ip(), chain);
+}
+
+// An instruction whose one access to memory is the word at SP + kOffset. With that word in conventional
+// memory, its copy here has no way to the memory map left, and so keeps nothing of its own across a call;
+// otherwise its entry in the memory map's table runs it.
+template <Instruction kInstruction, int kOffset>
+[[gnu::flatten]] u16 run_on_stack(std::size_t ip, const u8* segment, unsigned chain) {
+    if (cpu.ss_base + static_cast<u16>(cpu.sp() + kOffset) >= kDirectWriteEnd - 1) [[unlikely]] {
+        return run_by_mapped_entry(ip, segment, chain);
+    }
     CodeStream code(ip, segment);
     kInstruction(code);
     return run_next(code.ip(), chain);
@@ -70,7 +98,7 @@ template <OperandInstruction kInstruction, bool kIsRegister>
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
-        return run_next(run_mapped<kInstruction>(ip), chain);
+        return run_mapped<kInstruction>(ip, chain);
     }
     kInstruction(code, operands);
     return run_next(code.ip(), chain);

@@ -29,13 +29,16 @@ constexpr u32 flag_if(bool condition, u16 flags) {
 }
 
 // Whether any of the flags in `mask` is set. CF, ZF and SF, which most conditions test, are read straight
-// from a deferred result, which stays deferred.
+// from a deferred result, which stays deferred. CF is read there even when FLAGS is up to date.
 inline bool flag(u16 mask) {
     const DeferredFlags& deferred = interpreter_state.deferred_flags;
-    if ((mask & kArithmeticFlags) == 0 || deferred.width == 0) {
+    if (mask == kFlagCarry) {
+        return (deferred.result >> deferred.bits & 1) != 0;
+    }
+    if ((mask & kArithmeticFlags) == 0 || deferred.bits == 0) {
         return (cpu.flags & mask) != 0;
     }
-    const unsigned bits = deferred.width * 8U;
+    const unsigned bits = deferred.bits;
     const bool carry = (deferred.result >> bits & 1) != 0;
     const bool zero = (deferred.result & ((1U << bits) - 1)) == 0;
     switch (mask) {
@@ -59,12 +62,16 @@ inline void set_flags(u16 mask, u32 values) {
         settle_flags();
     }
     cpu.flags = static_cast<u16>((cpu.flags & ~mask) | values);
+    if ((mask & kFlagCarry) != 0) {
+        copy_carry_to_deferred();
+    }
 }
 
 // For the instructions that load the whole of FLAGS.
 inline void replace_flags(u16 flags) {
-    interpreter_state.deferred_flags.width = 0;
+    interpreter_state.deferred_flags.bits = 0;
     cpu.flags = flags;
+    copy_carry_to_deferred();
 }
 
 // SF, ZF, PF and CF of a byte with its carry in bit 8.
@@ -116,7 +123,7 @@ u32 arithmetic_flags(u32 result, u32 carries) {
 // Sets the six arithmetic flags as arithmetic_flags would, when they are first read.
 template <typename T>
 void defer_arithmetic_flags(u32 result, u32 carries) {
-    interpreter_state.deferred_flags = {result, carries, sizeof(T)};
+    interpreter_state.deferred_flags = {result, carries, kBits<T>};
 }
 
 // The same for the sum or the difference of a and b.

@@ -81,10 +81,11 @@ void code_segment_changed() {
 
 void settle_deferred_flags() {
     DeferredFlags& deferred = interpreter_state.deferred_flags;
-    const u32 flags = deferred.width == 1 ? arithmetic_flags<u8>(deferred.result, deferred.carries)
-                                          : arithmetic_flags<u16>(deferred.result, deferred.carries);
+    const u32 flags = deferred.bits == 8 ? arithmetic_flags<u8>(deferred.result, deferred.carries)
+                                         : arithmetic_flags<u16>(deferred.result, deferred.carries);
     cpu.flags = static_cast<u16>((cpu.flags & ~kArithmeticFlags) | flags);
-    deferred.width = 0;
+    deferred.result = flags & kFlagCarry;
+    deferred.bits = 0;
 }
 
 // The vector table is at address 0 even in protected mode.
@@ -133,6 +134,7 @@ void cpu_run() {
     using namespace interpreter;
     code_segment_changed();
     interpreter_state.shadows_past_slice_end = 0;
+    copy_carry_to_deferred();
     if (is_tracing()) {
         run_single_step();
     } else {

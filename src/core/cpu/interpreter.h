@@ -73,9 +73,9 @@ struct DirectCode {
 // The arithmetic flags that an instruction set all at once, kept as its result and the carries between its
 // bits until an instruction reads them: most are replaced before anything looks at them.
 struct DeferredFlags {
-    u32 result;   // with the carry out just above the operand's width
+    u32 result;   // with the carry out just above the operand's width; while FLAGS is up to date, CF alone
     u32 carries;  // bit n is the carry into bit n: AF is bit 4, OF the difference of the top two
-    u8 width;     // the operand's size in bytes, or 0 when FLAGS is up to date
+    u8 bits;      // the operand's size in bits, or 0 when FLAGS is up to date
 };
 
 // What the interpreter keeps of its own beside CpuState. It is worked out afresh in every slice and is never
@@ -99,8 +99,17 @@ extern InterpreterState interpreter_state;
 void settle_deferred_flags();
 
 inline void settle_flags() {
-    if (interpreter_state.deferred_flags.width != 0) {
+    if (interpreter_state.deferred_flags.bits != 0) {
         settle_deferred_flags();
+    }
+}
+
+// Whatever changes CF in FLAGS while it is up to date copies it to the deferred result, where CF is always
+// read: bit 0 there, as the width is then 0.
+inline void copy_carry_to_deferred() {
+    DeferredFlags& deferred = interpreter_state.deferred_flags;
+    if (deferred.bits == 0) {
+        deferred.result = cpu.flags & kFlagCarry;
     }
 }
 
@@ -148,6 +157,7 @@ public:
         settle_flags();
         cpu.ip = ip();
         function();
+        copy_carry_to_deferred();
         jump(cpu.ip);
     }
 

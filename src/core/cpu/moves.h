@@ -214,6 +214,7 @@ inline void sahf(CodeStream&) {
     charge(2);
     settle_flags();
     cpu.flags = make_word(cpu.ah(), high_byte(cpu.flags));
+    copy_carry_to_deferred();
 }
 
 inline void lahf(CodeStream&) {
@@ -226,6 +227,7 @@ inline void cmc(CodeStream&) {
     charge(2);
     settle_flags();
     cpu.flags ^= kFlagCarry;
+    copy_carry_to_deferred();
 }
 
 template <u16 kFlag, bool kValue>

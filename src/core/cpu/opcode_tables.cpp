@@ -79,6 +79,13 @@ private:
         table_.mapped[opcode] = decode_and_run<kInstruction>;
     }
 
+    // For the instructions whose only access to memory is the stack word at SP + kOffset.
+    template <Instruction kInstruction, int kOffset>
+    constexpr void set_on_stack(unsigned opcode) {
+        table_.direct[opcode] = run_on_stack<kInstruction, kOffset>;
+        table_.mapped[opcode] = kInstruction;
+    }
+
     // For the instructions where a copy of their own for conventional memory would gain nothing.
     template <Instruction kInstruction>
     constexpr void set_shared(unsigned opcode) {
@@ -195,8 +202,8 @@ private:
 
     constexpr void add_stack() {
         for_each_constant<8>([this]<unsigned kRegister>() {
-            set<push_register<kRegister>>(0x50 + kRegister);
-            set<pop_register<kRegister>>(0x58 + kRegister);
+            set_on_stack<push_register<kRegister>, -2>(0x50 + kRegister);
+            set_on_stack<pop_register<kRegister>, 0>(0x58 + kRegister);
         });
         set<push_segment<kEs>>(0x06);
         set<pop_segment<kEs>>(0x07);
@@ -207,8 +214,8 @@ private:
         set<pop_segment<kDs>>(0x1F);
         set_shared<pusha>(0x60);
         set_shared<popa>(0x61);
-        set<push_immediate<u16>>(0x68);
-        set<push_immediate<s8>>(0x6A);
+        set_on_stack<push_immediate<u16>, -2>(0x68);
+        set_on_stack<push_immediate<s8>, -2>(0x6A);
         set_shared<pop_operand>(0x8F);
         set_shared<enter>(0xC8);
         set<leave>(0xC9);
@@ -234,8 +241,8 @@ private:
         set_shared<system_instruction>(0x0F);
         set_shared<bound>(0x62);
         set_shared<far_direct<Transfer::Call>>(0x9A);
-        set<return_from_call<Distance::Near, Arguments::Released>>(0xC2);
-        set<return_from_call<Distance::Near, Arguments::Kept>>(0xC3);
+        set_on_stack<return_from_call<Distance::Near, Arguments::Released>, 0>(0xC2);
+        set_on_stack<return_from_call<Distance::Near, Arguments::Kept>, 0>(0xC3);
         set_shared<return_from_call<Distance::Far, Arguments::Released>>(0xCA);
         set_shared<return_from_call<Distance::Far, Arguments::Kept>>(0xCB);
         set_shared<breakpoint>(0xCC);
@@ -246,7 +253,7 @@ private:
         set<loop_while_zero_is<true>>(0xE1);
         set<loop>(0xE2);
         set<jcxz>(0xE3);
-        set<call_relative>(0xE8);
+        set_on_stack<call_relative, -2>(0xE8);
         set<jump_relative<u16>>(0xE9);
         set_shared<far_direct<Transfer::Jump>>(0xEA);
         set<jump_relative<s8>>(0xEB);
