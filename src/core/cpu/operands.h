@@ -148,7 +148,7 @@ private:
 template <unsigned kCount>
 void with_constant(unsigned value, auto&& action) {
     [&]<unsigned... kValues>(std::integer_sequence<unsigned, kValues...>) {
-        ((value == kValues && (action.template operator()<kValues>(), true)) || ...);
+        static_cast<void>(((value == kValues && (action.template operator()<kValues>(), true)) || ...));
     }
     (std::make_integer_sequence<unsigned, kCount>{});
 }
