@@ -22,37 +22,39 @@ template <OperandInstruction kInstruction>
 }
 
 // Runs the next instruction as well when `chain` allows it, the slice goes on and the code is still in
-// conventional memory.
-inline u16 run_next(u16 ip, unsigned chain) {
-    const DirectCode& direct_code = interpreter_state.direct_code;
-    if (--chain == 0 || cpu.remaining_clocks <= 0 || ip >= direct_code.end_ip) {
+// conventional memory, in the same code segment: a change of CS forgets the direct code, which ends the
+// chain. The segment's address goes along in a host register, so that the next instruction need not wait for
+// it to come back from memory.
+// An IP past FFFFh fails the test, so that it wraps on its way back to the loop.
+inline u16 run_next(std::size_t ip, const u8* segment, unsigned chain) {
+    if (--chain == 0 || cpu.remaining_clocks <= 0 || ip >= interpreter_state.direct_code.end_ip) {
         return ip;
     }
-    return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment, chain);
+    return opcode_table_main.direct[segment[ip]](ip, segment, chain);
 }
 
 // The copy that reaches the memory map, for an operand beyond conventional memory. It fetches the same bytes.
 // It goes on to the next instruction itself, so that the fast copy reaches it by a jump and keeps nothing
 // of its own across a call.
 template <OperandInstruction kInstruction>
-[[gnu::noinline]] u16 run_mapped(std::size_t ip, unsigned chain) {
+[[gnu::noinline]] u16 run_mapped(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(static_cast<u16>(ip));
     decode_and_run<kInstruction>(code);
-    return run_next(code.ip(), chain);
+    return run_next(code.unwrapped_ip(), segment, chain);
 }
 
 template <Instruction kInstruction>
 [[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
     kInstruction(code);
-    return run_next(code.ip(), chain);
+    return run_next(code.unwrapped_ip(), segment, chain);
 }
 
 // Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own.
 [[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
     opcode_table_main.mapped[segment[ip]](code);
-    return run_next(code.ip(), chain);
+    return run_next(code.unwrapped_ip(), segment, chain);
 }
 
 // An instruction whose one access to memory is the word at SP + kOffset. With that word in conventional
@@ -65,7 +67,7 @@ template <Instruction kInstruction, int kOffset>
     }
     CodeStream code(ip, segment);
     kInstruction(code);
-    return run_next(code.ip(), chain);
+    return run_next(code.unwrapped_ip(), segment, chain);
 }
 
 // The one copy of an instruction that is seldom run, or that spends its time elsewhere: in the memory map's
@@ -79,14 +81,14 @@ template <Instruction kInstruction>
 [[gnu::noinline]] u16 run_direct_shared(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
     run_shared<kInstruction>(code);
-    return run_next(code.ip(), chain);
+    return run_next(code.unwrapped_ip(), segment, chain);
 }
 
 template <OperandInstruction kInstruction>
 [[gnu::noinline]] u16 run_operand_shared(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
     decode_and_run<kInstruction>(code);
-    return run_next(code.ip(), chain);
+    return run_next(code.unwrapped_ip(), segment, chain);
 }
 
 // The register form or the memory form of an instruction.
@@ -98,10 +100,10 @@ template <OperandInstruction kInstruction, bool kIsRegister>
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
-        return run_mapped<kInstruction>(ip, chain);
+        return run_mapped<kInstruction>(ip, segment, chain);
     }
     kInstruction(code, operands);
-    return run_next(code.ip(), chain);
+    return run_next(code.unwrapped_ip(), segment, chain);
 }
 
 template <OperandInstruction kInstruction>

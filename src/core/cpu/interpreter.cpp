@@ -40,10 +40,24 @@ bool is_tracing() {
     return code.ip();
 }
 
+// Finds the part of the code segment where instructions lie wholly in conventional memory.
+void find_direct_code() {
+    DirectCode& direct_code = interpreter_state.direct_code;
+    if (cpu.cs_base < kDirectWriteEnd - kLongestInstruction) {
+        const u32 size = std::min(kDirectWriteEnd - cpu.cs_base, kSegmentSize);
+        direct_code = {&guest_memory[cpu.cs_base], size - kLongestInstruction};
+    } else {
+        direct_code = {};
+    }
+}
+
 // Executes the instruction at `ip`, and as many as `chain` - 1 more while the slice lasts, and returns the
 // address of the next.
 inline u16 execute(std::size_t ip, unsigned chain) {
     const DirectCode& direct_code = interpreter_state.direct_code;
+    if (ip >= direct_code.end_ip) [[unlikely]] {
+        find_direct_code();
+    }
     if (ip < direct_code.end_ip) [[likely]] {
         return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment, chain);
     }
@@ -69,14 +83,9 @@ void run_plain() {
 
 }  // namespace
 
+// Found again by the next instruction that the loop runs.
 void code_segment_changed() {
-    DirectCode& direct_code = interpreter_state.direct_code;
-    if (cpu.cs_base < kDirectWriteEnd - kLongestInstruction) {
-        const u32 size = std::min(kDirectWriteEnd - cpu.cs_base, kSegmentSize);
-        direct_code = {&guest_memory[cpu.cs_base], size - kLongestInstruction};
-    } else {
-        direct_code = {};
-    }
+    interpreter_state.direct_code = {};
 }
 
 void settle_deferred_flags() {

@@ -85,7 +85,8 @@ struct InterpreterState {
     // Only during an instruction with prefixes: the table for the opcode behind them. Otherwise the main
     // table.
     const OpcodeTable* current_table;
-    // From the start of a slice, and again whenever cs_base changes.
+    // Empty at the start of a slice and whenever cs_base changes, and found again by the loop before the next
+    // instruction.
     DirectCode direct_code;
     // Counted from the start of a slice.
     int shadows_past_slice_end;
@@ -135,6 +136,8 @@ public:
     }
 
     [[nodiscard]] u16 ip() const { return static_cast<u16>(ip_); }
+    // IP as it was counted: past FFFFh only behind an instruction that wraps, which no fast path runs.
+    [[nodiscard]] std::size_t unwrapped_ip() const { return ip_; }
     [[nodiscard]] u16 opcode_ip() const { return static_cast<u16>(opcode_ip_); }
     // Where the instruction begins: at its first prefix. All of them stand right before the opcode.
     [[nodiscard]] u16 instruction_ip() const { return static_cast<u16>(opcode_ip_ - cpu.prefix_count); }
