@@ -10,8 +10,8 @@
 
 namespace mge::interpreter {
 
-// The copies made by decode_and_run, for code beyond conventional memory and for the instructions that are
-// seldom run, share one decoding of the operand in place of one each.
+// The copies made by decode_and_run, the entries of the memory map's table, share one decoding of the operand
+// in place of one each.
 [[gnu::noinline]] inline Operands decode_shared(CodeStream& code) {
     return decode(code, fetch_modrm(code));
 }
@@ -33,16 +33,6 @@ inline u16 run_next(std::size_t ip, const u8* segment, unsigned chain) {
     return opcode_table_main.direct[segment[ip]](ip, segment, chain);
 }
 
-// The copy that reaches the memory map, for an operand beyond conventional memory. It fetches the same bytes.
-// It goes on to the next instruction itself, so that the fast copy reaches it by a jump and keeps nothing
-// of its own across a call.
-template <OperandInstruction kInstruction>
-[[gnu::noinline]] u16 run_mapped(std::size_t ip, const u8* segment, unsigned chain) {
-    CodeStream code(static_cast<u16>(ip));
-    decode_and_run<kInstruction>(code);
-    return run_next(code.unwrapped_ip(), segment, chain);
-}
-
 template <Instruction kInstruction>
 [[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
@@ -50,10 +40,12 @@ template <Instruction kInstruction>
     return run_next(code.unwrapped_ip(), segment, chain);
 }
 
-// Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own.
+// Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own: for an
+// operand beyond conventional memory, and for the instructions that have no copy here. It goes on to the next
+// instruction itself, so that a fast copy reaches it by a jump and keeps nothing of its own across a call.
 [[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment, unsigned chain) {
     CodeStream code(ip, segment);
-    opcode_table_main.mapped[segment[ip]](code);
+    interpreter_state.current_table->mapped[segment[ip]](code);
     return run_next(code.unwrapped_ip(), segment, chain);
 }
 
@@ -70,27 +62,6 @@ template <Instruction kInstruction, int kOffset>
     return run_next(code.unwrapped_ip(), segment, chain);
 }
 
-// The one copy of an instruction that is seldom run, or that spends its time elsewhere: in the memory map's
-// table, and called with a stream that fetches from host memory in the other.
-template <Instruction kInstruction>
-[[gnu::noinline]] void run_shared(CodeStream& code) {
-    kInstruction(code);
-}
-
-template <Instruction kInstruction>
-[[gnu::noinline]] u16 run_direct_shared(std::size_t ip, const u8* segment, unsigned chain) {
-    CodeStream code(ip, segment);
-    run_shared<kInstruction>(code);
-    return run_next(code.unwrapped_ip(), segment, chain);
-}
-
-template <OperandInstruction kInstruction>
-[[gnu::noinline]] u16 run_operand_shared(std::size_t ip, const u8* segment, unsigned chain) {
-    CodeStream code(ip, segment);
-    decode_and_run<kInstruction>(code);
-    return run_next(code.unwrapped_ip(), segment, chain);
-}
-
 // The register form or the memory form of an instruction.
 template <OperandInstruction kInstruction, bool kIsRegister>
 [[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment, unsigned chain) {
@@ -100,7 +71,7 @@ template <OperandInstruction kInstruction, bool kIsRegister>
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
-        return run_mapped<kInstruction>(ip, segment, chain);
+        return run_by_mapped_entry(ip, segment, chain);
     }
     kInstruction(code, operands);
     return run_next(code.unwrapped_ip(), segment, chain);
@@ -111,6 +82,14 @@ template <OperandInstruction kInstruction>
     const ModRm modrm{segment[ip + 1]};
     return modrm.is_register ? run_form<kInstruction, true>(ip, segment, chain)
                              : run_form<kInstruction, false>(ip, segment, chain);
+}
+
+// An instruction whose memory form is seldom run has a copy here of its register form alone.
+template <OperandInstruction kInstruction>
+[[gnu::flatten]] u16 run_register_form(std::size_t ip, const u8* segment, unsigned chain) {
+    const ModRm modrm{segment[ip + 1]};
+    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, chain)
+                             : run_by_mapped_entry(ip, segment, chain);
 }
 
 }  // namespace mge::interpreter

@@ -86,16 +86,25 @@ private:
         table_.mapped[opcode] = kInstruction;
     }
 
-    // For the instructions where a copy of their own for conventional memory would gain nothing.
+    // For the instructions where a copy of their own for conventional memory would gain nothing: they are
+    // seldom run, or spend their time elsewhere. Their one copy is called with a stream that fetches from
+    // host memory there.
     template <Instruction kInstruction>
     constexpr void set_shared(unsigned opcode) {
-        table_.direct[opcode] = run_direct_shared<kInstruction>;
-        table_.mapped[opcode] = run_shared<kInstruction>;
+        table_.direct[opcode] = run_by_mapped_entry;
+        table_.mapped[opcode] = kInstruction;
     }
 
     template <OperandInstruction kInstruction>
     constexpr void set_shared(unsigned opcode) {
-        table_.direct[opcode] = run_operand_shared<kInstruction>;
+        table_.direct[opcode] = run_by_mapped_entry;
+        table_.mapped[opcode] = decode_and_run<kInstruction>;
+    }
+
+    // For the instructions whose memory form is seldom run.
+    template <OperandInstruction kInstruction>
+    constexpr void set_seldom_in_memory(unsigned opcode) {
+        table_.direct[opcode] = run_register_form<kInstruction>;
         table_.mapped[opcode] = decode_and_run<kInstruction>;
     }
 
@@ -148,8 +157,8 @@ private:
         set<alu_immediate_group<u16, u16>>(0x81);
         set<alu_immediate_group<u8, u8>>(0x82);
         set<alu_immediate_group<u16, s8>>(0x83);
-        set<alu_operand_register<Alu::Test, u8>>(0x84);
-        set<alu_operand_register<Alu::Test, u16>>(0x85);
+        set_seldom_in_memory<alu_operand_register<Alu::Test, u8>>(0x84);
+        set_seldom_in_memory<alu_operand_register<Alu::Test, u16>>(0x85);
         set<extend_sign<u8>>(0x98);
         set<extend_sign<u16>>(0x99);
         set<alu_accumulator_immediate<Alu::Test, u8>>(0xA8);
@@ -163,12 +172,12 @@ private:
     }
 
     constexpr void add_shifts() {
-        set<shift_group<u8, ShiftCount::Immediate>>(0xC0);
-        set<shift_group<u16, ShiftCount::Immediate>>(0xC1);
-        set<shift_group<u8, ShiftCount::One>>(0xD0);
-        set<shift_group<u16, ShiftCount::One>>(0xD1);
-        set<shift_group<u8, ShiftCount::Cl>>(0xD2);
-        set<shift_group<u16, ShiftCount::Cl>>(0xD3);
+        set_seldom_in_memory<shift_group<u8, ShiftCount::Immediate>>(0xC0);
+        set_seldom_in_memory<shift_group<u16, ShiftCount::Immediate>>(0xC1);
+        set_seldom_in_memory<shift_group<u8, ShiftCount::One>>(0xD0);
+        set_seldom_in_memory<shift_group<u16, ShiftCount::One>>(0xD1);
+        set_seldom_in_memory<shift_group<u8, ShiftCount::Cl>>(0xD2);
+        set_seldom_in_memory<shift_group<u16, ShiftCount::Cl>>(0xD3);
     }
 
     constexpr void add_moves() {
@@ -177,15 +186,15 @@ private:
             set<move_immediate_to_register<u8, kRegister>>(0xB0 + kRegister);
             set<move_immediate_to_register<u16, kRegister>>(0xB8 + kRegister);
         });
-        set<exchange<u8>>(0x86);
-        set<exchange<u16>>(0x87);
+        set_seldom_in_memory<exchange<u8>>(0x86);
+        set_seldom_in_memory<exchange<u16>>(0x87);
         set<move_to_operand<u8>>(0x88);
         set<move_to_operand<u16>>(0x89);
         set<move_to_register<u8>>(0x8A);
         set<move_to_register<u16>>(0x8B);
-        set<move_from_segment>(0x8C);
+        set_seldom_in_memory<move_from_segment>(0x8C);
         set<lea>(0x8D);
-        set<move_to_segment>(0x8E);
+        set_seldom_in_memory<move_to_segment>(0x8E);
         set<nop>(0x90);  // in place of XCHG AX,AX
         set<do_nothing>(0x9B);
         set<load_accumulator<u8>>(0xA0);
