@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <bit>
 #include <type_traits>
 #include <utility>
 
@@ -49,6 +50,13 @@ struct EffectiveAddress {
     [[nodiscard]] u16 word(unsigned index) const { return mem_read16(word_address(index)); }
 };
 
+// Where a memory form of the ModR/M byte stands in the switch below: its rm field with mod beside it, which
+// is the byte rotated left by two places, without reg. Each fast copy of an instruction has a table of its
+// own for the switch, of 32 entries in place of the 136 that the byte's own order would take.
+constexpr unsigned ea_form(unsigned mod, unsigned rm) {
+    return (rm << 2 | mod) & 037;
+}
+
 // These three take a ModR/M byte of a memory form and consume its displacement.
 inline EffectiveAddress cpu_decode_ea_pair(CodeStream& code, ModRm modrm) {
     const auto data = [](unsigned sum) { return EffectiveAddress{cpu.ea_data_base, static_cast<u16>(sum)}; };
@@ -58,33 +66,32 @@ inline EffectiveAddress cpu_decode_ea_pair(CodeStream& code, ModRm modrm) {
     const auto d8 = [&code] { return fetch_as<u16, s8>(code); };
     const auto d16 = [&code] { return code.fetch<u16>(); };
 
-    // In octal, the digits of the byte are mod, reg and rm.
     // clang-format off
-    switch (modrm.byte & 0307) {
-        case 0000: return data(cpu.bx() + cpu.si());
-        case 0001: return data(cpu.bx() + cpu.di());
-        case 0002: return stack(cpu.bp() + cpu.si());
-        case 0003: return stack(cpu.bp() + cpu.di());
-        case 0004: return data(cpu.si());
-        case 0005: return data(cpu.di());
-        case 0006: return data(d16());
-        case 0007: return data(cpu.bx());
-        case 0100: return data(d8() + cpu.bx() + cpu.si());
-        case 0101: return data(d8() + cpu.bx() + cpu.di());
-        case 0102: return stack(d8() + cpu.bp() + cpu.si());
-        case 0103: return stack(d8() + cpu.bp() + cpu.di());
-        case 0104: return data(d8() + cpu.si());
-        case 0105: return data(d8() + cpu.di());
-        case 0106: return stack(d8() + cpu.bp());
-        case 0107: return data(d8() + cpu.bx());
-        case 0200: return data(d16() + cpu.bx() + cpu.si());
-        case 0201: return data(d16() + cpu.bx() + cpu.di());
-        case 0202: return stack(d16() + cpu.bp() + cpu.si());
-        case 0203: return stack(d16() + cpu.bp() + cpu.di());
-        case 0204: return data(d16() + cpu.si());
-        case 0205: return data(d16() + cpu.di());
-        case 0206: return stack(d16() + cpu.bp());
-        case 0207: return data(d16() + cpu.bx());
+    switch (std::rotl(static_cast<u8>(modrm.byte), 2) & 037) {
+        case ea_form(0, 0): return data(cpu.bx() + cpu.si());
+        case ea_form(0, 1): return data(cpu.bx() + cpu.di());
+        case ea_form(0, 2): return stack(cpu.bp() + cpu.si());
+        case ea_form(0, 3): return stack(cpu.bp() + cpu.di());
+        case ea_form(0, 4): return data(cpu.si());
+        case ea_form(0, 5): return data(cpu.di());
+        case ea_form(0, 6): return data(d16());
+        case ea_form(0, 7): return data(cpu.bx());
+        case ea_form(1, 0): return data(d8() + cpu.bx() + cpu.si());
+        case ea_form(1, 1): return data(d8() + cpu.bx() + cpu.di());
+        case ea_form(1, 2): return stack(d8() + cpu.bp() + cpu.si());
+        case ea_form(1, 3): return stack(d8() + cpu.bp() + cpu.di());
+        case ea_form(1, 4): return data(d8() + cpu.si());
+        case ea_form(1, 5): return data(d8() + cpu.di());
+        case ea_form(1, 6): return stack(d8() + cpu.bp());
+        case ea_form(1, 7): return data(d8() + cpu.bx());
+        case ea_form(2, 0): return data(d16() + cpu.bx() + cpu.si());
+        case ea_form(2, 1): return data(d16() + cpu.bx() + cpu.di());
+        case ea_form(2, 2): return stack(d16() + cpu.bp() + cpu.si());
+        case ea_form(2, 3): return stack(d16() + cpu.bp() + cpu.di());
+        case ea_form(2, 4): return data(d16() + cpu.si());
+        case ea_form(2, 5): return data(d16() + cpu.di());
+        case ea_form(2, 6): return stack(d16() + cpu.bp());
+        case ea_form(2, 7): return data(d16() + cpu.bx());
         default:   __builtin_unreachable();
     }
     // clang-format on
