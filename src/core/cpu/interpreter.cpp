@@ -15,6 +15,7 @@ namespace interpreter {
 
 InterpreterState interpreter_state{.current_table = &opcode_table_main,
                                    .direct_code = {},
+                                   .direct_code_found = false,
                                    .shadows_past_slice_end = 0,
                                    .deferred_flags = {}};
 
@@ -49,13 +50,14 @@ void find_direct_code() {
     } else {
         direct_code = {};
     }
+    interpreter_state.direct_code_found = true;
 }
 
 // Executes the instruction at `ip`, and as many as `chain` - 1 more while the slice lasts, and returns the
 // address of the next.
 inline u16 execute(std::size_t ip, unsigned chain) {
     const DirectCode& direct_code = interpreter_state.direct_code;
-    if (ip >= direct_code.end_ip) [[unlikely]] {
+    if (ip >= direct_code.end_ip && !interpreter_state.direct_code_found) [[unlikely]] {
         find_direct_code();
     }
     if (ip < direct_code.end_ip) [[likely]] {
@@ -86,6 +88,7 @@ void run_plain() {
 // Found again by the next instruction that the loop runs.
 void code_segment_changed() {
     interpreter_state.direct_code = {};
+    interpreter_state.direct_code_found = false;
 }
 
 void settle_deferred_flags() {

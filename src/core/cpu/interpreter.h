@@ -85,9 +85,10 @@ struct InterpreterState {
     // Only during an instruction with prefixes: the table for the opcode behind them. Otherwise the main
     // table.
     const OpcodeTable* current_table;
-    // Empty at the start of a slice and whenever cs_base changes, and found again by the loop before the next
-    // instruction.
+    // Empty at the start of a slice and whenever cs_base changes, which ends a chain, until the loop finds it
+    // again before the next instruction.
     DirectCode direct_code;
+    bool direct_code_found;
     // Counted from the start of a slice.
     int shadows_past_slice_end;
     // Between instructions of a slice, and within one until it reads or sets single flags.
