@@ -52,7 +52,10 @@ as_root=
 if [ "$(id -u)" != 0 ]; then
     if ! command -v sudo >/dev/null; then
         echo "Packages are missing and there is no sudo. As root, run:" >&2
-        echo "    apt-get install$missing" >&2
+        case $missing in
+            *:armhf*) echo "    dpkg --add-architecture armhf" >&2 ;;
+        esac
+        echo "    apt-get update && apt-get install$missing" >&2
         exit 1
     fi
     as_root=sudo

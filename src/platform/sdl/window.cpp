@@ -276,10 +276,19 @@ void enlarge(const SDL_Surface& from, SDL_Surface& to, SDL_Point origin, int sca
 }
 
 void enlarge_onto(SDL_Surface* target, SDL_Point origin, int scale) {
-    if (!window.converted || SDL_LockSurface(target) != 0) {
+    if (!window.converted) {
         return;
     }
     const SDL_Surface& converted = *window.converted;
+    if (target->format->BytesPerPixel == 1) {
+        // A pixel of a palette names a colour of the target's own palette: SDL finds it from the frame.
+        SDL_Rect picture{origin.x, origin.y, converted.w * scale, converted.h * scale};
+        SDL_BlitScaled(window.frame.get(), nullptr, target, &picture);
+        return;
+    }
+    if (SDL_LockSurface(target) != 0) {
+        return;
+    }
     switch (target->format->BytesPerPixel) {
         case 2:
             enlarge<2>(converted, *target, origin, scale);
@@ -287,10 +296,8 @@ void enlarge_onto(SDL_Surface* target, SDL_Point origin, int scale) {
         case 3:
             enlarge<3>(converted, *target, origin, scale);
             break;
-        case 4:
+        default:  // SDL has at most 4 bytes a pixel
             enlarge<4>(converted, *target, origin, scale);
-            break;
-        default:
             break;
     }
     SDL_UnlockSurface(target);
