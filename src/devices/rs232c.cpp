@@ -8,7 +8,9 @@
 
 #include "core/host.h"
 #include "core/iobus/iobus.h"
+#include "core/scheduler/scheduler.h"
 #include "devices/pic.h"
+#include "devices/pit.h"
 #include "devices/system_port.h"
 
 namespace mge {
@@ -57,6 +59,8 @@ constexpr u32 char_factor_of(u8 mode) {
 
 constexpr u32 kShortestCharFactor = char_factor_of(0x01);
 constexpr u32 kLongestCharFactor = char_factor_of(0xFF);
+static_assert(u64{kPitFullCount} * kLongestCharFactor <= kLongestDelayPerMultiple,
+              "the scheduler takes a character at its slowest for the longest delay");
 
 // Raises the transmitter's interrupt if it is owed and enabled.
 void deliver_tx_interrupt() {

@@ -42,8 +42,6 @@ inline bool flag(u16 mask) {
     const bool carry = (deferred.result >> bits & 1) != 0;
     const bool zero = (deferred.result & ((1U << bits) - 1)) == 0;
     switch (mask) {
-        case kFlagCarry:
-            return carry;
         case kFlagZero:
             return zero;
         case kFlagCarry | kFlagZero:

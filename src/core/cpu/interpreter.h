@@ -80,7 +80,8 @@ struct DeferredFlags {
 
 // What the interpreter keeps of its own beside CpuState. It is worked out afresh in every slice and is never
 // saved: a slice ends between instructions, and FLAGS is brought up to date before anything outside the
-// processor runs.
+// processor reads it. The handlers of ports and memory run with the arithmetic flags deferred, and look at
+// none of them.
 struct InterpreterState {
     // Only during an instruction with prefixes: the table for the opcode behind them. Otherwise the main
     // table.

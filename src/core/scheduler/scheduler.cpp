@@ -10,6 +10,9 @@
 
 namespace mge {
 
+// A constant expression that overflowed would not compile.
+static_assert(sched_latest_deadline(kMaxMultiple) > 0);
+
 Scheduler scheduler;
 
 namespace {
