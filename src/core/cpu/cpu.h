@@ -2,8 +2,10 @@
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 
 #include "base/types.h"
 
@@ -104,9 +106,25 @@ struct CpuState : CpuRegisters {
     u8 vram_wait_text;
     u8 vram_wait_graphics;
     u8 vram_wait_grcg;
+    // The interpreter goes from one instruction to the next without returning to its loop until
+    // remaining_clocks falls to this. Whatever lengthens the slice moves it as far.
+    s32 chain_floor;
 };
 
 extern CpuState cpu;
+
+// A chain floor that no instruction can pass: each runs alone.
+constexpr s32 kNoChain = std::numeric_limits<s32>::max();
+
+// Lets `clocks` of the running slice remain. A chain of instructions that the slice's new end lengthens ends
+// as much later, so that it lasts no longer.
+inline void cpu_set_remaining_clocks(s32 clocks) {
+    if (clocks > cpu.remaining_clocks) {
+        const s64 floor = s64{cpu.chain_floor} + clocks - cpu.remaining_clocks;
+        cpu.chain_floor = static_cast<s32>(std::min<s64>(floor, kNoChain));
+    }
+    cpu.remaining_clocks = clocks;
+}
 
 // The current emulated time in processor clocks. It wraps.
 inline u32 cpu_now() {

@@ -21,75 +21,74 @@ template <OperandInstruction kInstruction>
     kInstruction(code, decode_shared(code));
 }
 
-// Runs the next instruction as well when `chain` allows it, the slice goes on and the code is still in
-// conventional memory, in the same code segment: a change of CS forgets the direct code, which ends the
-// chain. The segment's address goes along in a host register, so that the next instruction need not wait for
-// it to come back from memory.
-// An IP past FFFFh fails the test, so that it wraps on its way back to the loop.
-inline u16 run_next(std::size_t ip, const u8* segment, unsigned chain) {
-    if (--chain == 0 || cpu.remaining_clocks <= 0 || ip >= interpreter_state.direct_code.end_ip) {
+// Runs the next instruction as well while the remaining clocks stay above the chain's floor, which is never
+// below 0, and the code is still in conventional memory, in the same code segment: a change of CS forgets
+// the direct code, which ends the chain. The segment's address goes along in a host register, so that the
+// next instruction need not wait for it to come back from memory. An IP past FFFFh fails the test, so that it
+// wraps on its way back to the loop.
+inline u16 run_next(std::size_t ip, const u8* segment) {
+    if (cpu.remaining_clocks <= cpu.chain_floor || ip >= interpreter_state.direct_code.end_ip) {
         return ip;
     }
-    return opcode_table_main.direct[segment[ip]](ip, segment, chain);
+    return opcode_table_main.direct[segment[ip]](ip, segment);
 }
 
 template <Instruction kInstruction>
-[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment, unsigned chain) {
+[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment) {
     CodeStream code(ip, segment);
     kInstruction(code);
-    return run_next(code.unwrapped_ip(), segment, chain);
+    return run_next(code.unwrapped_ip(), segment);
 }
 
 // Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own: for an
 // operand beyond conventional memory, and for the instructions that have no copy here. It goes on to the next
 // instruction itself, so that a fast copy reaches it by a jump and keeps nothing of its own across a call.
-[[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment, unsigned chain) {
+[[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment) {
     CodeStream code(ip, segment);
     interpreter_state.current_table->mapped[segment[ip]](code);
-    return run_next(code.unwrapped_ip(), segment, chain);
+    return run_next(code.unwrapped_ip(), segment);
 }
 
 // An instruction whose one access to memory is the word at SP + kOffset. With that word in conventional
 // memory, its copy here has no way to the memory map left, and so keeps nothing of its own across a call;
 // otherwise its entry in the memory map's table runs it.
 template <Instruction kInstruction, int kOffset>
-[[gnu::flatten]] u16 run_on_stack(std::size_t ip, const u8* segment, unsigned chain) {
+[[gnu::flatten]] u16 run_on_stack(std::size_t ip, const u8* segment) {
     if (cpu.ss_base + static_cast<u16>(cpu.sp() + kOffset) >= kDirectWriteEnd - 1) [[unlikely]] {
-        return run_by_mapped_entry(ip, segment, chain);
+        return run_by_mapped_entry(ip, segment);
     }
     CodeStream code(ip, segment);
     kInstruction(code);
-    return run_next(code.unwrapped_ip(), segment, chain);
+    return run_next(code.unwrapped_ip(), segment);
 }
 
 // The register form or the memory form of an instruction.
 template <OperandInstruction kInstruction, bool kIsRegister>
-[[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment, unsigned chain) {
+[[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment) {
     CodeStream code(ip, segment);
     ModRm modrm = fetch_modrm(code);
     modrm.is_register = kIsRegister;
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
-        return run_by_mapped_entry(ip, segment, chain);
+        return run_by_mapped_entry(ip, segment);
     }
     kInstruction(code, operands);
-    return run_next(code.unwrapped_ip(), segment, chain);
+    return run_next(code.unwrapped_ip(), segment);
 }
 
 template <OperandInstruction kInstruction>
-[[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment, unsigned chain) {
+[[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment) {
     const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, chain)
-                             : run_form<kInstruction, false>(ip, segment, chain);
+    return modrm.is_register ? run_form<kInstruction, true>(ip, segment)
+                             : run_form<kInstruction, false>(ip, segment);
 }
 
 // An instruction whose memory form is seldom run has a copy here of its register form alone.
 template <OperandInstruction kInstruction>
-[[gnu::flatten]] u16 run_register_form(std::size_t ip, const u8* segment, unsigned chain) {
+[[gnu::flatten]] u16 run_register_form(std::size_t ip, const u8* segment) {
     const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, chain)
-                             : run_by_mapped_entry(ip, segment, chain);
+    return modrm.is_register ? run_form<kInstruction, true>(ip, segment) : run_by_mapped_entry(ip, segment);
 }
 
 }  // namespace mge::interpreter

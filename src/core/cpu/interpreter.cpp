@@ -53,21 +53,22 @@ void find_direct_code() {
     interpreter_state.direct_code_found = true;
 }
 
-// Executes the instruction at `ip`, and as many as `chain` - 1 more while the slice lasts, and returns the
+// Executes the instruction at `ip`, and more while the remaining clocks stay above `floor`, and returns the
 // address of the next.
-inline u16 execute(std::size_t ip, unsigned chain) {
+inline u16 execute(std::size_t ip, s32 floor) {
+    cpu.chain_floor = floor;
     const DirectCode& direct_code = interpreter_state.direct_code;
     if (ip >= direct_code.end_ip && !interpreter_state.direct_code_found) [[unlikely]] {
         find_direct_code();
     }
     if (ip < direct_code.end_ip) [[likely]] {
-        return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment, chain);
+        return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment);
     }
     return execute_mapped(ip);
 }
 
 void run_single_step() {
-    cpu.ip = execute(cpu.ip, 1);
+    cpu.ip = execute(cpu.ip, kNoChain);
     if (is_tracing()) {
         cpu_trace_trap();
     }
@@ -78,7 +79,7 @@ void run_single_step() {
 void run_plain() {
     u16 ip = cpu.ip;
     do {
-        ip = execute(ip, kLongestChain);
+        ip = execute(ip, std::max(0, cpu.remaining_clocks - kLongestChain));
     } while (cpu.remaining_clocks > 0);
     cpu.ip = ip;
 }
@@ -121,7 +122,7 @@ void cpu_trace_trap() {
 
 void set_remaining_clocks(s32 clocks) {
     cpu.slice_clocks += clocks - cpu.remaining_clocks;
-    cpu.remaining_clocks = clocks;
+    cpu_set_remaining_clocks(clocks);
 }
 
 void grant_interrupt_shadow() {

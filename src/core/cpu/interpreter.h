@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 #include "base/types.h"
 #include "core/cpu/cpu.h"
@@ -43,14 +44,14 @@ u32 cpu_selector_base(u16 selector);
 
 class CodeStream;
 using Instruction = void (*)(CodeStream& code);
-// Takes the IP of its opcode and the host address of the code segment, and returns the next IP. While the
-// slice lasts it runs up to `chain` - 1 more instructions of conventional memory itself, each through a jump
-// of its own, which the host predicts far better than a single call in a loop.
-using DirectHandler = u16 (*)(std::size_t ip, const u8* segment, unsigned chain);
+// Takes the IP of its opcode and the host address of the code segment, and returns the next IP. Until the
+// remaining clocks fall to cpu.chain_floor it runs the next instructions of conventional memory itself, each
+// through a jump of its own, which the host predicts far better than a single call in a loop.
+using DirectHandler = u16 (*)(std::size_t ip, const u8* segment);
 
-// How many instructions a handler runs at most before it returns to the loop, which bounds the host's stack
-// where its compiler does not turn the calls into jumps.
-constexpr unsigned kLongestChain = 64;
+// How many clocks a chain of instructions lasts at most before it returns to the loop. No instruction takes
+// fewer than two, so this bounds the host's stack where its compiler does not turn the calls into jumps.
+constexpr s32 kLongestChain = 256;
 
 // Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
 // fetched.
@@ -151,7 +152,13 @@ public:
     void dispatch(const OpcodeTable& table) {
         opcode_ip_ = ip_;
         if (direct_) {
-            jump(table.direct[segment_[ip_]](ip_, segment_, 1));
+            // With no direct code for a moment, the opcode's handler runs it alone.
+            DirectCode& direct_code = interpreter_state.direct_code;
+            const std::size_t end_ip = std::exchange(direct_code.end_ip, 0);
+            jump(table.direct[segment_[ip_]](ip_, segment_));
+            if (interpreter_state.direct_code_found) {  // CS is unchanged
+                direct_code.end_ip = end_ip;
+            }
         } else {
             table.mapped[fetch<u8>()](*this);
         }

@@ -38,7 +38,7 @@ s32 saturate(s64 clocks) {
 
 // Moves the end of the running slice and leaves the current time where it is.
 void aim_slice_at(s32 deadline) {
-    cpu.remaining_clocks = saturate(s64{deadline} - clocks_into_slice());
+    cpu_set_remaining_clocks(saturate(s64{deadline} - clocks_into_slice()));
     cpu.slice_clocks = deadline;
 }
 
