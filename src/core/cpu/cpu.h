@@ -116,8 +116,8 @@ extern CpuState cpu;
 // A chain floor that no instruction can pass: each runs alone.
 constexpr s32 kNoChain = std::numeric_limits<s32>::max();
 
-// Lets `clocks` of the running slice remain. A chain of instructions that the slice's new end lengthens ends
-// as much later, so that it lasts no longer.
+// Lets `clocks` of the running slice remain. Where that lengthens the slice, the floor of a chain of
+// instructions that is running rises as far, so that the chain lasts no longer than it would have.
 inline void cpu_set_remaining_clocks(s32 clocks) {
     if (clocks > cpu.remaining_clocks) {
         const s64 floor = s64{cpu.chain_floor} + clocks - cpu.remaining_clocks;
