@@ -136,10 +136,18 @@ private:
     constexpr void add_arithmetic() {
         for_each_constant<8>([this]<unsigned kRow>() {
             constexpr auto kOperation = static_cast<Alu>(kRow);
-            set<alu_operand_register<kOperation, u8>>(kRow * 8);
-            set<alu_operand_register<kOperation, u16>>(kRow * 8 + 1);
-            set<alu_register_operand<kOperation, u8>>(kRow * 8 + 2);
-            set<alu_register_operand<kOperation, u16>>(kRow * 8 + 3);
+            if constexpr (kOperation == Alu::Adc || kOperation == Alu::Sbb) {
+                // ADC and SBB are seldom run with their r/m operand in memory.
+                set_seldom_in_memory<alu_operand_register<kOperation, u8>>(kRow * 8);
+                set_seldom_in_memory<alu_operand_register<kOperation, u16>>(kRow * 8 + 1);
+                set_seldom_in_memory<alu_register_operand<kOperation, u8>>(kRow * 8 + 2);
+                set_seldom_in_memory<alu_register_operand<kOperation, u16>>(kRow * 8 + 3);
+            } else {
+                set<alu_operand_register<kOperation, u8>>(kRow * 8);
+                set<alu_operand_register<kOperation, u16>>(kRow * 8 + 1);
+                set<alu_register_operand<kOperation, u8>>(kRow * 8 + 2);
+                set<alu_register_operand<kOperation, u16>>(kRow * 8 + 3);
+            }
             set<alu_accumulator_immediate<kOperation, u8>>(kRow * 8 + 4);
             set<alu_accumulator_immediate<kOperation, u16>>(kRow * 8 + 5);
         });
@@ -168,7 +176,7 @@ private:
         set_shared<salc>(0xD6);
         set_shared<unary_group<u8>>(0xF6);
         set_shared<unary_group<u16>>(0xF7);
-        set<step_operand<u8>>(0xFE);
+        set_seldom_in_memory<step_operand<u8>>(0xFE);  // INC and DEC of a byte in memory are seldom run
     }
 
     constexpr void add_shifts() {
