@@ -16,7 +16,6 @@ PaletteEventLog palette_log;
 
 namespace {
 
-constexpr u32 kGraphicsColourCount = 16;
 constexpr u32 kFullLight = 0xFF;
 
 // The host palette at full depth, as 0x00RRGGBB.

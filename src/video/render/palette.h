@@ -19,6 +19,8 @@ constexpr unsigned kPaletteGraphics = 26;          // the 16 graphics colours, f
 constexpr unsigned kPaletteTextOverGraphics = 42;  // ...16 of each text colour: indexed by the layers ORed
 constexpr unsigned kPaletteSize = 170;
 
+constexpr u32 kGraphicsColourCount = 16;
+
 using HostPalette = std::array<u16, kPaletteSize>;  // RGB565
 
 struct PaletteTables {

@@ -73,8 +73,8 @@ constexpr u16 kColourPair = 0x0F0F;
 std::array<u32, kColourPair + 1> graphics_pairs;
 
 void make_graphics_pairs() {
-    for (u32 left = 0; left < 16; ++left) {
-        for (u32 right = 0; right < 16; ++right) {
+    for (u32 left = 0; left < kGraphicsColourCount; ++left) {
+        for (u32 right = 0; right < kGraphicsColourCount; ++right) {
             graphics_pairs[make_word(left, right)] =
                 host_palette[kPaletteGraphics + left] | host_palette[kPaletteGraphics + right] << 16;
         }
