@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/iobus/iobus.h"
@@ -194,6 +196,48 @@ TEST(CpuFlags, WhereIntelLeavesThemUndefined) {
     }
 }
 
+// A rotate sets CF and OF alone. After arithmetic whose flags are still deferred it must leave the others
+// as they would be had they been worked out first, which PUSHF and POPF do.
+TEST(CpuFlags, RotatesKeepTheOtherFlagsOfTheArithmeticBefore) {
+    struct Arithmetic {
+        Bytes code;
+        u16 ax, bx;
+    };
+    const std::vector<Arithmetic> arithmetic{
+        {{0x00, 0xD8}, 0x007F, 0x0001},  // ADD AL,BL: SF, AF and OF
+        {{0x29, 0xD8}, 0x0000, 0x0001},  // SUB AX,BX: a borrow
+        {{0x38, 0xC0}, 0x0033, 0x0000},  // CMP AL,AL: ZF and PF
+        {{0x01, 0xD8}, 0x8000, 0x8000},  // ADD AX,BX: CF, ZF and OF
+        {{0x40}, 0x7FFF, 0x0000},        // INC AX, which keeps CF
+    };
+    // clang-format off
+    const std::vector<Bytes> rotates{
+        {0xD0, 0xC2}, {0xD0, 0xCA}, {0xD0, 0xD2}, {0xD0, 0xDA},  // ROL, ROR, RCL and RCR DL,1
+        {0xD1, 0xC2}, {0xD1, 0xDA},                              // ROL and RCR DX,1
+        {0xD3, 0xC2}, {0xD2, 0xD2}, {0xC1, 0xCA, 0x05},          // ROL DX,CL, RCL DL,CL, ROR DX,5
+    };
+    // clang-format on
+    for (const auto& [code, ax, bx] : arithmetic) {
+        for (const Bytes& rotate : rotates) {
+            const auto run = [&](const Bytes& between) {
+                Bytes program = code;
+                program.insert(program.end(), between.begin(), between.end());
+                program.insert(program.end(), rotate.begin(), rotate.end());
+                start_bare_cpu(program);
+                cpu.ax() = ax;
+                cpu.bx() = bx;
+                cpu.cx() = 3;
+                cpu.dx() = 0x80C1;
+                cpu.flags = 0x0001;
+                run_to_halt();
+                return std::pair(cpu.dx(), cpu.flags);
+            };
+            EXPECT_EQ(run({}), run({0x9C, 0x9D}))
+                << testing::PrintToString(code) << " then " << testing::PrintToString(rotate);
+        }
+    }
+}
+
 TEST(CpuFetch, WrapsInItsSegmentAndCrossesTheEndOfRam) {
     // MOV AL,[BX+12h] with its ModR/M byte at offset 0.
     start_bare_cpu(Bytes{0x47, 0x12});
@@ -210,6 +254,61 @@ TEST(CpuFetch, WrapsInItsSegmentAndCrossesTheEndOfRam) {
     run_to_halt();
     mem_install_bank(kTextVram, kUnmappedBank);
     EXPECT_EQ(cpu.cs_base + cpu.ip, kCgWindow);
+}
+
+// Each of these takes 5 clocks and makes one access, which the bank sees and charges for.
+TEST(CpuMemory, OperandsBeyondConventionalMemoryGoThroughTheirBank) {
+    using Call = std::tuple<std::string, u32>;
+    static std::vector<Call> calls;
+    constexpr s32 kBankWait = 10;
+    struct Case {
+        Bytes code;
+        u16 ds;
+        Call call;
+    };
+    // Reads below the CG window need no handler.
+    constexpr u32 kBank = kPlaneB;
+    // clang-format off
+    const std::vector<Case> cases{
+        {{0xA0, 0x02, 0x00}, 0xA800, {"read8", kBank + 2}},    // MOV AL,[2]
+        {{0xA1, 0x00, 0x00}, 0xA800, {"read16", kBank}},       // MOV AX,[0]
+        {{0xA1, 0xFF, 0x7F}, 0xA000, {"read8", kBank}},        // its high byte alone is in the bank
+        {{0xA2, 0x04, 0x00}, 0xA800, {"write8", kBank + 4}},   // MOV [4],AL
+        {{0xA3, 0x06, 0x00}, 0xA800, {"write16", kBank + 6}},  // MOV [6],AX
+        {{0x8B, 0x07}, 0xA800, {"read16", kBank + 0x100}},     // MOV AX,[BX]
+    };
+    // clang-format on
+    for (const auto& [code, ds, call] : cases) {
+        Bytes program{0x8E, 0xDA};  // MOV DS,DX
+        program.insert(program.end(), code.begin(), code.end());
+        start_with_operands(program);
+        calls.clear();
+        mem_install_bank(kBank, {
+                                    [](u32 address) -> u8 {
+                                        calls.emplace_back("read8", address);
+                                        cpu.remaining_clocks -= kBankWait;
+                                        return 0;
+                                    },
+                                    [](u32 address, u8) {
+                                        calls.emplace_back("write8", address);
+                                        cpu.remaining_clocks -= kBankWait;
+                                    },
+                                    [](u32 address) -> u16 {
+                                        calls.emplace_back("read16", address);
+                                        cpu.remaining_clocks -= kBankWait;
+                                        return 0;
+                                    },
+                                    [](u32 address, u16) {
+                                        calls.emplace_back("write16", address);
+                                        cpu.remaining_clocks -= kBankWait;
+                                    },
+                                });
+        cpu.dx() = ds;
+        step();
+        EXPECT_EQ(step(), 5 + kBankWait) << testing::PrintToString(code);
+        mem_install_bank(kBank, kUnmappedBank);
+        EXPECT_THAT(calls, ElementsAre(call)) << testing::PrintToString(code);
+    }
 }
 
 TEST(CpuStack, EnterBuildsFramesOfEveryDepthAndLeaveDropsThem) {
@@ -295,18 +394,21 @@ TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
         0x0F, 0x00, 0x06, 0x18, 0x01,  // SLDT [118h]
         0x8E, 0xC2,                    // MOV ES,DX
         0x26, 0xA1, 0x02, 0x00,        // MOV AX,[ES:2]
+        0x52, 0x1F,                    // PUSH DX, POP DS
+        0x8B, 0x0E, 0x04, 0x00,        // MOV CX,[4]
     });
     cpu_size_extmem(2 * kMegabyte);
     put_words(kBareCodeBase + 0x100, {0x00FF, 0x0000, 0x5503});
     put_words(0x30000 + 0x10, {0x00FF, 0x3456, 0x8212});
     put_words(0x123456 + 0x08, {0x0000, 0x0010, 0x0020});
-    put_words(0x200012, {0xBEEF});
+    put_words(0x200012, {0xBEEF, 0xCAFE});
     cpu.cx() = 0x0010;
     cpu.dx() = 0x000F;  // the second local descriptor, at privilege 3
     run_to_halt();
     EXPECT_THAT(words_at(0x110, 5), ElementsAre(0x00FF, 0x0000, 0xFF03, 0x0001, 0x0010));
     EXPECT_EQ(cpu.ldtr.cache.limit, 0x00FF);
     EXPECT_EQ(cpu.ax(), 0xBEEF);
+    EXPECT_EQ(cpu.cx(), 0xCAFE);
 }
 
 TEST(CpuProtectedMode, OnlySomeFarTransfersUseTheDescriptor) {

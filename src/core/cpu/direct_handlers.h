@@ -33,11 +33,17 @@ inline u16 run_next(std::size_t ip, const u8* segment) {
     return opcode_table_main.direct[segment[ip]](ip, segment);
 }
 
+// The instruction's own code, for the copies below to inline.
 template <Instruction kInstruction>
-[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment) {
+u16 run_here(std::size_t ip, const u8* segment) {
     CodeStream code(ip, segment);
     kInstruction(code);
     return run_next(code.unwrapped_ip(), segment);
+}
+
+template <Instruction kInstruction>
+[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment) {
+    return run_here<kInstruction>(ip, segment);
 }
 
 // Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own: for an
@@ -57,17 +63,55 @@ template <Instruction kInstruction, int kOffset>
     if (cpu.ss_base + static_cast<u16>(cpu.sp() + kOffset) >= kDirectWriteEnd - 1) [[unlikely]] {
         return run_by_mapped_entry(ip, segment);
     }
-    CodeStream code(ip, segment);
-    kInstruction(code);
-    return run_next(code.unwrapped_ip(), segment);
+    return run_here<kInstruction>(ip, segment);
 }
 
+// POP ES and POP DS. In protected mode their base comes from a descriptor, which their entry in the memory
+// map's table reads.
+template <Instruction kInstruction>
+[[gnu::flatten]] u16 run_segment_pop(std::size_t ip, const u8* segment) {
+    if (is_protected_mode()) [[unlikely]] {
+        return run_by_mapped_entry(ip, segment);
+    }
+    return run_on_stack<kInstruction, 0>(ip, segment);
+}
+
+// An instruction whose one access to memory is at the offset that follows its opcode, in the data segment:
+// MOV between the accumulator and memory. The instruction fetches the offset before it charges its clocks,
+// so that the compiler sees the address that was tested here.
+template <Instruction kInstruction>
+[[gnu::flatten]] u16 run_on_offset(std::size_t ip, const u8* segment) {
+    if (cpu.ea_data_base + load_le<u16>(segment + ip + 1) >= kDirectWriteEnd - 1) [[unlikely]] {
+        return run_by_mapped_entry(ip, segment);
+    }
+    return run_here<kInstruction>(ip, segment);
+}
+
+// LEA, whose register form is an invalid opcode. It fetches its ModR/M byte before it charges its clocks, so
+// that the compiler sees the byte that was tested here.
+template <Instruction kInstruction>
+[[gnu::flatten]] u16 run_memory_form(std::size_t ip, const u8* segment) {
+    if (ModRm{segment[ip + 1]}.is_register) [[unlikely]] {
+        return run_by_mapped_entry(ip, segment);
+    }
+    return run_here<kInstruction>(ip, segment);
+}
+
+// Which operations of a group, by the reg field of the ModR/M byte, reach a copy of its instruction.
+enum class Operations { All, FirstFour, LastFour };
+
 // The register form or the memory form of an instruction.
-template <OperandInstruction kInstruction, bool kIsRegister>
+template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperations = Operations::All>
 [[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment) {
     CodeStream code(ip, segment);
     ModRm modrm = fetch_modrm(code);
     modrm.is_register = kIsRegister;
+    // Changes nothing but what the compiler knows, so that it leaves out the other operations.
+    if constexpr (kOperations == Operations::FirstFour) {
+        modrm.reg &= 3;
+    } else if constexpr (kOperations == Operations::LastFour) {
+        modrm.reg |= 4;
+    }
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
@@ -89,6 +133,26 @@ template <OperandInstruction kInstruction>
 [[gnu::flatten]] u16 run_register_form(std::size_t ip, const u8* segment) {
     const ModRm modrm{segment[ip + 1]};
     return modrm.is_register ? run_form<kInstruction, true>(ip, segment) : run_by_mapped_entry(ip, segment);
+}
+
+template <OperandInstruction kInstruction>
+[[gnu::flatten, gnu::noinline]] u16 run_first_four_in_register(std::size_t ip, const u8* segment) {
+    return run_form<kInstruction, true, Operations::FirstFour>(ip, segment);
+}
+
+// The register form of the shifts and rotates, whose memory form is seldom run. The rotates want more host
+// registers than the compiler has free, and save some on entry; with a copy of their own they leave the
+// shifts' copy, which runs far more often, saving none.
+template <OperandInstruction kInstruction>
+[[gnu::flatten]] u16 run_register_form_by_halves(std::size_t ip, const u8* segment) {
+    const ModRm modrm{segment[ip + 1]};
+    if (!modrm.is_register) {
+        return run_by_mapped_entry(ip, segment);
+    }
+    if (modrm.reg < 4) {
+        return run_first_four_in_register<kInstruction>(ip, segment);
+    }
+    return run_form<kInstruction, true, Operations::LastFour>(ip, segment);
 }
 
 }  // namespace mge::interpreter

@@ -65,6 +65,26 @@ inline void set_flags(u16 mask, u32 values) {
     }
 }
 
+// Sets CF, and OF where `mask` has it, as the rotates do, and leaves the other arithmetic flags as they
+// stand, deferred or not: a deferred result keeps its carry just above its top bit, and OF is the difference
+// of the carries into and out of that bit. `values` has no bits outside `mask`.
+inline void set_carry_and_overflow(u16 mask, u32 values) {
+    DeferredFlags& deferred = interpreter_state.deferred_flags;
+    const u32 carry = (values & kFlagCarry) != 0 ? 1 : 0;
+    const unsigned bits = deferred.bits;
+    if (bits == 0) {
+        cpu.flags = static_cast<u16>((cpu.flags & ~mask) | values);
+        deferred.result = carry;
+        return;
+    }
+    deferred.result = (deferred.result & ~(1U << bits)) | carry << bits;
+    if ((mask & kFlagOverflow) != 0) {
+        const u32 carry_into_top = deferred.carries >> (bits - 1) & 1;
+        const u32 carry_out_of_top = carry_into_top ^ ((values & kFlagOverflow) != 0 ? 1 : 0);
+        deferred.carries = (deferred.carries & ~(1U << bits)) | carry_out_of_top << bits;
+    }
+}
+
 // For the instructions that load the whole of FLAGS.
 inline void replace_flags(u16 flags) {
     interpreter_state.deferred_flags.bits = 0;

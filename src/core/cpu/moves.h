@@ -34,14 +34,16 @@ void move_immediate_to_register(CodeStream& code) {
 
 template <typename T>
 void load_accumulator(CodeStream& code) {
+    const u32 address = cpu.ea_data_base + code.fetch<u16>();
     charge(5);
-    reg<T>(kAx) = mem_read<T>(cpu.ea_data_base + code.fetch<u16>());
+    reg<T>(kAx) = mem_read<T>(address);
 }
 
 template <typename T>
 void store_accumulator(CodeStream& code) {
+    const u32 address = cpu.ea_data_base + code.fetch<u16>();
     charge(5);
-    mem_write<T>(cpu.ea_data_base + code.fetch<u16>(), reg<T>(kAx));
+    mem_write<T>(address, reg<T>(kAx));
 }
 
 template <typename T>
@@ -62,8 +64,8 @@ inline void xlat(CodeStream&) {
 }
 
 inline void lea(CodeStream& code) {
-    charge(3);
     const ModRm modrm = fetch_modrm(code);
+    charge(3);
     if (modrm.is_register) {
         invalid_opcode(code);
     } else {

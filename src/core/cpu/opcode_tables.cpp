@@ -1,5 +1,6 @@
 // The opcode map, and the prefixes that lead from one table to another.
 
+#include <type_traits>
 #include <utility>
 
 #include "core/cpu/arithmetic.h"
@@ -108,6 +109,24 @@ private:
         table_.mapped[opcode] = decode_and_run<kInstruction>;
     }
 
+    // With a copy of its own for conventional memory that runs only some of its forms, and hands the others
+    // to the memory map's table.
+    template <DirectHandler kCopy, auto kInstruction>
+    constexpr void set_in_part(unsigned opcode) {
+        table_.direct[opcode] = kCopy;
+        if constexpr (std::is_same_v<decltype(kInstruction), OperandInstruction>) {
+            table_.mapped[opcode] = decode_and_run<kInstruction>;
+        } else {
+            table_.mapped[opcode] = kInstruction;
+        }
+    }
+
+    // For the shifts and rotates, whose memory forms are seldom run.
+    template <OperandInstruction kInstruction>
+    constexpr void set_shift_group(unsigned opcode) {
+        set_in_part<run_register_form_by_halves<kInstruction>, kInstruction>(opcode);
+    }
+
     template <auto kInstruction>
     constexpr void fill_shared(unsigned first, unsigned last) {
         for (unsigned opcode = first; opcode <= last; ++opcode) {
@@ -180,12 +199,12 @@ private:
     }
 
     constexpr void add_shifts() {
-        set_seldom_in_memory<shift_group<u8, ShiftCount::Immediate>>(0xC0);
-        set_seldom_in_memory<shift_group<u16, ShiftCount::Immediate>>(0xC1);
-        set_seldom_in_memory<shift_group<u8, ShiftCount::One>>(0xD0);
-        set_seldom_in_memory<shift_group<u16, ShiftCount::One>>(0xD1);
-        set_seldom_in_memory<shift_group<u8, ShiftCount::Cl>>(0xD2);
-        set_seldom_in_memory<shift_group<u16, ShiftCount::Cl>>(0xD3);
+        set_shift_group<shift_group<u8, ShiftCount::Immediate>>(0xC0);
+        set_shift_group<shift_group<u16, ShiftCount::Immediate>>(0xC1);
+        set_shift_group<shift_group<u8, ShiftCount::One>>(0xD0);
+        set_shift_group<shift_group<u16, ShiftCount::One>>(0xD1);
+        set_shift_group<shift_group<u8, ShiftCount::Cl>>(0xD2);
+        set_shift_group<shift_group<u16, ShiftCount::Cl>>(0xD3);
     }
 
     constexpr void add_moves() {
@@ -201,14 +220,17 @@ private:
         set<move_to_register<u8>>(0x8A);
         set<move_to_register<u16>>(0x8B);
         set_seldom_in_memory<move_from_segment>(0x8C);
-        set<lea>(0x8D);
+        set_in_part<run_memory_form<lea>, lea>(0x8D);
         set_seldom_in_memory<move_to_segment>(0x8E);
-        set<nop>(0x90);  // in place of XCHG AX,AX
+        // In conventional memory NOP is what its encoding says, XCHG AX,AX; only in the ROM's top bank, where
+        // no fast copy runs, does it lead to the BIOS.
+        table_.direct[0x90] = run_direct<exchange_accumulator<kAx>>;
+        table_.mapped[0x90] = nop;
         set<do_nothing>(0x9B);
-        set<load_accumulator<u8>>(0xA0);
-        set<load_accumulator<u16>>(0xA1);
-        set<store_accumulator<u8>>(0xA2);
-        set<store_accumulator<u16>>(0xA3);
+        set_in_part<run_on_offset<load_accumulator<u8>>, load_accumulator<u8>>(0xA0);
+        set_in_part<run_on_offset<load_accumulator<u16>>, load_accumulator<u16>>(0xA1);
+        set_in_part<run_on_offset<store_accumulator<u8>>, store_accumulator<u8>>(0xA2);
+        set_in_part<run_on_offset<store_accumulator<u16>>, store_accumulator<u16>>(0xA3);
         set_shared<load_far_pointer<kEs>>(0xC4);
         set_shared<load_far_pointer<kDs>>(0xC5);
         set<move_immediate_to_operand<u8>>(0xC6);
@@ -223,12 +245,12 @@ private:
             set_on_stack<pop_register<kRegister>, 0>(0x58 + kRegister);
         });
         set<push_segment<kEs>>(0x06);
-        set<pop_segment<kEs>>(0x07);
+        set_in_part<run_segment_pop<pop_segment<kEs>>, pop_segment<kEs>>(0x07);
         set<push_segment<kCs>>(0x0E);
         set<push_segment<kSs>>(0x16);
         set<pop_segment<kSs>>(0x17);
         set<push_segment<kDs>>(0x1E);
-        set<pop_segment<kDs>>(0x1F);
+        set_in_part<run_segment_pop<pop_segment<kDs>>, pop_segment<kDs>>(0x1F);
         set_shared<pusha>(0x60);
         set_shared<popa>(0x61);
         set_on_stack<push_immediate<u16>, -2>(0x68);

@@ -97,7 +97,7 @@ void shift_group(CodeStream& code, Operands operands) {
             const auto result = static_cast<T>(shifted.value);
             const u32 flags = shifted.flags & defined;
             if (operation < Shift::Shl) {
-                set_flags(defined, flags);
+                set_carry_and_overflow(defined, flags);
             } else {
                 // As carries: AF in bit 4, and OF as a carry into the top bit alone.
                 const u32 carries = flag_if(!kCountedWord, kFlagAuxiliary) |
