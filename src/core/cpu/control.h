@@ -150,7 +150,13 @@ void return_from_call(CodeStream& code) {
 
 enum WordOperation : unsigned { kInc, kDec, kCall, kCallFar, kJump, kJumpFar, kPush, kPop };
 
-inline void single_word_operation(CodeStream& code, Operands operands) {
+// The operations of opcode FFh that stay in the code segment and leave the stack word at SP alone.
+inline bool is_near_word_operation(unsigned operation) {
+    return operation != kCallFar && operation != kJumpFar && operation != kPop;
+}
+
+// INC, DEC, CALL, JMP and PUSH.
+inline void near_word_operation(CodeStream& code, Operands operands) {
     switch (operands.reg) {
         case kInc:
         case kDec:
@@ -159,16 +165,8 @@ inline void single_word_operation(CodeStream& code, Operands operands) {
             return call_to(code, Operand<u16>(operands, {7, 11}).read());
         case kJump:
             return code.jump(Operand<u16>(operands, {7, 11}).read());
-        case kPush:
+        default:
             return push(Operand<u16>(operands, {3, 5}).read());
-        default: {
-            // Undocumented: a POP that stores only into a register.
-            const Operand<u16> operand(operands, {5, 5});
-            const u16 value = pop();
-            if (operands.is_register) {
-                operand.write(value);
-            }
-        }
     }
 }
 
@@ -177,8 +175,15 @@ inline void word_operand_group(CodeStream& code) {
     const ModRm modrm = fetch_modrm(code);
     if (modrm.reg == kCallFar || modrm.reg == kJumpFar) {
         far_indirect(code, modrm, modrm.reg == kCallFar ? Transfer::Call : Transfer::Jump);
+    } else if (modrm.reg == kPop) {
+        // Undocumented: a POP that stores only into a register.
+        const Operand<u16> operand(decode(code, modrm), {5, 5});
+        const u16 value = pop();
+        if (modrm.is_register) {
+            operand.write(value);
+        }
     } else {
-        single_word_operation(code, decode(code, modrm));
+        near_word_operation(code, decode(code, modrm));
     }
 }
 

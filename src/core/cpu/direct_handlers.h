@@ -135,6 +135,18 @@ template <OperandInstruction kInstruction>
     return modrm.is_register ? run_form<kInstruction, true>(ip, segment) : run_by_mapped_entry(ip, segment);
 }
 
+// The operations of a group that `kRuns` names by the reg field: those of opcode FFh that stay in the code
+// segment. CALL and PUSH write the stack word below SP, so that too must be in conventional memory.
+template <OperandInstruction kInstruction, bool (*kRuns)(unsigned operation)>
+[[gnu::flatten]] u16 run_operations_of_group(std::size_t ip, const u8* segment) {
+    const ModRm modrm{segment[ip + 1]};
+    if (!kRuns(modrm.reg) || cpu.ss_base + static_cast<u16>(cpu.sp() - 2) >= kDirectWriteEnd - 1)
+        [[unlikely]] {
+        return run_by_mapped_entry(ip, segment);
+    }
+    return run_by_form<kInstruction>(ip, segment);
+}
+
 template <OperandInstruction kInstruction>
 [[gnu::flatten, gnu::noinline]] u16 run_first_four_in_register(std::size_t ip, const u8* segment) {
     return run_form<kInstruction, true, Operations::FirstFour>(ip, segment);

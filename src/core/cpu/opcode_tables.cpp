@@ -297,7 +297,8 @@ private:
         set_shared<far_direct<Transfer::Jump>>(0xEA);
         set<jump_relative<s8>>(0xEB);
         set_shared<halt>(0xF4);
-        set<word_operand_group>(0xFF);
+        set_in_part<run_operations_of_group<near_word_operation, is_near_word_operation>, word_operand_group>(
+            0xFF);
     }
 
     constexpr void add_ports() {
