@@ -140,8 +140,8 @@ template <OperandInstruction kInstruction>
 template <OperandInstruction kInstruction, bool (*kRuns)(unsigned operation)>
 [[gnu::flatten]] u16 run_operations_of_group(std::size_t ip, const u8* segment) {
     const ModRm modrm{segment[ip + 1]};
-    if (!kRuns(modrm.reg) || cpu.ss_base + static_cast<u16>(cpu.sp() - 2) >= kDirectWriteEnd - 1)
-        [[unlikely]] {
+    const bool stack_word_is_direct = cpu.ss_base + static_cast<u16>(cpu.sp() - 2) < kDirectWriteEnd - 1;
+    if (!kRuns(modrm.reg) || !stack_word_is_direct) [[unlikely]] {
         return run_by_mapped_entry(ip, segment);
     }
     return run_by_form<kInstruction>(ip, segment);
