@@ -278,31 +278,28 @@ TEST(CpuMemory, OperandsBeyondConventionalMemoryGoThroughTheirBank) {
         {{0x8B, 0x07}, 0xA800, {"read16", kBank + 0x100}},     // MOV AX,[BX]
     };
     // clang-format on
+    static const auto record = [](const char* access, u32 address) {
+        calls.emplace_back(access, address);
+        cpu.remaining_clocks -= kBankWait;
+    };
+    const MemBankHandlers watched{
+        [](u32 address) -> u8 {
+            record("read8", address);
+            return 0;
+        },
+        [](u32 address, u8) { record("write8", address); },
+        [](u32 address) -> u16 {
+            record("read16", address);
+            return 0;
+        },
+        [](u32 address, u16) { record("write16", address); },
+    };
     for (const auto& [code, ds, call] : cases) {
         Bytes program{0x8E, 0xDA};  // MOV DS,DX
         program.insert(program.end(), code.begin(), code.end());
         start_with_operands(program);
         calls.clear();
-        mem_install_bank(kBank, {
-                                    [](u32 address) -> u8 {
-                                        calls.emplace_back("read8", address);
-                                        cpu.remaining_clocks -= kBankWait;
-                                        return 0;
-                                    },
-                                    [](u32 address, u8) {
-                                        calls.emplace_back("write8", address);
-                                        cpu.remaining_clocks -= kBankWait;
-                                    },
-                                    [](u32 address) -> u16 {
-                                        calls.emplace_back("read16", address);
-                                        cpu.remaining_clocks -= kBankWait;
-                                        return 0;
-                                    },
-                                    [](u32 address, u16) {
-                                        calls.emplace_back("write16", address);
-                                        cpu.remaining_clocks -= kBankWait;
-                                    },
-                                });
+        mem_install_bank(kBank, watched);
         cpu.dx() = ds;
         step();
         EXPECT_EQ(step(), 5 + kBankWait) << testing::PrintToString(code);
