@@ -36,6 +36,14 @@ std::vector<u16> words_at(u16 offset, int count) {
     return words;
 }
 
+std::vector<u16> words_at_linear(u32 address, int count) {
+    std::vector<u16> words;
+    for (int i = 0; i < count; ++i) {
+        words.push_back(mem_read16(address + 2 * i));
+    }
+    return words;
+}
+
 void put_words(u32 address, std::initializer_list<u16> words) {
     for (const u16 word : words) {
         mem_write16(address, word);
@@ -306,6 +314,54 @@ TEST(CpuMemory, OperandsBeyondConventionalMemoryGoThroughTheirBank) {
         mem_install_bank(kBank, kUnmappedBank);
         EXPECT_THAT(calls, ElementsAre(call)) << testing::PrintToString(code);
     }
+}
+
+// Element by element, as the chip does it: an overlapping copy repeats what it has just written.
+TEST(CpuStrings, RepeatedMovesAndStoresGoElementByElement) {
+    constexpr u16 kData = 0x200;
+    struct Case {
+        Bytes code;
+        u16 si, di, cx;
+        std::vector<u8> after;
+    };
+    const std::vector<Case> cases{
+        {{0xFC, 0xF3, 0xA4}, kData, kData + 1, 7, {1, 1, 1, 1, 1, 1, 1, 1, 9}},      // CLD, REP MOVSB
+        {{0xFD, 0xF3, 0xA4}, kData + 7, kData + 8, 8, {1, 1, 2, 3, 4, 5, 6, 7, 8}},  // STD, REP MOVSB
+        {{0xFD, 0xF3, 0xA5}, kData + 4, kData + 6, 3, {1, 2, 1, 2, 3, 4, 5, 6, 9}},  // STD, REP MOVSW
+        {{0xFD, 0xF3, 0xAB}, 0, kData + 6, 3, {1, 2, 0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 9}},  // REP STOSW
+    };
+    for (const auto& [code, si, di, cx, after] : cases) {
+        start_bare_cpu(code);
+        mem_write_seg_block(kBareSegment, kData, std::array<u8, 9>{1, 2, 3, 4, 5, 6, 7, 8, 9});
+        cpu.si() = si;
+        cpu.di() = di;
+        cpu.cx() = cx;
+        cpu.ax() = 0xABCD;
+        run_to_halt();
+        std::vector<u8> bytes(after.size());
+        mem_read_seg_block(kBareSegment, kData, bytes);
+        EXPECT_EQ(bytes, after) << testing::PrintToString(code);
+        EXPECT_EQ(cpu.cx(), 0) << testing::PrintToString(code);
+    }
+}
+
+// A run that leaves conventional memory takes the bank's way from the first element that does.
+TEST(CpuStrings, ARepeatedStoreThatLeavesConventionalMemoryReachesTheBank) {
+    static std::vector<u32> written;
+    written.clear();
+    start_bare_cpu(Bytes{0xF3, 0xAB});  // REP STOSW
+    mem_install_bank(kTextVram, {kUnmappedBank.read8, kUnmappedBank.write8, kUnmappedBank.read16,
+                                 [](u32 address, u16) { written.push_back(address); }});
+    cpu.segments[kEs] = 0x9FFF;
+    cpu.es_base = 0x9FFF0;
+    cpu.di() = 0x0008;
+    cpu.cx() = 8;
+    cpu.ax() = 0x1234;
+    run_to_halt();
+    mem_install_bank(kTextVram, kUnmappedBank);
+    EXPECT_THAT(words_at_linear(0x9FFF8, 4), ElementsAre(0x1234, 0x1234, 0x1234, 0x1234));
+    EXPECT_THAT(written, ElementsAre(0xA0000, 0xA0002, 0xA0004, 0xA0006));
+    EXPECT_EQ(cpu.di(), 0x0018);
 }
 
 TEST(CpuStack, EnterBuildsFramesOfEveryDepthAndLeaveDropsThem) {

@@ -312,11 +312,13 @@ private:
         set_shared<out_dx<u16>>(0xEF);
     }
 
-    // A string instruction spends its time in its loop.
+    // A string instruction spends its time in its loop. REPNE repeats those that do not compare as REP does.
     template <StringOp kOperation, Repeat kRepeat>
     constexpr void set_string_pair(unsigned opcode) {
-        set_shared<string_instruction<kOperation, u8, kRepeat>>(opcode);
-        set_shared<string_instruction<kOperation, u16, kRepeat>>(opcode + 1);
+        constexpr Repeat kAs =
+            kRepeat == Repeat::WhileUnequal && !compares(kOperation) ? Repeat::WhileEqual : kRepeat;
+        set_shared<string_instruction<kOperation, u8, kAs>>(opcode);
+        set_shared<string_instruction<kOperation, u16, kAs>>(opcode + 1);
     }
 
     template <Repeat kRepeat>

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <utility>
 
 #include "core/cpu/arithmetic.h"
@@ -105,7 +106,29 @@ public:
         }
     }
 
+    // Whether MOVS or STOS may run `count` elements by process_in_ram: their offsets do not wrap in their
+    // segments, and what they read and write lies where an access needs no handler.
+    [[nodiscard]] bool lies_in_ram(StringOp operation, u16 count) const {
+        return (operation != StringOp::Movs || lies_below(kDirectReadEnd, cpu.ea_data_base, si_, count)) &&
+               lies_below(kDirectWriteEnd, cpu.es_base, di_, count);
+    }
+
+    // process_element for MOVS and STOS, with nothing to check on the way.
+    void process_in_ram(StringOp operation) {
+        const T value = operation == StringOp::Movs
+                            ? load_le<T>(&guest_memory[cpu.ea_data_base + std::exchange(si_, si_ + step_)])
+                            : reg<T>(kAx);
+        store_le<T>(&guest_memory[next_destination()], value);
+    }
+
 private:
+    [[nodiscard]] bool lies_below(u32 end, u32 base, u16 offset, u16 count) const {
+        const s32 last = offset + (count - 1) * static_cast<s16>(step_);
+        const s32 low = std::min<s32>(offset, last);
+        const s32 high = std::max<s32>(offset, last);
+        return low >= 0 && high + sizeof(T) <= kSegmentSize && base + high + sizeof(T) <= end;
+    }
+
     u32 next_destination() { return cpu.es_base + std::exchange(di_, di_ + step_); }
     T load() { return mem_read<T>(cpu.ea_data_base + std::exchange(si_, si_ + step_)); }
     void store(T value) { mem_write<T>(next_destination(), value); }
@@ -128,10 +151,14 @@ bool gives_way(StringOp operation) {
 // The last two differ only for the operations that compare.
 enum class Repeat { Once, WhileEqual, WhileUnequal };
 
+constexpr bool compares(StringOp operation) {
+    return operation == StringOp::Cmps || operation == StringOp::Scas;
+}
+
 template <StringOp kOperation, typename T, Repeat kRepeat>
 void string_instruction(CodeStream& code) {
     constexpr StringClocks kClocks = string_clocks(kOperation);
-    constexpr bool kCompares = kOperation == StringOp::Cmps || kOperation == StringOp::Scas;
+    constexpr bool kCompares = compares(kOperation);
     StringCursor<T> cursor;
     if constexpr (kRepeat == Repeat::Once) {
         charge(kClocks.single);
@@ -141,18 +168,26 @@ void string_instruction(CodeStream& code) {
 
     charge(kClocks.repeat_start);
     u16 count = cpu.cx();
-    while (count != 0) {
-        charge(kClocks.repeat_element);
-        cursor.process_element(code, kOperation);
-        --count;
-        if (kCompares && flag(kFlagZero) != (kRepeat == Repeat::WhileEqual)) {
-            break;
+    const auto repeat = [&](auto&& process) {
+        while (count != 0) {
+            charge(kClocks.repeat_element);
+            process();
+            --count;
+            if (kCompares && flag(kFlagZero) != (kRepeat == Repeat::WhileEqual)) {
+                break;
+            }
+            if (count != 0 && gives_way<T>(kOperation)) {
+                // The next slice runs the instruction again, from its first prefix.
+                code.jump(code.instruction_ip());
+                break;
+            }
         }
-        if (count != 0 && gives_way<T>(kOperation)) {
-            // The next slice runs the instruction again, from its first prefix.
-            code.jump(code.instruction_ip());
-            break;
-        }
+    };
+    constexpr bool kMayRunInRam = kOperation == StringOp::Movs || kOperation == StringOp::Stos;
+    if (kMayRunInRam && cursor.lies_in_ram(kOperation, count)) {
+        repeat([&] { cursor.process_in_ram(kOperation); });
+    } else {
+        repeat([&] { cursor.process_element(code, kOperation); });
     }
     cpu.cx() = count;
 }
