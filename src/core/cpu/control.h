@@ -155,7 +155,7 @@ inline bool is_near_word_operation(unsigned operation) {
     return operation != kCallFar && operation != kJumpFar && operation != kPop;
 }
 
-// INC, DEC, CALL, JMP and PUSH.
+// INC, DEC, CALL, JMP and PUSH: is_near_word_operation keeps the others away.
 inline void near_word_operation(CodeStream& code, Operands operands) {
     switch (operands.reg) {
         case kInc:

@@ -224,8 +224,7 @@ private:
         set_seldom_in_memory<move_to_segment>(0x8E);
         // In conventional memory NOP is what its encoding says, XCHG AX,AX; only in the ROM's top bank, where
         // no fast copy runs, does it lead to the BIOS.
-        table_.direct[0x90] = run_direct<exchange_accumulator<kAx>>;
-        table_.mapped[0x90] = nop;
+        set_in_part<run_direct<exchange_accumulator<kAx>>, nop>(0x90);
         set<do_nothing>(0x9B);
         set_in_part<run_on_offset<load_accumulator<u8>>, load_accumulator<u8>>(0xA0);
         set_in_part<run_on_offset<load_accumulator<u16>>, load_accumulator<u16>>(0xA1);
