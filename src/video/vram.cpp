@@ -69,6 +69,37 @@ void grcg_modify(u32 address, T dots) {
     }
 }
 
+// REP STOSW's runs of the three kinds of write above, each word with the wait of one.
+template <unsigned Page>
+u32 plain_fill_run(u32 address, u16 value, u32 count, s32 clocks) {
+    const u32 words = charge_fill(count, clocks + cpu.vram_wait_graphics);
+    store_run<u16>(&guest_memory[Page * kSecondPage + address], value, words);
+    vram_mark_run_written(Page, address & kPlaneOffsetMask, 2 * words);
+    return words;
+}
+
+template <unsigned Page>
+u32 grcg_fill_run(u32 address, u16 /*ignored*/, u32 count, s32 clocks) {
+    const u32 words = charge_fill(count, clocks + cpu.vram_wait_grcg);
+    for_grcg_planes<Page, u16>(address, [words](u8* at, u16 tile) { store_run<u16>(at, tile, words); });
+    vram_mark_run_written(Page, address & kPlaneOffsetMask, 2 * words);
+    return words;
+}
+
+template <unsigned Page>
+u32 grcg_modify_run(u32 address, u16 dots, u32 count, s32 clocks) {
+    const u32 words = charge_fill(count, clocks + cpu.vram_wait_grcg);
+    if (dots != 0) {
+        for_grcg_planes<Page, u16>(address, [words, dots](u8* at, u16 tile) {
+            for (u32 index = 0; index < words; ++index) {
+                store_masked(at + 2 * index, tile, dots);
+            }
+        });
+        vram_mark_run_written(Page, address & kPlaneOffsetMask, 2 * words);
+    }
+    return words;
+}
+
 u8 egc_read8(u32 address) {
     cpu.remaining_clocks -= cpu.vram_wait_grcg;
     return egc_vram_read_byte(address);
@@ -111,15 +142,18 @@ void egc_write16(u32 address, u16 value) {
 template <unsigned Page>
 MemBankHandlers graphics_handlers(VramAccessMode mode) {
     if ((mode & kVramGrcg) == 0) {
-        return {plain_read<Page, u8>, plain_write<Page, u8>, plain_read<Page, u16>, plain_write<Page, u16>};
+        return {plain_read<Page, u8>, plain_write<Page, u8>, plain_read<Page, u16>, plain_write<Page, u16>,
+                plain_fill_run<Page>};
     }
     if ((mode & kVramEgc) != 0) {
         return {egc_read8, egc_write8, egc_read16, egc_write16};
     }
     if ((mode & kVramGrcgRmw) != 0) {
-        return {plain_read<Page, u8>, grcg_modify<Page, u8>, plain_read<Page, u16>, grcg_modify<Page, u16>};
+        return {plain_read<Page, u8>, grcg_modify<Page, u8>, plain_read<Page, u16>, grcg_modify<Page, u16>,
+                grcg_modify_run<Page>};
     }
-    return {grcg_compare<Page, u8>, grcg_fill<Page, u8>, grcg_compare<Page, u16>, grcg_fill<Page, u16>};
+    return {grcg_compare<Page, u8>, grcg_fill<Page, u8>, grcg_compare<Page, u16>, grcg_fill<Page, u16>,
+            grcg_fill_run<Page>};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/settings/settings.h"
+#include "support/bare_cpu.h"
 #include "support/dots.h"
 #include "support/rig.h"
 #include "support/video_ports.h"
@@ -152,6 +153,77 @@ TEST(GraphicsBanks, EveryGrcgModeEqualsThePerDotModelAndChargesItsWait) {
             model.write(dots, value);
             ASSERT_EQ(-cpu.remaining_clocks, model.mode < 0x80 ? 6 : model.mode < 0xC0 ? 200 : 103);
         }
+        EXPECT_EQ(dots.difference(), "");
+    }
+}
+
+// REP STOSW hands the words of a bank to it as one run, which must leave the dots, the clocks and the place
+// to go on as the words one by one do: across the edge of a plane, with a word that straddles it, where the
+// offset wraps, downward, and through a slice that ends in the middle.
+TEST(GraphicsBanks, RepeatedStoresWriteTheirRunsAsWordByWord) {
+    struct Case {
+        int mode;
+        u16 di;
+        u16 count;
+        bool downward;
+    };
+    const std::vector<Case> cases{
+        {0x00, 0x7FF0, 40, false}, {0x80, 0x7FF1, 40, false}, {0xC0, 0xFFF8, 40, false},
+        {0x80, 0x0010, 30, false}, {0x80, 0x8008, 40, true},
+    };
+    constexpr s32 kSlice = 100;
+    constexpr u16 kValue = 0x5AC3;
+    constexpr u16 kSegment = 0xA800;
+    Rig rig;
+    rig.power_on();
+    for (const auto& [mode, first_di, count, downward] : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " from " << first_di);
+        start_bare_cpu(Bytes{0xF3, 0xAB});
+        map_plane_e();
+        cpu.vram_wait_graphics = 3;
+        cpu.vram_wait_grcg = 7;
+        const std::array<int, 4> tiles{0x0F, 0x33, 0x55, 0xFF};
+        out_each(0x7C, {mode});
+        out_each(0x7E, {tiles[0], tiles[1], tiles[2], tiles[3]});
+        cpu.es() = kSegment;
+        cpu.es_base = linear_address(kSegment, 0);
+        cpu.di() = first_di;
+        cpu.cx() = count;
+        cpu.ax() = kValue;
+        cpu.flags |= downward ? kFlagDirection : 0;
+        Dots dots = Dots::noise();
+
+        // The words one by one, as in the model above: a word that straddles two planes is two bytes.
+        u16 di = first_di;
+        const auto write_word = [&] {
+            const u32 address = linear_address(kSegment, di);
+            const bool straddles = address % kPlaneSize == kPlaneSize - 1;
+            for (const u32 byte : straddles ? std::vector<u32>{0, 1} : std::vector<u32>{0}) {
+                const u32 at = address + byte;
+                const int plane = int((at - kPlaneB) / kPlaneSize);
+                const GrcgModel model{mode, tiles, plane, int(at % kPlaneSize * 8), straddles ? 8 : 16};
+                model.write(dots, straddles ? kValue >> (8 * byte) & 0xFF : kValue);
+            }
+            di += downward ? -2 : 2;
+            return 3 + (mode < 0x80 ? 3 : 7) * (straddles ? 2 : 1);
+        };
+        s32 remaining = kSlice - 4;
+        u16 words = 0;
+        while (words < count && remaining >= 0) {
+            remaining -= write_word();
+            ++words;
+        }
+        EXPECT_EQ(run_slice(kSlice), kSlice - remaining);
+        EXPECT_EQ(cpu.cx(), count - words);
+        EXPECT_EQ(cpu.di(), di);
+        EXPECT_EQ(cpu.ip, 0);
+
+        while (words++ < count) {
+            write_word();
+        }
+        run_slice(10 * kSlice);
+        EXPECT_EQ(cpu.cx(), 0);
+        EXPECT_EQ(cpu.di(), di);
         EXPECT_EQ(dots.difference(), "");
     }
 }

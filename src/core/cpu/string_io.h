@@ -121,6 +121,18 @@ public:
         store_le<T>(&guest_memory[next_destination()], value);
     }
 
+    [[nodiscard]] bool ascends() const { return step_ == sizeof(T); }
+
+    // A run of REP STOSW's words by the fill16 of the bank at DI, up to `count` of them and the end of the
+    // segment. Returns how many it wrote: none where the bank has no fill16 or the first word straddles.
+    u16 fill_through_bank(u16 count, s32 clocks) {
+        const u32 words_before_wrap = (kSegmentSize - di_) / 2;
+        const u32 words = mem_fill16_mapped(cpu.es_base + di_, reg<u16>(kAx),
+                                            std::min<u32>(count, words_before_wrap), clocks);
+        di_ += 2 * words;
+        return static_cast<u16>(words);
+    }
+
 private:
     [[nodiscard]] bool lies_below(u32 end, u32 base, u16 offset, u16 count) const {
         const s32 last = offset + (count - 1) * static_cast<s16>(step_);
@@ -168,11 +180,10 @@ void string_instruction(CodeStream& code) {
 
     charge(kClocks.repeat_start);
     u16 count = cpu.cx();
-    const auto repeat = [&](auto&& process) {
+    // `run` charges and processes one element or more, and says how many.
+    const auto repeat = [&](auto&& run) {
         while (count != 0) {
-            charge(kClocks.repeat_element);
-            process();
-            --count;
+            count -= run();
             if (kCompares && flag(kFlagZero) != (kRepeat == Repeat::WhileEqual)) {
                 break;
             }
@@ -183,11 +194,28 @@ void string_instruction(CodeStream& code) {
             }
         }
     };
+    const auto one_element = [&](auto&& process) {
+        charge(kClocks.repeat_element);
+        process();
+        return u16{1};
+    };
+    const auto checked_element = [&] {
+        return one_element([&] { cursor.process_element(code, kOperation); });
+    };
     constexpr bool kMayRunInRam = kOperation == StringOp::Movs || kOperation == StringOp::Stos;
+    constexpr bool kMayFill = kOperation == StringOp::Stos && sizeof(T) == 2;
     if (kMayRunInRam && cursor.lies_in_ram(kOperation, count)) {
-        repeat([&] { cursor.process_in_ram(kOperation); });
+        repeat([&] { return one_element([&] { cursor.process_in_ram(kOperation); }); });
+    } else if (kMayFill && cursor.ascends()) {
+        // From the first word that no bank takes in a run, as in text memory, the rest go one by one.
+        bool filling = true;
+        repeat([&] {
+            const u16 words = filling ? cursor.fill_through_bank(count, kClocks.repeat_element) : 0;
+            filling = words != 0;
+            return filling ? words : checked_element();
+        });
     } else {
-        repeat([&] { cursor.process_element(code, kOperation); });
+        repeat(checked_element);
     }
     cpu.cx() = count;
 }

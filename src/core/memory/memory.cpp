@@ -88,6 +88,7 @@ struct MemBankTable {
     std::array<decltype(MemBankHandlers::write8), kBankCount> write8{};
     std::array<decltype(MemBankHandlers::read16), kBankCount> read16{};
     std::array<decltype(MemBankHandlers::write16), kBankCount> write16{};
+    std::array<decltype(MemBankHandlers::fill16), kBankCount> fill16{};
 
     constexpr MemBankTable() {
         install(0, kMegabyte, kUnmappedBank);
@@ -104,6 +105,7 @@ struct MemBankTable {
             write8[bank] = handlers.write8;
             read16[bank] = handlers.read16;
             write16[bank] = handlers.write16;
+            fill16[bank] = handlers.fill16;
         }
     }
 
@@ -256,6 +258,15 @@ void mem_write16_mapped(u32 address, u16 value) {
         return;
     }
     mem_write16_straddling(address, value);
+}
+
+u32 mem_fill16_mapped(u32 address, u16 value, u32 count, s32 clocks) {
+    const u32 words_in_bank = (kBankSize - address % kBankSize) / 2;
+    const auto fill = banks.fill16[bank_of(address)];
+    if (address >= kMainMemorySize || fill == nullptr || words_in_bank == 0 || count == 0) {
+        return 0;
+    }
+    return fill(address, value, std::min(count, words_in_bank), clocks);
 }
 
 void mem_read_linear_block(u32 address, std::span<u8> buffer) {

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -63,7 +64,21 @@ struct MemBankHandlers {
     void (*write8)(u32 address, u8 value);
     u16 (*read16)(u32 address);
     void (*write16)(u32 address, u16 value);
+    // For the banks that have one: REP STOSW's run of `count` words upward from `address`, all within the
+    // bank. Each word is charged `clocks` before it is written as write16 writes it, and the run stops after
+    // the word that leaves the processor's remaining clocks below 0. Returns how many words it wrote.
+    u32 (*fill16)(u32 address, u16 value, u32 count, s32 clocks) = nullptr;
 };
+
+// For a fill16: how many of `count` words it writes when each costs `clocks` (above 0) with its wait, and
+// their clocks charged.
+inline u32 charge_fill(u32 count, s32 clocks) {
+    const s32 remaining = cpu.remaining_clocks;
+    const u32 affordable = remaining < 0 ? 1 : static_cast<u32>(remaining / clocks) + 1;
+    const u32 words = std::min(count, affordable);
+    cpu.remaining_clocks -= static_cast<s32>(words) * clocks;
+    return words;
+}
 
 constexpr u32 kBankSize = 0x8000;
 extern const MemBankHandlers kUnmappedBank;
@@ -89,6 +104,9 @@ u8 mem_read8_mapped(u32 address);
 u16 mem_read16_mapped(u32 address);
 void mem_write8_mapped(u32 address, u8 value);
 void mem_write16_mapped(u32 address, u16 value);
+// Up to `count` words upward from `address` by the fill16 of its bank, as far as the bank's end: how many it
+// wrote, none where the bank has no fill16.
+u32 mem_fill16_mapped(u32 address, u16 value, u32 count, s32 clocks);
 
 inline u8 mem_read8(u32 address) {
     if (address < kDirectReadEnd) [[likely]] {
