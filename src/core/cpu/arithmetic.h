@@ -99,11 +99,12 @@ void alu_immediate_group(CodeStream& code, Operands operands) {
 }
 
 // INC (a step of 1) and DEC (-1), which leave the carry alone: it stands in for the carry out of the sum.
+// The carries are those of value + 1 or value - 1 but for bit 0, the carry into the sum, which nothing reads.
 template <int kStep, typename T>
 T stepped(T value) {
     const u32 sum = value + static_cast<u32>(kStep);
     const auto result = static_cast<T>(sum);
-    defer_arithmetic_flags<T>(result | u32{flag(kFlagCarry)} << kBits<T>, value ^ 1U ^ sum);
+    defer_arithmetic_flags<T>(result | u32{flag(kFlagCarry)} << kBits<T>, value ^ sum);
     return result;
 }
 
