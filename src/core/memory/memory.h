@@ -65,8 +65,8 @@ struct MemBankHandlers {
     u16 (*read16)(u32 address);
     void (*write16)(u32 address, u16 value);
     // For the banks that have one: REP STOSW's run of `count` words upward from `address`, all within the
-    // bank. Each word is charged `clocks` before it is written as write16 writes it, and the run stops after
-    // the word that leaves the processor's remaining clocks below 0. Returns how many words it wrote.
+    // bank. Each word is charged `clocks`, and then written as write16 would write it, wait included; the run
+    // stops after the word that leaves the processor's remaining clocks below 0. Returns how many it wrote.
     u32 (*fill16)(u32 address, u16 value, u32 count, s32 clocks) = nullptr;
 };
 
