@@ -18,35 +18,31 @@ enum class ShiftCount { One, Cl, Immediate };
 
 constexpr unsigned kShiftCountMask = 0x1F;
 
-struct Shifted {
+struct Rotated {
     u32 value;  // with rubbish above the operand's width
     u32 flags;  // CF and OF as the last single step sets them
 };
 
 // `wide` has the carry above its top bit.
 template <typename T>
-Shifted moved_left(u32 wide) {
+Rotated moved_left(u32 wide) {
     const bool carry = top_bit<T>(wide >> 1);
     return {wide, flag_if(carry, kFlagCarry) | flag_if(top_bit<T>(wide ^ wide >> 1), kFlagOverflow)};
 }
 
 template <typename T>
-Shifted moved_right(u32 value, bool carry) {
+Rotated moved_right(u32 value, bool carry) {
     return {value, flag_if(carry, kFlagCarry) | flag_if(top_bit<T>(value ^ value << 1), kFlagOverflow)};
 }
 
-// The count is 1 to 31.
+// ROL, ROR, RCL and RCR, which set CF and OF and leave the other flags alone. The count is 1 to 31.
 template <typename T>
-Shifted shift(Shift operation, T value, unsigned count) {
+Rotated rotate(Shift operation, T value, unsigned count) {
     // RCL and RCR turn a ring that is one bit longer than the operand.
     constexpr unsigned kRing = kBits<T> + 1;
     const auto turn_ring_left = [value](unsigned steps) {
         const u32 ring = value | u32{flag(kFlagCarry)} << kBits<T>;
         return ring << steps | ring >> (kRing - steps);
-    };
-    const auto shift_right = [count](s32 extended) {
-        const s32 before_last_step = extended >> (count - 1);
-        return moved_right<T>(before_last_step >> 1, (before_last_step & 1) != 0);
     };
     switch (operation) {
         case Shift::Rol: {
@@ -59,19 +55,38 @@ Shifted shift(Shift operation, T value, unsigned count) {
         }
         case Shift::Rcl:
             return moved_left<T>(turn_ring_left(count % kRing));
-        case Shift::Rcr: {
+        default: {
             const u32 ring = turn_ring_left(kRing - count % kRing);
             return moved_right<T>(ring, top_bit<T>(ring >> 1));
         }
-        case Shift::Shr:
-            return shift_right(value);
-        case Shift::Sar:
-            return shift_right(static_cast<std::make_signed_t<T>>(value));
-        case Shift::Shl:
-        case Shift::ShlAlias:
-            break;
     }
-    return moved_left<T>(u32{value} << count);
+}
+
+// SHL, SHR and SAR set all the arithmetic flags, deferred: the result with the last bit shifted out just
+// above its top bit, and as carries AF in bit 4 and two bits for OF, at the top and just above it, that
+// differ where the last single step changed the sign. OF is 0 where it is not defined. The count is 1 to 31.
+struct Shifted {
+    u32 result;
+    u32 carries;
+};
+
+template <typename T>
+Shifted shift(Shift operation, T value, unsigned count, bool overflow_defined, u32 auxiliary) {
+    constexpr u32 kWithCarry = (1U << (kBits<T> + 1)) - 1;
+    u32 result;
+    u32 top_two;
+    if (operation == Shift::Shl || operation == Shift::ShlAlias) {
+        const u32 wide = u32{value} << count;
+        result = wide & kWithCarry;
+        top_two = wide;
+    } else {
+        const s32 extended = operation == Shift::Sar ? s32{static_cast<std::make_signed_t<T>>(value)} : value;
+        const s32 before_last_step = extended >> (count - 1);
+        const u32 shifted = static_cast<u32>(before_last_step >> 1) & (kWithCarry >> 1);
+        result = shifted | static_cast<u32>(before_last_step & 1) << kBits<T>;
+        top_two = shifted << 1;
+    }
+    return {result, (overflow_defined ? top_two & ~u32{kFlagAuxiliary} : 0) | auxiliary};
 }
 
 template <typename T, ShiftCount kCount>
@@ -93,18 +108,16 @@ void shift_group(CodeStream& code, Operands operands) {
     with_constant<8>(operands.reg, [&]<unsigned kOperation>() {
         constexpr auto operation = static_cast<Shift>(kOperation);
         operand.modify([=](T value) {
-            const Shifted shifted = shift(operation, value, count);
-            const auto result = static_cast<T>(shifted.value);
-            const u32 flags = shifted.flags & defined;
-            if (operation < Shift::Shl) {
-                set_carry_and_overflow(defined, flags);
+            if constexpr (operation >= Shift::Shl) {
+                const Shifted shifted = shift(operation, value, count, (defined & kFlagOverflow) != 0,
+                                              flag_if(!kCountedWord, kFlagAuxiliary));
+                defer_arithmetic_flags<T>(shifted.result, shifted.carries);
+                return static_cast<T>(shifted.result);
             } else {
-                // As carries: AF in bit 4, and OF as a carry into the top bit alone.
-                const u32 carries = flag_if(!kCountedWord, kFlagAuxiliary) |
-                                    flag_if((flags & kFlagOverflow) != 0, 1U << (kBits<T> - 1));
-                defer_arithmetic_flags<T>(result | (flags & kFlagCarry) << kBits<T>, carries);
+                const Rotated rotated = rotate(operation, value, count);
+                set_carry_and_overflow(defined, rotated.flags & defined);
+                return static_cast<T>(rotated.value);
             }
-            return result;
         });
     });
 }
