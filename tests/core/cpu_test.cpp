@@ -248,6 +248,44 @@ TEST(CpuFlags, RotatesKeepTheOtherFlagsOfTheArithmeticBefore) {
     }
 }
 
+// The sixteen conditional jumps, straight after arithmetic whose flags are still deferred, must go where
+// they go once the flags have been worked out, which PUSHF and POPF do.
+TEST(CpuFlags, ConditionalJumpsReadDeferredFlagsAsWorkedOutOnes) {
+    struct Arithmetic {
+        Bytes code;
+        u16 ax, bx;
+    };
+    const std::vector<Arithmetic> arithmetic{
+        {{0x00, 0xD8}, 0x007F, 0x0001},              // ADD AL,BL: SF and OF
+        {{0x29, 0xD8}, 0x0000, 0x0001},              // SUB AX,BX: SF and CF
+        {{0x01, 0xD8}, 0x8000, 0x8000},              // ADD AX,BX: CF, ZF and OF
+        {{0x39, 0xD8}, 0xFFFF, 0x0001},              // CMP AX,BX: less, without overflow
+        {{0x39, 0xD8}, 0x8000, 0x0001},              // CMP AX,BX: greater, by overflow
+        {{0x40}, 0x7FFF, 0x0000},                    // INC AX
+        {{0xFE, 0xC8}, 0x0080, 0x0000},              // DEC AL
+        {{0xD1, 0xE0}, 0x4000, 0x0000},              // SHL AX,1
+        {{0xD1, 0xF8}, 0x8001, 0x0000},              // SAR AX,1
+        {{0x00, 0xD8, 0xD0, 0xC8}, 0x007F, 0x0001},  // ADD AL,BL, then ROR AL,1 sets OF anew
+    };
+    for (const auto& [code, ax, bx] : arithmetic) {
+        for (u8 jump = 0x70; jump <= 0x7F; ++jump) {
+            const auto run = [&](const Bytes& between) {
+                Bytes program = code;
+                program.insert(program.end(), between.begin(), between.end());
+                program.insert(program.end(), {jump, 0x01, 0x41});  // INC CX unless the jump is taken
+                start_bare_cpu(program);
+                cpu.ax() = ax;
+                cpu.bx() = bx;
+                cpu.cx() = 0;
+                cpu.flags = 0x0000;
+                run_to_halt();
+                return cpu.cx();
+            };
+            EXPECT_EQ(run({}), run({0x9C, 0x9D})) << testing::PrintToString(code) << " then " << int(jump);
+        }
+    }
+}
+
 TEST(CpuFetch, WrapsInItsSegmentAndCrossesTheEndOfRam) {
     // MOV AL,[BX+12h] with its ModR/M byte at offset 0.
     start_bare_cpu(Bytes{0x47, 0x12});

@@ -28,8 +28,14 @@ constexpr u32 flag_if(bool condition, u16 flags) {
     return condition ? flags : 0;
 }
 
-// Whether any of the flags in `mask` is set. CF, ZF and SF, which most conditions test, are read straight
-// from a deferred result, which stays deferred. CF is read there even when FLAGS is up to date.
+// Overflow is a carry into the top bit or out of it, but not both; adding the two bits gives that.
+constexpr bool overflow_of(u32 carries, unsigned bits) {
+    return ((carries + (1U << (bits - 1))) >> bits & 1) != 0;
+}
+
+// Whether any of the flags in `mask` is set. CF, ZF, SF and OF, which most conditions test, are read straight
+// from a deferred result and its carries, which stay deferred. CF is read there even when FLAGS is up to
+// date.
 inline bool flag(u16 mask) {
     const DeferredFlags& deferred = interpreter_state.deferred_flags;
     if (mask == kFlagCarry) {
@@ -48,6 +54,8 @@ inline bool flag(u16 mask) {
             return carry || zero;
         case kFlagSign:
             return (deferred.result >> (bits - 1) & 1) != 0;
+        case kFlagOverflow:
+            return overflow_of(deferred.carries, bits);
         default:
             settle_deferred_flags();
             return (cpu.flags & mask) != 0;
@@ -133,9 +141,8 @@ u32 result_flags(u32 result) {
 // The six arithmetic flags of a result with its carry above the top bit, and the carries into each bit.
 template <typename T>
 u32 arithmetic_flags(u32 result, u32 carries) {
-    // Overflow is a carry into the top bit or out of it, but not both; adding the two bits gives that.
-    const bool overflow = ((carries + (1U << (kBits<T> - 1))) >> kBits<T> & 1) != 0;
-    return result_flags<T>(result) | (carries & kFlagAuxiliary) | flag_if(overflow, kFlagOverflow);
+    return result_flags<T>(result) | (carries & kFlagAuxiliary) |
+           flag_if(overflow_of(carries, kBits<T>), kFlagOverflow);
 }
 
 // Sets the six arithmetic flags as arithmetic_flags would, when they are first read.
