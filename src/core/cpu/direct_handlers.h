@@ -30,26 +30,34 @@ inline u16 run_next(std::size_t ip, const u8* segment) {
     if (cpu.remaining_clocks <= cpu.chain_floor || ip >= interpreter_state.direct_code.end_ip) {
         return ip;
     }
-    return opcode_table_main.direct[segment[ip]](ip, segment);
+    return opcode_table_main.direct[segment[ip]](ip, segment, cpu.remaining_clocks);
+}
+
+// The remaining clocks come along in a host register as well, and are the same as in CpuState: storing them
+// there again tells the compiler so, and the instruction charges its clocks without waiting for them to come
+// back from memory, where the instruction before had just stored them.
+inline void take_clocks_along(s32 clocks) {
+    cpu.remaining_clocks = clocks;
 }
 
 // The instruction's own code, for the copies below to inline.
 template <Instruction kInstruction>
-u16 run_here(std::size_t ip, const u8* segment) {
+u16 run_here(std::size_t ip, const u8* segment, s32 clocks) {
+    take_clocks_along(clocks);
     CodeStream code(ip, segment);
     kInstruction(code);
     return run_next(code.unwrapped_ip(), segment);
 }
 
 template <Instruction kInstruction>
-[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment) {
-    return run_here<kInstruction>(ip, segment);
+[[gnu::flatten, gnu::noinline]] u16 run_direct(std::size_t ip, const u8* segment, s32 clocks) {
+    return run_here<kInstruction>(ip, segment, clocks);
 }
 
 // Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own: for an
 // operand beyond conventional memory, and for the instructions that have no copy here. It goes on to the next
 // instruction itself, so that a fast copy reaches it by a jump and keeps nothing of its own across a call.
-[[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment) {
+[[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment, s32 /*clocks*/) {
     CodeStream code(ip, segment);
     interpreter_state.current_table->mapped[segment[ip]](code);
     return run_next(code.unwrapped_ip(), segment);
@@ -59,42 +67,42 @@ template <Instruction kInstruction>
 // memory, its copy here has no way to the memory map left, and so keeps nothing of its own across a call;
 // otherwise its entry in the memory map's table runs it.
 template <Instruction kInstruction, int kOffset>
-[[gnu::flatten]] u16 run_on_stack(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_on_stack(std::size_t ip, const u8* segment, s32 clocks) {
     if (cpu.ss_base + static_cast<u16>(cpu.sp() + kOffset) >= kDirectWriteEnd - 1) [[unlikely]] {
-        return run_by_mapped_entry(ip, segment);
+        return run_by_mapped_entry(ip, segment, clocks);
     }
-    return run_here<kInstruction>(ip, segment);
+    return run_here<kInstruction>(ip, segment, clocks);
 }
 
 // POP ES and POP DS. In protected mode their base comes from a descriptor, which their entry in the memory
 // map's table reads.
 template <Instruction kInstruction>
-[[gnu::flatten]] u16 run_segment_pop(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_segment_pop(std::size_t ip, const u8* segment, s32 clocks) {
     if (is_protected_mode()) [[unlikely]] {
-        return run_by_mapped_entry(ip, segment);
+        return run_by_mapped_entry(ip, segment, clocks);
     }
-    return run_on_stack<kInstruction, 0>(ip, segment);
+    return run_on_stack<kInstruction, 0>(ip, segment, clocks);
 }
 
 // An instruction whose one access to memory is at the offset that follows its opcode, in the data segment:
 // MOV between the accumulator and memory. The instruction fetches the offset before it charges its clocks,
 // so that the compiler sees the address that was tested here.
 template <Instruction kInstruction>
-[[gnu::flatten]] u16 run_on_offset(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_on_offset(std::size_t ip, const u8* segment, s32 clocks) {
     if (cpu.ea_data_base + load_le<u16>(segment + ip + 1) >= kDirectWriteEnd - 1) [[unlikely]] {
-        return run_by_mapped_entry(ip, segment);
+        return run_by_mapped_entry(ip, segment, clocks);
     }
-    return run_here<kInstruction>(ip, segment);
+    return run_here<kInstruction>(ip, segment, clocks);
 }
 
 // LEA, whose register form is an invalid opcode. It fetches its ModR/M byte before it charges its clocks, so
 // that the compiler sees the byte that was tested here.
 template <Instruction kInstruction>
-[[gnu::flatten]] u16 run_memory_form(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_memory_form(std::size_t ip, const u8* segment, s32 clocks) {
     if (ModRm{segment[ip + 1]}.is_register) [[unlikely]] {
-        return run_by_mapped_entry(ip, segment);
+        return run_by_mapped_entry(ip, segment, clocks);
     }
-    return run_here<kInstruction>(ip, segment);
+    return run_here<kInstruction>(ip, segment, clocks);
 }
 
 // Which operations of a group, by the reg field of the ModR/M byte, reach a copy of its instruction.
@@ -102,7 +110,8 @@ enum class Operations { All, FirstFour, LastFour };
 
 // The register form or the memory form of an instruction.
 template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperations = Operations::All>
-[[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment, s32 clocks) {
+    take_clocks_along(clocks);
     CodeStream code(ip, segment);
     ModRm modrm = fetch_modrm(code);
     modrm.is_register = kIsRegister;
@@ -115,56 +124,58 @@ template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperati
     const Operands operands = decode(code, modrm);
     if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
-        return run_by_mapped_entry(ip, segment);
+        return run_by_mapped_entry(ip, segment, clocks);
     }
     kInstruction(code, operands);
     return run_next(code.unwrapped_ip(), segment);
 }
 
 template <OperandInstruction kInstruction>
-[[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment, s32 clocks) {
     const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment)
-                             : run_form<kInstruction, false>(ip, segment);
+    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, clocks)
+                             : run_form<kInstruction, false>(ip, segment, clocks);
 }
 
 // An instruction whose memory form is seldom run has a copy here of its register form alone.
 template <OperandInstruction kInstruction>
-[[gnu::flatten]] u16 run_register_form(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_register_form(std::size_t ip, const u8* segment, s32 clocks) {
     const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment) : run_by_mapped_entry(ip, segment);
+    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, clocks)
+                             : run_by_mapped_entry(ip, segment, clocks);
 }
 
 // The operations of a group that `kRuns` names by the reg field: those of opcode FFh that stay in the code
 // segment. CALL and PUSH write the stack word below SP, so that too must be in conventional memory.
 template <OperandInstruction kInstruction, bool (*kRuns)(unsigned operation)>
-[[gnu::flatten]] u16 run_operations_of_group(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_operations_of_group(std::size_t ip, const u8* segment, s32 clocks) {
     const ModRm modrm{segment[ip + 1]};
     const bool stack_word_is_direct = cpu.ss_base + static_cast<u16>(cpu.sp() - 2) < kDirectWriteEnd - 1;
     if (!kRuns(modrm.reg) || !stack_word_is_direct) [[unlikely]] {
-        return run_by_mapped_entry(ip, segment);
+        return run_by_mapped_entry(ip, segment, clocks);
     }
-    return run_by_form<kInstruction>(ip, segment);
+    return run_by_form<kInstruction>(ip, segment, clocks);
 }
 
 template <OperandInstruction kInstruction>
-[[gnu::flatten, gnu::noinline]] u16 run_first_four_in_register(std::size_t ip, const u8* segment) {
-    return run_form<kInstruction, true, Operations::FirstFour>(ip, segment);
+[[gnu::flatten, gnu::noinline]] u16 run_first_four_in_register(std::size_t ip, const u8* segment,
+                                                               s32 clocks) {
+    return run_form<kInstruction, true, Operations::FirstFour>(ip, segment, clocks);
 }
 
 // The register form of the shifts and rotates, whose memory form is seldom run. The rotates want more host
 // registers than the compiler has free, and save some on entry; with a copy of their own they leave the
 // shifts' copy, which runs far more often, saving none.
 template <OperandInstruction kInstruction>
-[[gnu::flatten]] u16 run_register_form_by_halves(std::size_t ip, const u8* segment) {
+[[gnu::flatten]] u16 run_register_form_by_halves(std::size_t ip, const u8* segment, s32 clocks) {
     const ModRm modrm{segment[ip + 1]};
     if (!modrm.is_register) {
-        return run_by_mapped_entry(ip, segment);
+        return run_by_mapped_entry(ip, segment, clocks);
     }
     if (modrm.reg < 4) {
-        return run_first_four_in_register<kInstruction>(ip, segment);
+        return run_first_four_in_register<kInstruction>(ip, segment, clocks);
     }
-    return run_form<kInstruction, true, Operations::LastFour>(ip, segment);
+    return run_form<kInstruction, true, Operations::LastFour>(ip, segment, clocks);
 }
 
 }  // namespace mge::interpreter

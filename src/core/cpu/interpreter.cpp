@@ -62,7 +62,8 @@ inline u16 execute(std::size_t ip, s32 floor) {
         find_direct_code();
     }
     if (ip < direct_code.end_ip) [[likely]] {
-        return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment);
+        return opcode_table_main.direct[direct_code.segment[ip]](ip, direct_code.segment,
+                                                                 cpu.remaining_clocks);
     }
     return execute_mapped(ip);
 }

@@ -44,10 +44,11 @@ u32 cpu_selector_base(u16 selector);
 
 class CodeStream;
 using Instruction = void (*)(CodeStream& code);
-// Takes the IP of its opcode and the host address of the code segment, and returns the next IP. Until the
-// remaining clocks fall to cpu.chain_floor it runs the next instructions of conventional memory itself, each
-// through a jump of its own, which the host predicts far better than a single call in a loop.
-using DirectHandler = u16 (*)(std::size_t ip, const u8* segment);
+// Takes the IP of its opcode, the host address of the code segment and the remaining clocks as they stand in
+// CpuState, and returns the next IP. Until the remaining clocks fall to cpu.chain_floor it runs the next
+// instructions of conventional memory itself, each through a jump of its own, which the host predicts far
+// better than a single call in a loop.
+using DirectHandler = u16 (*)(std::size_t ip, const u8* segment, s32 clocks);
 
 // How many clocks a chain of instructions lasts at most before it returns to the loop. No instruction takes
 // fewer than two, so this bounds the host's stack where its compiler does not turn the calls into jumps.
@@ -155,7 +156,7 @@ public:
             // With no direct code for a moment, the opcode's handler runs it alone.
             DirectCode& direct_code = interpreter_state.direct_code;
             const std::size_t end_ip = std::exchange(direct_code.end_ip, 0);
-            jump(table.direct[segment_[ip_]](ip_, segment_));
+            jump(table.direct[segment_[ip_]](ip_, segment_, cpu.remaining_clocks));
             if (interpreter_state.direct_code_found) {  // CS is unchanged
                 direct_code.end_ip = end_ip;
             }
