@@ -104,7 +104,7 @@ template <int kStep, typename T>
 T stepped(T value) {
     const u32 sum = value + static_cast<u32>(kStep);
     const auto result = static_cast<T>(sum);
-    defer_arithmetic_flags<T>(result | u32{flag(kFlagCarry)} << kBits<T>, value ^ sum);
+    defer_arithmetic_flags<T>(result | carry_above_top<T>(), value ^ sum);
     return result;
 }
 

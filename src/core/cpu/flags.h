@@ -62,6 +62,14 @@ inline bool flag(u16 mask) {
     }
 }
 
+// CF moved to just above the top bit of a result of type T, where that result keeps it. What lies above CF
+// comes along, as it does after a borrow: nothing reads those bits.
+template <typename T>
+u32 carry_above_top() {
+    const DeferredFlags& deferred = interpreter_state.deferred_flags;
+    return deferred.result >> deferred.bits << kBits<T>;
+}
+
 // `values` has no bits outside `mask`.
 inline void set_flags(u16 mask, u32 values) {
     if ((mask & kArithmeticFlags) != 0) {
