@@ -57,6 +57,7 @@ template <Instruction kInstruction>
 // Runs the opcode at `ip` by its entry in the memory map's table, which is a function of its own: for an
 // operand beyond conventional memory, and for the instructions that have no copy here. It goes on to the next
 // instruction itself, so that a fast copy reaches it by a jump and keeps nothing of its own across a call.
+// Its instruction charges the clocks where they already are, in CpuState.
 [[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment, s32 /*clocks*/) {
     CodeStream code(ip, segment);
     interpreter_state.current_table->mapped[segment[ip]](code);
