@@ -73,7 +73,8 @@ struct DirectCode {
 };
 
 // The arithmetic flags that an instruction set all at once, kept as its result and the carries between its
-// bits until an instruction reads them: most are replaced before anything looks at them.
+// bits until an instruction reads them: most are replaced before anything looks at them. Nothing reads the
+// bits of the result above its carry, which a borrow, INC or DEC may leave set.
 struct DeferredFlags {
     u32 result;   // with the carry out just above the operand's width; while FLAGS is up to date, CF alone
     u32 carries;  // bit n is the carry into bit n: AF is bit 4, OF the difference of the top two
