@@ -24,12 +24,15 @@ inline ModRm fetch_modrm(CodeStream& code) {
 }
 
 // The register of type T with this number in the encoding. Bit 2 of a byte register's selects the high half.
+// A word register is reached through data(): after a store through std::array's operator[] with an index that
+// is not a constant, GCC can no longer tell what else in CpuState has changed, and loads the remaining clocks
+// again.
 template <typename T>
 T& reg(unsigned number) {
     if constexpr (sizeof(T) == 1) {
         return bytes_of(cpu.registers)[(number & 3) * 2 + (number >> 2)];
     } else {
-        return cpu.registers[number];
+        return cpu.registers.data()[number];
     }
 }
 
