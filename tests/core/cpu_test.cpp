@@ -7,6 +7,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/iobus/iobus.h"
@@ -302,6 +303,32 @@ TEST(CpuFetch, WrapsInItsSegmentAndCrossesTheEndOfRam) {
     run_to_halt();
     mem_install_bank(kTextVram, kUnmappedBank);
     EXPECT_EQ(cpu.cs_base + cpu.ip, kCgWindow);
+}
+
+// A kilobyte of straight code up to the end of the segment, each instruction as short and cheap as it comes:
+// far more than the slice's instructions run in one go, without a jump between them.
+TEST(CpuFetch, AStraightRunWrapsAtTheEndOfItsSegment) {
+    constexpr u8 kIncAx = 0x40;
+    constexpr u8 kEs = 0x26;
+    const std::vector<std::pair<const char*, Bytes>> units{
+        {"INC AX", {kIncAx}},
+        {"INC AX behind seven prefixes", {kEs, kEs, kEs, kEs, kEs, kEs, kEs, kIncAx}},
+    };
+    constexpr u16 kRunStart = 0xFC40;
+    for (const auto& [what, unit] : units) {
+        SCOPED_TRACE(what);
+        start_bare_cpu(Bytes{});  // a HLT at offset 0
+        for (u32 offset = kRunStart; offset < kSegmentSize; offset += unit.size()) {
+            for (std::size_t i = 0; i < unit.size(); ++i) {
+                mem_write8_seg(kBareSegment, static_cast<u16>(offset + i), unit[i]);
+            }
+        }
+        cpu.ip = kRunStart;
+        run_to_halt();
+        EXPECT_EQ(cpu.ax(), (kSegmentSize - kRunStart) / unit.size());
+        EXPECT_EQ(cpu.cs_base, kBareCodeBase);
+        EXPECT_EQ(cpu.ip, 0);
+    }
 }
 
 // Each of these takes 5 clocks and makes one access, which the bank sees and charges for.

@@ -22,12 +22,14 @@ template <OperandInstruction kInstruction>
 }
 
 // Runs the next instruction as well while the remaining clocks stay above the chain's floor, which is never
-// below 0, and the code is still in conventional memory, in the same code segment: a change of CS forgets
-// the direct code, which ends the chain. The segment's address goes along in a host register, so that the
-// next instruction need not wait for it to come back from memory. An IP past FFFFh fails the test, so that it
-// wraps on its way back to the loop.
-inline u16 run_next(std::size_t ip, const u8* segment) {
-    if (cpu.remaining_clocks <= cpu.chain_floor || ip >= interpreter_state.direct_code.end_ip) {
+// below 0, and the code is still in conventional memory, in the same code segment. Only after a jump can it
+// have left the direct code (kChainReach), and a change of CS forgets the direct code, which ends the chain.
+// The segment's address goes along in a host register, so that the next instruction need not wait for it to
+// come back from memory.
+inline u16 run_next(const CodeStream& code, const u8* segment) {
+    const std::size_t ip = code.unwrapped_ip();
+    if (cpu.remaining_clocks <= cpu.chain_floor ||
+        (code.jumped() && ip >= interpreter_state.direct_code.end_ip)) {
         return ip;
     }
     return opcode_table_main.direct[segment[ip]](ip, segment, cpu.remaining_clocks);
@@ -46,7 +48,7 @@ u16 run_here(std::size_t ip, const u8* segment, s32 clocks) {
     take_clocks_along(clocks);
     CodeStream code(ip, segment);
     kInstruction(code);
-    return run_next(code.unwrapped_ip(), segment);
+    return run_next(code, segment);
 }
 
 template <Instruction kInstruction>
@@ -61,7 +63,7 @@ template <Instruction kInstruction>
 [[gnu::noinline]] inline u16 run_by_mapped_entry(std::size_t ip, const u8* segment, s32 /*clocks*/) {
     CodeStream code(ip, segment);
     interpreter_state.current_table->mapped[segment[ip]](code);
-    return run_next(code.unwrapped_ip(), segment);
+    return run_next(code, segment);
 }
 
 // An instruction whose one access to memory is the word at SP + kOffset. With that word in conventional
@@ -128,7 +130,7 @@ template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperati
         return run_by_mapped_entry(ip, segment, clocks);
     }
     kInstruction(code, operands);
-    return run_next(code.unwrapped_ip(), segment);
+    return run_next(code, segment);
 }
 
 template <OperandInstruction kInstruction>

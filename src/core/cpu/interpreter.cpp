@@ -41,12 +41,13 @@ bool is_tracing() {
     return code.ip();
 }
 
-// Finds the part of the code segment where instructions lie wholly in conventional memory.
+// Finds the part of the code segment where a chain may begin or jump to.
 void find_direct_code() {
     DirectCode& direct_code = interpreter_state.direct_code;
-    if (cpu.cs_base < kDirectWriteEnd - kLongestInstruction) {
+    constexpr u32 kMargin = kLongestInstruction + kChainReach;
+    if (cpu.cs_base < kDirectWriteEnd - kMargin) {
         const u32 size = std::min(kDirectWriteEnd - cpu.cs_base, kSegmentSize);
-        direct_code = {&guest_memory[cpu.cs_base], size - kLongestInstruction};
+        direct_code = {&guest_memory[cpu.cs_base], size - kMargin};
     } else {
         direct_code = {};
     }

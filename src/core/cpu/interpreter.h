@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -54,6 +55,12 @@ using DirectHandler = u16 (*)(std::size_t ip, const u8* segment, s32 clocks);
 // fewer than two, so this bounds the host's stack where its compiler does not turn the calls into jumps.
 constexpr s32 kLongestChain = 256;
 
+// How far IP may go in a chain from where it began or from the last jump, without a jump: by at most
+// kLongestChain / 2 instructions, none longer than six bytes without a prefix, and a prefix counts as a jump.
+// The direct code ends this far before the last place where an instruction fits, so that only a jump need
+// look where it lands.
+constexpr u32 kChainReach = kLongestChain / 2 * 6;
+
 // Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
 // fetched.
 struct OpcodeTable {
@@ -65,8 +72,9 @@ extern const OpcodeTable opcode_table_main;
 extern const OpcodeTable opcode_table_repne;
 extern const OpcodeTable opcode_table_rep;
 
-// The part of the code segment where any instruction lies wholly in conventional memory and does not wrap.
-// One comparison there stands in for the checks of every byte fetched.
+// The part of the code segment where a chain may begin or jump to: any instruction that it reaches before it
+// jumps again lies wholly in conventional memory and does not wrap. One comparison at a jump stands in for the
+// checks of every byte fetched.
 struct DirectCode {
     const u8* segment;
     std::size_t end_ip;
@@ -148,19 +156,23 @@ public:
     [[nodiscard]] u16 instruction_ip() const { return static_cast<u16>(opcode_ip_ - cpu.prefix_count); }
 
     // Nothing may be fetched after a jump.
-    void jump(u16 target) { ip_ = target; }
+    void jump(u16 target) {
+        ip_ = target;
+        jumped_ = true;
+    }
+    // Whether IP went anywhere but on past the instruction's bytes.
+    [[nodiscard]] bool jumped() const { return jumped_; }
 
     // Runs the opcode that comes next, as the rest of this instruction.
     void dispatch(const OpcodeTable& table) {
         opcode_ip_ = ip_;
         if (direct_) {
-            // With no direct code for a moment, the opcode's handler runs it alone.
-            DirectCode& direct_code = interpreter_state.direct_code;
-            const std::size_t end_ip = std::exchange(direct_code.end_ip, 0);
-            jump(table.direct[segment_[ip_]](ip_, segment_, cpu.remaining_clocks));
-            if (interpreter_state.direct_code_found) {  // CS is unchanged
-                direct_code.end_ip = end_ip;
-            }
+            // With the chain's floor where the clocks stand, the opcode's handler runs it alone. Whatever
+            // lengthens the slice meanwhile moves the floor as far, and so the one put back.
+            const s32 clocks = cpu.remaining_clocks;
+            const s32 floor = std::exchange(cpu.chain_floor, clocks);
+            jump(table.direct[segment_[ip_]](ip_, segment_, clocks));
+            cpu.chain_floor = static_cast<s32>(std::min<s64>(s64{floor} + cpu.chain_floor - clocks, kNoChain));
         } else {
             table.mapped[fetch<u8>()](*this);
         }
@@ -192,6 +204,7 @@ private:
     std::size_t ip_;  // wraps only when it is read, so that a direct fetch is a single host instruction
     const u8* segment_ = nullptr;
     bool direct_ = false;
+    bool jumped_ = false;
 };
 
 inline void charge(s32 clocks) {
