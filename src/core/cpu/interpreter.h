@@ -73,8 +73,8 @@ extern const OpcodeTable opcode_table_repne;
 extern const OpcodeTable opcode_table_rep;
 
 // The part of the code segment where a chain may begin or jump to: any instruction that it reaches before it
-// jumps again lies wholly in conventional memory and does not wrap. One comparison at a jump stands in for the
-// checks of every byte fetched.
+// jumps again lies wholly in conventional memory and does not wrap. One comparison at a jump stands in for
+// the checks of every byte fetched.
 struct DirectCode {
     const u8* segment;
     std::size_t end_ip;
@@ -172,7 +172,8 @@ public:
             const s32 clocks = cpu.remaining_clocks;
             const s32 floor = std::exchange(cpu.chain_floor, clocks);
             jump(table.direct[segment_[ip_]](ip_, segment_, clocks));
-            cpu.chain_floor = static_cast<s32>(std::min<s64>(s64{floor} + cpu.chain_floor - clocks, kNoChain));
+            cpu.chain_floor =
+                static_cast<s32>(std::min<s64>(s64{floor} + cpu.chain_floor - clocks, kNoChain));
         } else {
             table.mapped[fetch<u8>()](*this);
         }
