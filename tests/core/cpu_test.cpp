@@ -306,7 +306,8 @@ TEST(CpuFetch, WrapsInItsSegmentAndCrossesTheEndOfRam) {
 }
 
 // A kilobyte of straight code up to the end of the segment, each instruction as short and cheap as it comes:
-// far more than the slice's instructions run in one go, without a jump between them.
+// more than the processor runs in one go without a jump, from a start that its runs do not end exactly at
+// FFFFh.
 TEST(CpuFetch, AStraightRunWrapsAtTheEndOfItsSegment) {
     constexpr u8 kIncAx = 0x40;
     constexpr u8 kEs = 0x26;
