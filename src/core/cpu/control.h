@@ -37,14 +37,13 @@ u16 fetch_relative_target(CodeStream& code) {
     return code.ip() + displacement;
 }
 
-// A branch costs four clocks more when it is taken.
+// A branch costs four clocks more when it is taken. It charges them before it fetches its displacement, which
+// might be the clocks' own bytes as far as the compiler knows, so that they are stored once.
 inline void branch_if(CodeStream& code, bool taken, s32 clocks) {
+    charge(taken ? clocks + 4 : clocks);
     const u16 target = fetch_relative_target<s8>(code);
     if (taken) {
-        charge(clocks + 4);
         code.jump(target);
-    } else {
-        charge(clocks);
     }
 }
 
