@@ -114,7 +114,6 @@ enum class Operations { All, FirstFour, LastFour };
 // The register form or the memory form of an instruction.
 template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperations = Operations::All>
 [[gnu::flatten]] u16 run_form(std::size_t ip, const u8* segment, s32 clocks) {
-    take_clocks_along(clocks);
     CodeStream code(ip, segment);
     ModRm modrm = fetch_modrm(code);
     modrm.is_register = kIsRegister;
@@ -129,6 +128,9 @@ template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperati
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
         return run_by_mapped_entry(ip, segment, clocks);
     }
+    // Behind the bytes of the operand, which might be the clocks' own as far as the compiler knows, so that
+    // the instruction stores them once.
+    take_clocks_along(clocks);
     kInstruction(code, operands);
     return run_next(code, segment);
 }
