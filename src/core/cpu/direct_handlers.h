@@ -88,20 +88,23 @@ template <Instruction kInstruction>
 }
 
 // An instruction whose one access to memory is at the offset that follows its opcode, in the data segment:
-// MOV between the accumulator and memory. The instruction fetches the offset before it charges its clocks,
-// so that the compiler sees the address that was tested here.
+// MOV between the accumulator and memory. The clocks are taken along before the offset is read, which might
+// be their own bytes as far as the compiler knows, and the instruction fetches it before it charges them, so
+// that the compiler sees the address that was tested here.
 template <Instruction kInstruction>
 [[gnu::flatten]] u16 run_on_offset(std::size_t ip, const u8* segment, s32 clocks) {
+    take_clocks_along(clocks);
     if (cpu.ea_data_base + load_le<u16>(segment + ip + 1) >= kDirectWriteEnd - 1) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }
     return run_here<kInstruction>(ip, segment, clocks);
 }
 
-// LEA, whose register form is an invalid opcode. It fetches its ModR/M byte before it charges its clocks, so
-// that the compiler sees the byte that was tested here.
+// LEA, whose register form is an invalid opcode. As above, so that the compiler sees the byte that was tested
+// here.
 template <Instruction kInstruction>
 [[gnu::flatten]] u16 run_memory_form(std::size_t ip, const u8* segment, s32 clocks) {
+    take_clocks_along(clocks);
     if (ModRm{segment[ip + 1]}.is_register) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }
