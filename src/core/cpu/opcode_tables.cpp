@@ -243,12 +243,12 @@ private:
             set_on_stack<push_register<kRegister>, -2>(0x50 + kRegister);
             set_on_stack<pop_register<kRegister>, 0>(0x58 + kRegister);
         });
-        set<push_segment<kEs>>(0x06);
+        set_on_stack<push_segment<kEs>, -2>(0x06);
         set_in_part<run_segment_pop<pop_segment<kEs>>, pop_segment<kEs>>(0x07);
-        set<push_segment<kCs>>(0x0E);
-        set<push_segment<kSs>>(0x16);
+        set_on_stack<push_segment<kCs>, -2>(0x0E);
+        set_on_stack<push_segment<kSs>, -2>(0x16);
         set<pop_segment<kSs>>(0x17);
-        set<push_segment<kDs>>(0x1E);
+        set_on_stack<push_segment<kDs>, -2>(0x1E);
         set_in_part<run_segment_pop<pop_segment<kDs>>, pop_segment<kDs>>(0x1F);
         set_shared<pusha>(0x60);
         set_shared<popa>(0x61);
