@@ -221,7 +221,7 @@ private:
         set<move_to_register<u16>>(0x8B);
         set_seldom_in_memory<move_from_segment>(0x8C);
         set_in_part<run_memory_form<lea>, lea>(0x8D);
-        set_seldom_in_memory<move_to_segment>(0x8E);
+        set<move_to_segment>(0x8E);
         // In conventional memory NOP is what its encoding says, XCHG AX,AX; only in the ROM's top bank, where
         // no fast copy runs, does it lead to the BIOS.
         set_in_part<run_direct<exchange_accumulator<kAx>>, nop>(0x90);
@@ -230,8 +230,8 @@ private:
         set_in_part<run_on_offset<load_accumulator<u16>>, load_accumulator<u16>>(0xA1);
         set_in_part<run_on_offset<store_accumulator<u8>>, store_accumulator<u8>>(0xA2);
         set_in_part<run_on_offset<store_accumulator<u16>>, store_accumulator<u16>>(0xA3);
-        set_shared<load_far_pointer<kEs>>(0xC4);
-        set_shared<load_far_pointer<kDs>>(0xC5);
+        set<load_far_pointer<kEs>>(0xC4);
+        set<load_far_pointer<kDs>>(0xC5);
         set<move_immediate_to_operand<u8>>(0xC6);
         set<move_immediate_to_operand<u16>>(0xC7);
         set_shared<xlat>(0xD7);
