@@ -153,6 +153,18 @@ template <OperandInstruction kInstruction>
                              : run_by_mapped_entry(ip, segment, clocks);
 }
 
+// A group whose last four operations spend their time elsewhere and may call out: multiplication and division
+// in opcodes F6h and F7h. Only the first four have a copy here.
+template <OperandInstruction kInstruction>
+[[gnu::flatten]] u16 run_first_four_of_group(std::size_t ip, const u8* segment, s32 clocks) {
+    const ModRm modrm{segment[ip + 1]};
+    if (modrm.reg >= 4) [[unlikely]] {
+        return run_by_mapped_entry(ip, segment, clocks);
+    }
+    return modrm.is_register ? run_form<kInstruction, true, Operations::FirstFour>(ip, segment, clocks)
+                             : run_form<kInstruction, false, Operations::FirstFour>(ip, segment, clocks);
+}
+
 // The operations of a group that `kRuns` names by the reg field: those of opcode FFh that stay in the code
 // segment. CALL and PUSH write the stack word below SP, so that too must be in conventional memory.
 template <OperandInstruction kInstruction, bool (*kRuns)(unsigned operation)>

@@ -193,8 +193,8 @@ private:
         set_shared<aam>(0xD4);
         set_shared<aad>(0xD5);
         set_shared<salc>(0xD6);
-        set_shared<unary_group<u8>>(0xF6);
-        set_shared<unary_group<u16>>(0xF7);
+        set_in_part<run_first_four_of_group<unary_group<u8>>, unary_group<u8>>(0xF6);
+        set_in_part<run_first_four_of_group<unary_group<u16>>, unary_group<u16>>(0xF7);
         set_seldom_in_memory<step_operand<u8>>(0xFE);  // INC and DEC of a byte in memory are seldom run
     }
 
