@@ -26,7 +26,7 @@ constexpr s32 kInterruptEntryClocks = 20;
 constexpr u32 kVectorSize = 4;
 
 // Prefixes, then at most an opcode, ModR/M, a displacement and an immediate.
-constexpr u32 kLongestInstruction = kPrefixLimit + 6;
+constexpr u32 kLongestInstruction = kPrefixLimit + kLongestUnprefixed;
 
 // Far more in a row than a program has a use for, but a segment full of STI must not hold a slice for ever.
 constexpr int kMaxShadowsPastSliceEnd = 16;

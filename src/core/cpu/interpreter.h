@@ -51,15 +51,21 @@ using Instruction = void (*)(CodeStream& code);
 // better than a single call in a loop.
 using DirectHandler = u16 (*)(std::size_t ip, const u8* segment, s32 clocks);
 
-// How many clocks a chain of instructions lasts at most before it returns to the loop. No instruction takes
-// fewer than two, so this bounds the host's stack where its compiler does not turn the calls into jumps.
+// What no instruction takes fewer of.
+constexpr s32 kFewestClocks = 2;
+
+// An opcode, its ModR/M byte, a displacement and an immediate: the longest instruction without a prefix.
+constexpr u32 kLongestUnprefixed = 6;
+
+// How many clocks a chain of instructions lasts at most before it returns to the loop. With kFewestClocks,
+// this bounds the host's stack where its compiler does not turn the calls into jumps.
 constexpr s32 kLongestChain = 256;
 
 // How far IP may go in a chain from where it began or from the last jump, without a jump: by at most
-// kLongestChain / 2 instructions, none longer than six bytes without a prefix, and a prefix counts as a jump.
-// The direct code ends this far before the last place where an instruction fits, so that only a jump need
-// look where it lands.
-constexpr u32 kChainReach = kLongestChain / 2 * 6;
+// kLongestChain / kFewestClocks instructions, none longer than kLongestUnprefixed, and a prefix counts as a
+// jump. The direct code ends this far before the last place where an instruction fits, so that only a jump
+// need look where it lands.
+constexpr u32 kChainReach = kLongestChain / kFewestClocks * kLongestUnprefixed;
 
 // Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
 // fetched.
