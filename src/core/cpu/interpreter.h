@@ -194,6 +194,14 @@ public:
         jump(cpu.ip);
     }
 
+    // Lets a port's handler run. It may end or lengthen the slice, but reads and changes neither IP nor FLAGS
+    // (a request that it raises is served between slices), so the arithmetic flags stay deferred. IP is
+    // stored all the same, for whatever looks at the processor meanwhile.
+    void call_port(auto&& function) {
+        cpu.ip = ip();
+        function();
+    }
+
     // The handler returns behind the instruction.
     void trap(u8 vector) {
         call_out([vector] { cpu_raise_vector(vector); });

@@ -13,13 +13,13 @@ namespace mge::interpreter {
 template <typename T>
 T read_port(CodeStream& code, Port port) {
     T value;
-    code.call_out([&] { value = sizeof(T) == 1 ? ioport_read8(port) : ioport_read16(port); });
+    code.call_port([&] { value = sizeof(T) == 1 ? ioport_read8(port) : ioport_read16(port); });
     return value;
 }
 
 template <typename T>
 void write_port(CodeStream& code, Port port, T value) {
-    code.call_out([=] { sizeof(T) == 1 ? ioport_write8(port, value) : ioport_write16(port, value); });
+    code.call_port([=] { sizeof(T) == 1 ? ioport_write8(port, value) : ioport_write16(port, value); });
 }
 
 // The GDC looks at the code behind IN AL,imm8 to recognise a loop that polls its status.
