@@ -183,15 +183,7 @@ u8 read_back(GdcUnit& unit) {
     return bytes_of(unit)[unit.param_position++];
 }
 
-}  // namespace
-
-bool is_loadable(const GdcUnit& unit) {
-    const unsigned end = unit.param_position + unit.params_expected + unit.read_back_count;
-    return unit.fifo_count <= kGdcFifoSize && end <= kParameterArea;
-}
-
-void gdc_process_fifo(GdcId id) {
-    GdcUnit& unit = gdc_unit(id);
+[[gnu::noinline]] void run_fifo(GdcId id, GdcUnit& unit) {
     for (const u16 entry : std::span(unit.fifo).first(unit.fifo_count)) {
         if (entry >= kFifoCommand) {
             run_command(id, low_byte(entry));
@@ -200,6 +192,21 @@ void gdc_process_fifo(GdcId id) {
         }
     }
     unit.fifo_count = 0;
+}
+
+}  // namespace
+
+bool is_loadable(const GdcUnit& unit) {
+    const unsigned end = unit.param_position + unit.params_expected + unit.read_back_count;
+    return unit.fifo_count <= kGdcFifoSize && end <= kParameterArea;
+}
+
+// Every read of the status comes here, and most find the FIFO empty.
+void gdc_process_fifo(GdcId id) {
+    GdcUnit& unit = gdc_unit(id);
+    if (unit.fifo_count != 0) {
+        run_fifo(id, unit);
+    }
 }
 
 void gdc_flush_fifo(GdcId id) {
