@@ -28,11 +28,15 @@ test test-asan test-tsan test-arm:
 	$(call build,$(preset))
 	ctest --preset $(preset) --parallel $(JOBS)
 
+# clang-tidy reads GCC's compile commands, less the options for the instruction handlers that clang lacks.
 lint:
 	@tools/setup.sh build lint
 	@clang-format --dry-run --Werror $(sources)
 	$(call build,release,--target mge_generated)
-	run-clang-tidy -p build -quiet -j $(JOBS) '/src/' >build/lint.log 2>&1 || \
+	@mkdir -p build/lint
+	sed 's/ -fno-code-hoisting -fno-tree-pre -fno-tree-ter//' build/compile_commands.json \
+	    >build/lint/compile_commands.json
+	run-clang-tidy -p build/lint -quiet -j $(JOBS) '/src/' >build/lint.log 2>&1 || \
 	    { grep -A3 'error:' build/lint.log; exit 1; }
 
 format:
