@@ -504,6 +504,26 @@ TEST(CpuPorts, HandlersSeeTheProcessorAsItStands) {
     EXPECT_THAT(cpu.registers, ElementsAre(0xA3A2, 0, 0x0C80, 0, kBareStackTop, 0, 0x102, 0x102));
 }
 
+// The handlers run with the arithmetic flags still deferred, and neither they nor the way back lose them.
+TEST(CpuPorts, TheArithmeticFlagsComeThroughUnchanged) {
+    start_bare_cpu(Bytes{
+        0xB0, 0x01,  // MOV AL,1
+        0x04, 0xFF,  // ADD AL,0FFh: CF, PF, AF and ZF
+        0xE6, 0x81,  // OUT 81h,AL
+        0xEC,        // IN AL,DX
+        0x9C,        // PUSHF
+    });
+    ioport_build_pages();
+    ioport_set_reader(0x0080, [](Port) -> u8 { return 0x80; });
+    cpu.dx() = 0x0080;
+    run_to_halt();
+    EXPECT_EQ(cpu.al(), 0x80);
+    constexpr u16 kArithmetic =
+        kFlagCarry | kFlagParity | kFlagAuxiliary | kFlagZero | kFlagSign | kFlagOverflow;
+    EXPECT_EQ(words_at(kBareStackTop - 2, 1)[0] & kArithmetic,
+              kFlagCarry | kFlagParity | kFlagAuxiliary | kFlagZero);
+}
+
 TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
     start_bare_cpu(Bytes{
         0x0F, 0x01, 0x16, 0x00, 0x01,  // LGDT [100h]
