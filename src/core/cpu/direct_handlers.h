@@ -42,6 +42,18 @@ inline void take_clocks_along(s32 clocks) {
     cpu.remaining_clocks = clocks;
 }
 
+// What a copy below tells from the ModR/M byte behind the opcode before it decodes the operand, each worked
+// out where it is asked for. From a whole ModRm built before the first branch, the compiler worked out its
+// other fields there as well, for both ways on, in host registers that the jump to the next instruction then
+// had to have back.
+inline bool is_register_form(std::size_t ip, const u8* segment) {
+    return segment[ip + 1] >= ModRm::kFirstRegisterForm;
+}
+
+inline unsigned operation_of(std::size_t ip, const u8* segment) {
+    return ModRm{segment[ip + 1]}.reg;
+}
+
 // The instruction's own code, for the copies below to inline.
 template <Instruction kInstruction>
 u16 run_here(std::size_t ip, const u8* segment, s32 clocks) {
@@ -105,7 +117,7 @@ template <Instruction kInstruction>
 template <Instruction kInstruction>
 [[gnu::flatten]] u16 run_memory_form(std::size_t ip, const u8* segment, s32 clocks) {
     take_clocks_along(clocks);
-    if (ModRm{segment[ip + 1]}.is_register) [[unlikely]] {
+    if (is_register_form(ip, segment)) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }
     return run_here<kInstruction>(ip, segment, clocks);
@@ -140,38 +152,35 @@ template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperati
 
 template <OperandInstruction kInstruction>
 [[gnu::flatten]] u16 run_by_form(std::size_t ip, const u8* segment, s32 clocks) {
-    const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, clocks)
-                             : run_form<kInstruction, false>(ip, segment, clocks);
+    return is_register_form(ip, segment) ? run_form<kInstruction, true>(ip, segment, clocks)
+                                         : run_form<kInstruction, false>(ip, segment, clocks);
 }
 
 // An instruction whose memory form is seldom run has a copy here of its register form alone.
 template <OperandInstruction kInstruction>
 [[gnu::flatten]] u16 run_register_form(std::size_t ip, const u8* segment, s32 clocks) {
-    const ModRm modrm{segment[ip + 1]};
-    return modrm.is_register ? run_form<kInstruction, true>(ip, segment, clocks)
-                             : run_by_mapped_entry(ip, segment, clocks);
+    return is_register_form(ip, segment) ? run_form<kInstruction, true>(ip, segment, clocks)
+                                         : run_by_mapped_entry(ip, segment, clocks);
 }
 
 // A group whose last four operations spend their time elsewhere and may call out: multiplication and division
 // in opcodes F6h and F7h. Only the first four have a copy here.
 template <OperandInstruction kInstruction>
 [[gnu::flatten]] u16 run_first_four_of_group(std::size_t ip, const u8* segment, s32 clocks) {
-    const ModRm modrm{segment[ip + 1]};
-    if (modrm.reg >= 4) [[unlikely]] {
+    if (operation_of(ip, segment) >= 4) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }
-    return modrm.is_register ? run_form<kInstruction, true, Operations::FirstFour>(ip, segment, clocks)
-                             : run_form<kInstruction, false, Operations::FirstFour>(ip, segment, clocks);
+    return is_register_form(ip, segment)
+               ? run_form<kInstruction, true, Operations::FirstFour>(ip, segment, clocks)
+               : run_form<kInstruction, false, Operations::FirstFour>(ip, segment, clocks);
 }
 
 // The operations of a group that `kRuns` names by the reg field: those of opcode FFh that stay in the code
 // segment. CALL and PUSH write the stack word below SP, so that too must be in conventional memory.
 template <OperandInstruction kInstruction, bool (*kRuns)(unsigned operation)>
 [[gnu::flatten]] u16 run_operations_of_group(std::size_t ip, const u8* segment, s32 clocks) {
-    const ModRm modrm{segment[ip + 1]};
     const bool stack_word_is_direct = cpu.ss_base + static_cast<u16>(cpu.sp() - 2) < kDirectWriteEnd - 1;
-    if (!kRuns(modrm.reg) || !stack_word_is_direct) [[unlikely]] {
+    if (!kRuns(operation_of(ip, segment)) || !stack_word_is_direct) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }
     return run_by_form<kInstruction>(ip, segment, clocks);
@@ -188,11 +197,10 @@ template <OperandInstruction kInstruction>
 // shifts' copy, which runs far more often, saving none.
 template <OperandInstruction kInstruction>
 [[gnu::flatten]] u16 run_register_form_by_halves(std::size_t ip, const u8* segment, s32 clocks) {
-    const ModRm modrm{segment[ip + 1]};
-    if (!modrm.is_register) {
+    if (!is_register_form(ip, segment)) {
         return run_by_mapped_entry(ip, segment, clocks);
     }
-    if (modrm.reg < 4) {
+    if (operation_of(ip, segment) < 4) {
         return run_first_four_in_register<kInstruction>(ip, segment, clocks);
     }
     return run_form<kInstruction, true, Operations::LastFour>(ip, segment, clocks);
