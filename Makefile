@@ -34,7 +34,7 @@ lint:
 	@clang-format --dry-run --Werror $(sources)
 	$(call build,release,--target mge_generated)
 	@mkdir -p build/lint
-	sed 's/ -fno-code-hoisting -fno-tree-pre -fno-tree-ter//' build/compile_commands.json \
+	sed -E 's/ -fno-(code-hoisting|tree-pre|tree-ter)\b//g' build/compile_commands.json \
 	    >build/lint/compile_commands.json
 	run-clang-tidy -p build/lint -quiet -j $(JOBS) '/src/' >build/lint.log 2>&1 || \
 	    { grep -A3 'error:' build/lint.log; exit 1; }

@@ -183,7 +183,7 @@ u8 read_back(GdcUnit& unit) {
     return bytes_of(unit)[unit.param_position++];
 }
 
-// Apart from gdc_process_fifo, so that an empty FIFO costs that no saved registers.
+// Apart from gdc_process_fifo, which then saves no registers when it finds the FIFO empty.
 [[gnu::noinline]] void run_fifo(GdcId id, GdcUnit& unit) {
     for (const u16 entry : std::span(unit.fifo).first(unit.fifo_count)) {
         if (entry >= kFifoCommand) {
