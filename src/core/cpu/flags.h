@@ -38,24 +38,23 @@ constexpr bool overflow_of(u32 carries, unsigned bits) {
 // date.
 inline bool flag(u16 mask) {
     const DeferredFlags& deferred = interpreter_state.deferred_flags;
+    const bool carry = (deferred.result >> kDeferredCarryBit & 1) != 0;
     if (mask == kFlagCarry) {
-        return (deferred.result >> deferred.bits & 1) != 0;
+        return carry;
     }
     if ((mask & kArithmeticFlags) == 0 || deferred.bits == 0) {
         return (cpu.flags & mask) != 0;
     }
-    const unsigned bits = deferred.bits;
-    const bool carry = (deferred.result >> bits & 1) != 0;
-    const bool zero = (deferred.result & ((1U << bits) - 1)) == 0;
+    const bool zero = (deferred.result & ((1U << kDeferredCarryBit) - 1)) == 0;
     switch (mask) {
         case kFlagZero:
             return zero;
         case kFlagCarry | kFlagZero:
             return carry || zero;
         case kFlagSign:
-            return (deferred.result >> (bits - 1) & 1) != 0;
+            return (deferred.result >> (kDeferredCarryBit - 1) & 1) != 0;
         case kFlagOverflow:
-            return overflow_of(deferred.carries, bits);
+            return overflow_of(deferred.carries, kDeferredCarryBit);
         default:
             settle_deferred_flags();
             return (cpu.flags & mask) != 0;
@@ -66,8 +65,8 @@ inline bool flag(u16 mask) {
 // comes along, as it does after a borrow: nothing reads those bits.
 template <typename T>
 u32 carry_above_top() {
-    const DeferredFlags& deferred = interpreter_state.deferred_flags;
-    return deferred.result >> deferred.bits << kBits<T>;
+    constexpr unsigned kPlaces = kDeferredCarryBit - kBits<T>;
+    return interpreter_state.deferred_flags.result >> kPlaces & ~u32{static_cast<T>(~0U)};
 }
 
 // `values` has no bits outside `mask`.
@@ -82,22 +81,21 @@ inline void set_flags(u16 mask, u32 values) {
 }
 
 // Sets CF, and OF where `mask` has it, as the rotates do, and leaves the other arithmetic flags as they
-// stand, deferred or not: a deferred result keeps its carry just above its top bit, and OF is the difference
-// of the carries into and out of that bit. `values` has no bits outside `mask`.
+// stand, deferred or not: CF is bit 16 of the deferred result, and OF the difference of the carries into
+// and out of the top bit, bits 15 and 16 of the deferred carries. `values` has no bits outside `mask`.
 inline void set_carry_and_overflow(u16 mask, u32 values) {
+    constexpr unsigned kTop = kDeferredCarryBit;
     DeferredFlags& deferred = interpreter_state.deferred_flags;
     const u32 carry = (values & kFlagCarry) != 0 ? 1 : 0;
-    const unsigned bits = deferred.bits;
-    if (bits == 0) {
+    deferred.result = (deferred.result & ~(1U << kTop)) | carry << kTop;
+    if (deferred.bits == 0) {
         cpu.flags = static_cast<u16>((cpu.flags & ~mask) | values);
-        deferred.result = carry;
         return;
     }
-    deferred.result = (deferred.result & ~(1U << bits)) | carry << bits;
     if ((mask & kFlagOverflow) != 0) {
-        const u32 carry_into_top = deferred.carries >> (bits - 1) & 1;
+        const u32 carry_into_top = deferred.carries >> (kTop - 1) & 1;
         const u32 carry_out_of_top = carry_into_top ^ ((values & kFlagOverflow) != 0 ? 1 : 0);
-        deferred.carries = (deferred.carries & ~(1U << bits)) | carry_out_of_top << bits;
+        deferred.carries = (deferred.carries & ~(1U << kTop)) | carry_out_of_top << kTop;
     }
 }
 
@@ -156,7 +154,8 @@ u32 arithmetic_flags(u32 result, u32 carries) {
 // Sets the six arithmetic flags as arithmetic_flags would, when they are first read.
 template <typename T>
 void defer_arithmetic_flags(u32 result, u32 carries) {
-    interpreter_state.deferred_flags = {result, carries, kBits<T>};
+    constexpr unsigned kPlaces = kDeferredCarryBit - kBits<T>;
+    interpreter_state.deferred_flags = {result << kPlaces, carries << kPlaces, kBits<T>};
 }
 
 // The same for the sum or the difference of a and b.

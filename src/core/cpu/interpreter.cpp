@@ -96,11 +96,11 @@ void code_segment_changed() {
 
 void settle_deferred_flags() {
     DeferredFlags& deferred = interpreter_state.deferred_flags;
-    const u32 flags = deferred.bits == 8 ? arithmetic_flags<u8>(deferred.result, deferred.carries)
+    const u32 flags = deferred.bits == 8 ? arithmetic_flags<u8>(deferred.result >> 8, deferred.carries >> 8)
                                          : arithmetic_flags<u16>(deferred.result, deferred.carries);
     cpu.flags = static_cast<u16>((cpu.flags & ~kArithmeticFlags) | flags);
-    deferred.result = flags & kFlagCarry;
     deferred.bits = 0;
+    copy_carry_to_deferred();
 }
 
 // The vector table is at address 0 even in protected mode.

@@ -87,13 +87,19 @@ struct DirectCode {
 };
 
 // The arithmetic flags that an instruction set all at once, kept as its result and the carries between its
-// bits until an instruction reads them: most are replaced before anything looks at them. Nothing reads the
-// bits of the result above its carry, which a borrow, INC or DEC may leave set.
+// bits until an instruction reads them: most are replaced before anything looks at them. Both stand where a
+// word's would, a byte's moved up by eight bits, so that CF, ZF, SF and OF are read in the same bits whatever
+// the width: CF is bit 16 of the result, ZF the low sixteen bits being clear, SF bit 15, and OF the
+// difference of bits 15 and 16 of the carries. Nothing reads the bits of the result above its carry, which a
+// borrow, INC or DEC may leave set.
 struct DeferredFlags {
-    u32 result;   // with the carry out just above the operand's width; while FLAGS is up to date, CF alone
-    u32 carries;  // bit n is the carry into bit n: AF is bit 4, OF the difference of the top two
+    u32 result;   // with the carry out in bit 16; while FLAGS is up to date, CF alone, in that bit
+    u32 carries;  // the carry into each bit, placed as the result is: AF is bit 4 of a word's, 12 of a byte's
     u8 bits;      // the operand's size in bits, or 0 when FLAGS is up to date
 };
+
+// Where CF stands in a deferred result.
+constexpr unsigned kDeferredCarryBit = 16;
 
 // What the interpreter keeps of its own beside CpuState. It is worked out afresh in every slice and is never
 // saved: a slice ends between instructions, and FLAGS is brought up to date before anything outside the
@@ -125,11 +131,11 @@ inline void settle_flags() {
 }
 
 // Whatever changes CF in FLAGS while it is up to date copies it to the deferred result, where CF is always
-// read: bit 0 there, as the width is then 0.
+// read.
 inline void copy_carry_to_deferred() {
     DeferredFlags& deferred = interpreter_state.deferred_flags;
     if (deferred.bits == 0) {
-        deferred.result = cpu.flags & kFlagCarry;
+        deferred.result = static_cast<u32>(cpu.flags & kFlagCarry) << kDeferredCarryBit;
     }
 }
 
