@@ -20,7 +20,8 @@ constexpr bool stores_result(Alu operation) {
 // Computes a result and sets the flags.
 template <typename T>
 T alu(Alu operation, T a, T b) {
-    const auto arithmetic = [a, b](u32 result) {
+    const auto arithmetic = [a, b](u32 sum) {
+        const u32 result = as_computed(sum);
         defer_flags_of_sum<T>(a, b, result);
         return static_cast<T>(result);
     };
@@ -102,7 +103,7 @@ void alu_immediate_group(CodeStream& code, Operands operands) {
 // The carries are those of value + 1 or value - 1 but for bit 0, the carry into the sum, which nothing reads.
 template <int kStep, typename T>
 T stepped(T value) {
-    const u32 sum = value + static_cast<u32>(kStep);
+    const u32 sum = as_computed(value + static_cast<u32>(kStep));
     const auto result = static_cast<T>(sum);
     defer_arithmetic_flags<T>(result | carry_above_top<T>(), value ^ sum);
     return result;

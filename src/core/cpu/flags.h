@@ -19,6 +19,14 @@ constexpr u16 kLoadableFlags = 0x0FFF;
 template <typename T>
 constexpr unsigned kBits = sizeof(T) * 8;
 
+// A value that the compiler cannot trace back to where it came from, so that it keeps the one sum or XOR in
+// 32 bits that the code asks for. Knowing that the operands were words or bytes, GCC would also work the sum
+// out again in their width for storing it, and the XOR in their width, which it then widens.
+inline u32 as_computed(u32 value) {
+    asm("" : "+r"(value));
+    return value;
+}
+
 template <typename T>
 constexpr bool top_bit(u32 value) {
     return (value >> (kBits<T> - 1) & 1) != 0;
@@ -161,7 +169,7 @@ void defer_arithmetic_flags(u32 result, u32 carries) {
 // The same for the sum or the difference of a and b.
 template <typename T>
 void defer_flags_of_sum(u32 a, u32 b, u32 result) {
-    defer_arithmetic_flags<T>(result, a ^ b ^ result);
+    defer_arithmetic_flags<T>(result, as_computed(a) ^ b ^ result);
 }
 
 }  // namespace mge::interpreter
