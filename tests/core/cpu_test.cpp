@@ -249,6 +249,43 @@ TEST(CpuFlags, RotatesKeepTheOtherFlagsOfTheArithmeticBefore) {
     }
 }
 
+// INC and DEC keep CF, and ADC, SBB and RCL read it, whatever the width of the arithmetic that set it: each
+// must find what it would have found had the flags been worked out first, which PUSHF and POPF do.
+TEST(CpuFlags, CarryCrossesFromOneWidthToTheOther) {
+    struct Pair {
+        Bytes first, second;
+        u16 ax, bx, ax_after;
+        bool carry_after;
+    };
+    const std::vector<Pair> pairs{
+        {{0x01, 0xD8}, {0xFE, 0xC0}, 0x8000, 0x8000, 0x0001, true},   // ADD AX,BX carries, INC AL keeps it
+        {{0x00, 0xD8}, {0x48}, 0x00FF, 0x0001, 0xFFFF, true},         // ADD AL,BL carries, DEC AX keeps it
+        {{0x00, 0xD8}, {0x11, 0xD8}, 0x00FF, 0x0001, 0x0002, false},  // ADD AL,BL carries, ADC AX,BX adds it
+        {{0x29, 0xD8}, {0x18, 0xDC}, 0x0000, 0x0001, 0xFDFF, false},  // SUB AX,BX borrows, SBB AH,BL takes it
+        {{0x28, 0xD8}, {0xD1, 0xD0}, 0x0000, 0x0001, 0x01FF, false},  // SUB AL,BL borrows, RCL AX,1 turns it
+                                                                      // in
+    };
+    for (const auto& [first, second, ax, bx, ax_after, carry_after] : pairs) {
+        SCOPED_TRACE(testing::PrintToString(first) + " then " + testing::PrintToString(second));
+        const auto run = [&](const Bytes& between) {
+            Bytes program = first;
+            program.insert(program.end(), between.begin(), between.end());
+            program.insert(program.end(), second.begin(), second.end());
+            program.insert(program.end(), {0x9C, 0x5A});  // PUSHF, POP DX
+            start_bare_cpu(program);
+            cpu.ax() = ax;
+            cpu.bx() = bx;
+            cpu.flags = 0x0000;
+            run_to_halt();
+            return std::pair(cpu.ax(), cpu.dx());
+        };
+        const auto deferred = run({});
+        EXPECT_EQ(deferred, run({0x9C, 0x9D}));
+        EXPECT_EQ(deferred.first, ax_after);
+        EXPECT_EQ((deferred.second & kFlagCarry) != 0, carry_after);
+    }
+}
+
 // The sixteen conditional jumps, straight after arithmetic whose flags are still deferred, must go where
 // they go once the flags have been worked out, which PUSHF and POPF do.
 TEST(CpuFlags, ConditionalJumpsReadDeferredFlagsAsWorkedOutOnes) {
