@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/types.h"
+#include "core/cpu/interpreter_state.h"
 
 namespace mge {
 
@@ -109,6 +110,8 @@ struct CpuState : CpuRegisters {
     // The interpreter goes from one instruction to the next without returning to its loop until
     // remaining_clocks falls to this. Whatever lengthens the slice moves it as far.
     s32 chain_floor;
+    // Only the processor's own files look at this.
+    interpreter::InterpreterState interpreter;
 };
 
 extern CpuState cpu;

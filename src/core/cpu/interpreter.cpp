@@ -13,12 +13,6 @@ namespace mge {
 
 namespace interpreter {
 
-InterpreterState interpreter_state{.current_table = &opcode_table_main,
-                                   .direct_code = {},
-                                   .direct_code_found = false,
-                                   .shadows_past_slice_end = 0,
-                                   .deferred_flags = {}};
-
 namespace {
 
 constexpr u8 kOpcodeHlt = 0xF4;
