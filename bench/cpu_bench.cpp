@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/cpu/cpu.h"
-#include "core/memory/memory.h"
+#include "mixed_loop.h"
 #include "support/bare_cpu.h"
 #include "support/files.h"
 
@@ -13,20 +13,6 @@ namespace {
 constexpr s32 kSliceClocks = 1'000'000;
 constexpr double kHighestClock = 2457600.0 * 32;
 
-// The counter at the head of tests/guest/mixed_loop.asm.
-u32 passes() {
-    return load_le<u32>(&guest_memory[kBareCodeBase + 2]);
-}
-
-// A slice of one clock holds one instruction.
-int step_to_next_pass() {
-    int instructions = 0;
-    for (const u32 before = passes(); passes() == before; ++instructions) {
-        run_slice(1);
-    }
-    return instructions;
-}
-
 void cpu_mixed_loop(benchmark::State& state) {
     start_bare_cpu(guest_program("mixed_loop"));
     step_to_next_pass();
@@ -34,7 +20,7 @@ void cpu_mixed_loop(benchmark::State& state) {
     for ([[maybe_unused]] auto _ : state) {
         run_slice(kSliceClocks);
     }
-    state.counters["guest_instructions"] = passes() * instructions_per_pass;
+    state.counters["guest_instructions"] = mixed_loop_passes() * instructions_per_pass;
     state.counters["times_real_time_at_78.6MHz"] = {kSliceClocks / kHighestClock,
                                                     benchmark::Counter::kIsIterationInvariantRate};
 }

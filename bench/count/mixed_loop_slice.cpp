@@ -5,35 +5,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
-#include "core/memory/memory.h"
+#include "mixed_loop.h"
 #include "support/bare_cpu.h"
 #include "support/files.h"
 
 namespace mge::test {
 namespace {
 
-// The counter at the head of tests/guest/mixed_loop.asm.
-u32 passes() {
-    return load_le<u32>(&guest_memory[kBareCodeBase + 2]);
-}
-
-// A slice of one clock holds one instruction.
-u32 step_to_next_pass() {
-    u32 instructions = 0;
-    for (const u32 before = passes(); passes() == before; ++instructions) {
-        run_slice(1);
-    }
-    return instructions;
-}
-
 int run(s32 clocks) {
     start_bare_cpu(guest_program("mixed_loop"));
     step_to_next_pass();
     const u32 instructions_per_pass = step_to_next_pass();
-    const u32 before = passes();
+    const u32 before = mixed_loop_passes();
     run_slice(clocks);
-    std::printf("%u\n", (passes() - before) * instructions_per_pass);
+    std::printf("%u\n", (mixed_loop_passes() - before) * instructions_per_pass);
     return 0;
 }
 
@@ -41,9 +28,11 @@ int run(s32 clocks) {
 }  // namespace mge::test
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: mge_mixed_loop_slice CLOCKS\n");
+    const long long clocks = argc == 2 ? std::strtoll(argv[1], nullptr, 10) : 0;
+    if (clocks <= 0 || clocks > std::numeric_limits<mge::s32>::max()) {
+        std::fprintf(stderr, "usage: mge_mixed_loop_slice CLOCKS, from 1 to %d\n",
+                     std::numeric_limits<mge::s32>::max());
         return 2;
     }
-    return mge::test::run(std::atoi(argv[1]));
+    return mge::test::run(static_cast<mge::s32>(clocks));
 }

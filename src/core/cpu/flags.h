@@ -19,6 +19,10 @@ constexpr u16 kLoadableFlags = 0x0FFF;
 template <typename T>
 constexpr unsigned kBits = sizeof(T) * 8;
 
+// How far a result of type T and its carries are moved up where they are deferred.
+template <typename T>
+constexpr unsigned kDeferredPlaces = kDeferredCarryBit - kBits<T>;
+
 // A value that the compiler cannot trace back to where it came from, so that it keeps the one sum or XOR in
 // 32 bits that the code asks for. Knowing that the operands were words or bytes, GCC would also work the sum
 // out again in their width for storing it, and the XOR in their width, which it then widens.
@@ -73,8 +77,7 @@ inline bool flag(u16 mask) {
 // comes along, as it does after a borrow: nothing reads those bits.
 template <typename T>
 u32 carry_above_top() {
-    constexpr unsigned kPlaces = kDeferredCarryBit - kBits<T>;
-    return interpreter_state.deferred_flags.result >> kPlaces & ~u32{static_cast<T>(~0U)};
+    return interpreter_state.deferred_flags.result >> kDeferredPlaces<T> & ~u32{static_cast<T>(~0U)};
 }
 
 // `values` has no bits outside `mask`.
@@ -162,8 +165,8 @@ u32 arithmetic_flags(u32 result, u32 carries) {
 // Sets the six arithmetic flags as arithmetic_flags would, when they are first read.
 template <typename T>
 void defer_arithmetic_flags(u32 result, u32 carries) {
-    constexpr unsigned kPlaces = kDeferredCarryBit - kBits<T>;
-    interpreter_state.deferred_flags = {result << kPlaces, carries << kPlaces, kBits<T>};
+    interpreter_state.deferred_flags = {result << kDeferredPlaces<T>, carries << kDeferredPlaces<T>,
+                                        kBits<T>};
 }
 
 // The same for the sum or the difference of a and b.

@@ -90,8 +90,10 @@ void code_segment_changed() {
 
 void settle_deferred_flags() {
     DeferredFlags& deferred = interpreter_state.deferred_flags;
-    const u32 flags = deferred.bits == 8 ? arithmetic_flags<u8>(deferred.result >> 8, deferred.carries >> 8)
-                                         : arithmetic_flags<u16>(deferred.result, deferred.carries);
+    constexpr unsigned kBytePlaces = kDeferredPlaces<u8>;
+    const u32 flags = deferred.bits == kBits<u8> ? arithmetic_flags<u8>(deferred.result >> kBytePlaces,
+                                                                        deferred.carries >> kBytePlaces)
+                                                 : arithmetic_flags<u16>(deferred.result, deferred.carries);
     cpu.flags = static_cast<u16>((cpu.flags & ~kArithmeticFlags) | flags);
     deferred.bits = 0;
     copy_carry_to_deferred();
