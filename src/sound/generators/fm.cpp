@@ -253,9 +253,15 @@ void fm_set_key(unsigned channel, u8 value) {
     }
 }
 
-// It shows at the next write that retunes the channel.
+// The operators take their new pitches at once. Register 27h is written often, for the timers' sake.
 void fm_set_ch3_mode(unsigned channel, u8 value) {
-    fm_channels[channel].ch3_mode = value & kCh3ModeBits;
+    FmChannel& third = fm_channels[channel];
+    if ((value & kCh3ModeBits) == third.ch3_mode) {
+        return;
+    }
+    const SoundChange change;
+    third.ch3_mode = value & kCh3ModeBits;
+    fm_update_channel(third);
 }
 
 }  // namespace mge
