@@ -57,6 +57,21 @@ TEST(ConfigFileInBothPrograms, WritesEveryKeySoThatItReadsBackUnchanged) {
     EXPECT_EQ(machine_config.hard_disks[0].view(), awkward);
 }
 
+// A host's file name may hold a line break, which the file cannot.
+TEST(ConfigFileInBothPrograms, WritesATextWithALineBreakEmpty) {
+    const Rig rig;
+    for (const std::string_view name : {"a\npc_model=EPSON\n.hdi", "b\rclk_mult=9.hdi"}) {
+        machine_config = {};
+        machine_config.hard_disks[0].assign(name);
+        cfg_save();
+        machine_config = {};
+        cfg_load();
+        EXPECT_EQ(machine_config.hard_disks[0].view(), "");
+        EXPECT_EQ(machine_config.model.view(), "VX");
+        EXPECT_EQ(machine_config.multiple, 2);
+    }
+}
+
 TEST(ConfigFile, SurvivesAFullDisk) {
     const Rig rig;
     rig.dir.put(edition.config_file, "the old settings");

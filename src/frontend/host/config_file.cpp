@@ -158,7 +158,12 @@ struct ValueReader {
 };
 
 struct ValueWriter {
-    std::string operator()(Text setting) const { return cfg_quote_string(str_view(setting.buffer)); }
+    // A line break would end the value there and begin a line of its own, which could name another file or
+    // set another key: a text with one cannot be kept, and is written empty.
+    std::string operator()(Text setting) const {
+        const std::string_view text = str_view(setting.buffer);
+        return text.find_first_of("\r\n") == std::string_view::npos ? cfg_quote_string(text) : std::string();
+    }
     std::string operator()(const bool* setting) const { return *setting ? "true" : "false"; }
     std::string operator()(ByteList setting) const { return cfg_format_hex_list(setting.bytes); }
 
