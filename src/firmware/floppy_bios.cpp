@@ -224,6 +224,8 @@ Outcome write_sectors() {
     }
     const auto write = [](u32 address, std::span<u8> data) {
         mem_read_linear_block(address, data);
+        // A count that ends within the sector leaves the rest of it 00h, as a terminal count does.
+        std::fill(fdc.buffer.begin() + data.size(), fdc.buffer.begin() + floppy_sector_size(fdc.id.n), 0);
         return fdd_write_sector() && (fdc.id.r != fdc.last_sector || fdd_write_back());
     };
     const u32 done = transfer_sectors(write, false);

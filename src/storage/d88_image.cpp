@@ -133,9 +133,8 @@ std::optional<Sector> d88_find_sector(const FloppyDrive& drive, Recording record
 
 }  // namespace
 
-// A 40-cylinder disk in this 80-cylinder drive has its tracks under every second position of the head.
 std::optional<unsigned> d88_table_index(const FloppyDrive& drive, u8 cylinder) {
-    const unsigned steps = drive.d88.density() == Density::Double40Tracks ? 2 : 1;
+    const unsigned steps = head_steps(drive.d88.density());
     const unsigned index = track_under_head(cylinder / steps);
     const unsigned entries = drive.d88_header_size == kShortHeaderSize ? kShortTrackCount : kD88TrackCount;
     if (track_under_head(cylinder) >= kD88TrackCount || cylinder % steps != 0 || index >= entries) {

@@ -61,6 +61,9 @@ void begin_execution(FdcPhase phase, u32 bytes) {
     fdc.buffer_index = 0;
     fdc.bytes_left = bytes;
     fdc.main_status = kFdcBusy | kFdcExecuting;
+    if (phase == FdcPhase::Writing) {
+        std::fill_n(fdc.buffer.begin(), bytes, 0);  // what a terminal count leaves unsent is written as 00h
+    }
     if ((fdc.control & kControlDma) == 0) {
         fdc.main_status |= phase == FdcPhase::Reading ? kFdcRequest | kFdcToProcessor : kFdcRequest;
     }

@@ -56,6 +56,11 @@ constexpr u8 kRecordingAny = 0xFF;  // only the BIOS can ask for this
 // The class of a medium. The controller reads in one of the last two.
 enum class Density : u8 { Double40Tracks = 0, Double = 1, High = 2 };
 
+// A 40-cylinder disk in this 80-cylinder drive has its tracks under every second position of the head.
+constexpr unsigned head_steps(Density density) {
+    return density == Density::Double40Tracks ? 2 : 1;
+}
+
 // The ID field that precedes every sector on the disk.
 struct SectorId {
     u8 c;  // cylinder

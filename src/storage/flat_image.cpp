@@ -42,7 +42,7 @@ bool accept(FloppyDrive& drive, const FloppyGeometry& geometry, const HostFile& 
 }
 
 std::optional<FloppyGeometry> fdi_geometry(const GeometryHeader& header) {
-    if (!std::has_single_bit(header.sector_size) ||
+    if (header.header_size < sizeof header || !std::has_single_bit(header.sector_size) ||
         !is_between(header.sector_size, kMinSectorSize, kMaxSectorSize) ||
         !is_between(header.sectors, 1U, kMaxFdiSectorsPerTrack) || header.surfaces != kSurfaces ||
         !is_between(header.cylinders, 1U, kMaxCylinders)) {
@@ -76,12 +76,18 @@ std::optional<FloppyGeometry> fdi_geometry(const GeometryHeader& header) {
 }
 
 bool can_read_cylinder(const FloppyDrive& drive, u8 cylinder) {
+    const unsigned steps = head_steps(drive.geometry.density);
     return flatimg_check_media(drive) && drive.geometry.is_144 == fdc.in_144_mode() &&
-           cylinder < drive.geometry.tracks / kSurfaces;
+           cylinder % steps == 0 && cylinder / steps < drive.geometry.tracks / kSurfaces;
+}
+
+// The cylinder of the disk under the head, as its IDs number it.
+u8 disk_cylinder(const FloppyGeometry& geometry) {
+    return static_cast<u8>(fdc.cylinder() / head_steps(geometry.density));
 }
 
 u64 current_sector_offset(const FloppyGeometry& geometry) {
-    const u64 track = fdc.cylinder() * kSurfaces + fdc.head;
+    const u64 track = disk_cylinder(geometry) * kSurfaces + fdc.head;
     return file_offset(geometry, track * geometry.sectors + fdc.id.r - 1);
 }
 
@@ -111,7 +117,8 @@ void flatimg_close(FloppyDrive& drive) {
 }
 
 bool flatimg_check_media(const FloppyDrive& drive) {
-    return drive.geometry.density == fdc.density;
+    const Density density = drive.geometry.density;
+    return (density == Density::Double40Tracks ? Density::Double : density) == fdc.density;
 }
 
 bool flatimg_seek(const FloppyDrive& drive) {
@@ -166,12 +173,12 @@ bool flatimg_write_sector(const FloppyDrive& drive) {
 // The disk does not come round again: after the last ID there is none until the counter is reset.
 bool flatimg_read_next_id(const FloppyDrive& drive) {
     const FloppyGeometry& geometry = drive.geometry;
-    if (fdc.recording == kRecordingFm || geometry.is_144 != fdc.in_144_mode() ||
+    if (fdc.recording == kRecordingFm || !can_read_cylinder(drive, fdc.cylinder()) ||
         fdc.read_id_counter >= geometry.sectors) {
         return fdd_fail(DiskStatus::NoTrack);
     }
     ++fdc.read_id_counter;
-    fdc.id = {fdc.cylinder(), fdc.head, fdc.read_id_counter, geometry.length_code};
+    fdc.id = {disk_cylinder(geometry), fdc.head, fdc.read_id_counter, geometry.length_code};
     return true;
 }
 

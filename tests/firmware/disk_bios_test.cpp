@@ -77,6 +77,18 @@ TEST_F(DiskBios, FloppyStatuses) {
     EXPECT_EQ(call({0x5610, 512, 0x0200, 1}), 0x40) << "double density interrupts on the same level";
 }
 
+// Half a sector, written just after a read of another one.
+TEST_F(DiskBios, WriteOfPartOfASectorEndsItWithZeros) {
+    for (const char* name : {"a.hdm", "a.d88"}) {
+        insert(name, make_image(name, kFloppy2HD));
+        EXPECT_EQ(call({0x5690, 1024, 0x0300, 2}), 0);
+        mem_write_linear_block(kScratch, Bytes(512, 0x5A));
+        EXPECT_EQ(call({0x5590, 512, 0x0300, 1}), 0);
+        EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0);
+        EXPECT_EQ(buffer(1024), patched(Bytes(1024), 0, Bytes(512, 0x5A))) << name;
+    }
+}
+
 TEST_F(DiskBios, MultiTrackReadStopsAtTheEndOfTheCylinder) {
     insert("a.d88", make_d88(kFloppy2DD));
     EXPECT_EQ(call({0xD610, 20 * 512, 0x0204, 1}), 0);

@@ -137,6 +137,19 @@ TEST_F(Fdc, ProgrammedTransfersRunToTheEndOfTheTrack) {
     EXPECT_EQ(read_file(file), disk.bytes());
 }
 
+// The terminal count comes halfway through a sector, just after a read of another one.
+TEST_F(Fdc, WriteCutShortByTheTerminalCountEndsTheSectorWithZeros) {
+    const Bytes contents = disk_contents(kFloppy2HD);
+    insert("a.hdm", contents);
+    EXPECT_EQ(slice(command_with_dma({0x46, 0, 0, 0, 2, 3, 8, 0x35, 0xFF}, kToMemory, 1024), 0, 2),
+              (Bytes{0x00, 0x00}));
+    mem_write_linear_block(kDmaBuffer, Bytes(512, 0x5A));
+    EXPECT_EQ(slice(command_with_dma({0x45, 0, 0, 0, 1, 3, 8, 0x35, 0xFF}, kFromMemory, 512), 0, 2),
+              (Bytes{0x00, 0x00}));
+    const Bytes sector = patched(Bytes(1024), 0, Bytes(512, 0x5A));
+    EXPECT_EQ(read_file(file), patched(contents, kFloppy2HD.offset(0, 0, 0), sector));
+}
+
 TEST_F(Fdc, WriteOfAnImpossibleLengthTakesOneBufferAndFindsNoSector) {
     const Bytes image = make_d88(kFloppy2HD);
     insert("a.d88", image);

@@ -84,6 +84,8 @@ TEST_F(FloppyImage, OpensOnlyWhatItRecognises) {
         {"odd sectors.fdi", make_fdi({2, 2, 2, 384, 0x90}), FloppyImageKind::None},
         // The sum of header and sectors is the file's size only if it wraps at 32 bits.
         {"wrap.fdi", patched32(slice(fdi, 0, kTiny.size() - 256), 8, 0xFFFFFF00), FloppyImageKind::None},
+        // Its first sector would lie over the header, which the guest's first write there destroys.
+        {"inside.fdi", disk_contents(kTiny, patched32(slice(fdi, 0, 32), 8, 0)), FloppyImageKind::None},
         {"long.hdm", Bytes(kFloppy2HD.size() + 1), FloppyImageKind::None},
     };
     for (const auto& [name, image, kind] : cases) {
@@ -113,6 +115,8 @@ TEST_F(FloppyImage, MediumMustSuitTheDensityAndThe144Mode) {
                 place_head(79, 1);
                 const bool suits = density == medium.density && mode_144 == medium.mode_144;
                 EXPECT_EQ(read({79, 1, 9, 2}), suits ? sector : Bytes{}) << medium.name;
+                fdc.read_id_counter = 0;
+                EXPECT_EQ(fdd_read_next_id(), suits) << medium.name << ": an ID";
             }
         }
     }
@@ -188,6 +192,20 @@ TEST_F(FloppyImage, FormatStoresOnlyWhatFitsATrackAndNeverShrinksTheFile) {
     ASSERT_TRUE(format(blank_track(0, 0, 1, 3)));
     EXPECT_EQ(read_file(file), patched(full, 688 + 4, Bytes{1}));
     EXPECT_EQ(read({0, 0, 2, 3}), Bytes{}) << "what is left behind the new track is no sector";
+}
+
+TEST_F(FloppyImage, FortyCylindersOfAFlatImageLieUnderEverySecondStepAsWell) {
+    ASSERT_TRUE(insert("2d.fdi", make_fdi(kFloppy2D)));
+    fdc.density = Density::Double;
+    place_head(3, 1);
+    EXPECT_EQ(read({1, 1, 1, 1}), Bytes{});
+    EXPECT_EQ(fdd_result_status, DiskStatus::NoTrack);
+    place_head(4, 1);
+    EXPECT_EQ(read({2, 1, 1, 1}), slice(disk_contents(kFloppy2D), kFloppy2D.offset(2, 1, 0), 256));
+    EXPECT_TRUE(fdd_read_next_id());
+    EXPECT_EQ(fdc.id, (SectorId{2, 1, 1, 1}));
+    place_head(80, 0);
+    EXPECT_EQ(read({40, 0, 1, 1}), Bytes{}) << "beyond the last cylinder";
 }
 
 TEST_F(FloppyImage, FortyCylindersLieUnderEverySecondStep) {
