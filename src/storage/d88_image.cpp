@@ -89,9 +89,10 @@ bool d88_load_track(const FloppyDrive& drive, u8 cylinder) {
     return true;
 }
 
+// The drive's 1.44 MB mode may have changed since the track was loaded, so the medium is checked again.
 bool d88_select_track(const FloppyDrive& drive, u8 cylinder) {
-    const bool cached =
-        cache.drive == &drive && cache.track == track_under_head(cylinder) && cache.density == fdc.density;
+    const bool cached = cache.drive == &drive && cache.track == track_under_head(cylinder) &&
+                        cache.density == fdc.density && d88_check_media(drive);
     return cached || d88_load_track(drive, cylinder);
 }
 

@@ -100,10 +100,12 @@ TEST_F(FloppyImage, MediumMustSuitTheDensityAndThe144Mode) {
         DiskShape shape;
         Density density;
         bool mode_144;
+        // Of each sector, so that in the other mode the track is found but no sector.
+        bool names_modes = false;
     } cases[] = {
-        {"a.hdm", kFloppy2HC, Density::High, false},   {"b.hdm", kFloppy144, Density::High, true},
-        {"c.fdi", kFloppy2DD, Density::Double, false}, {"d.d88", kFloppy2HC, Density::High, false},
-        {"e.d88", kFloppy144, Density::High, true},    {"f.d88", kFloppy2DD, Density::Double, false},
+        {"a.hdm", kFloppy2HC, Density::High, false},      {"b.hdm", kFloppy144, Density::High, true},
+        {"c.fdi", kFloppy2DD, Density::Double, false},    {"d.d88", kFloppy2HC, Density::High, false},
+        {"e.d88", kFloppy144, Density::High, true, true}, {"f.d88", kFloppy2DD, Density::Double, false},
     };
     for (const auto& medium : cases) {
         ASSERT_TRUE(insert(medium.name, make_image(medium.name, medium.shape)));
@@ -115,6 +117,10 @@ TEST_F(FloppyImage, MediumMustSuitTheDensityAndThe144Mode) {
                 place_head(79, 1);
                 const bool suits = density == medium.density && mode_144 == medium.mode_144;
                 EXPECT_EQ(read({79, 1, 9, 2}), suits ? sector : Bytes{}) << medium.name;
+                const DiskStatus failure = medium.names_modes && density == medium.density
+                                               ? DiskStatus::NoSector
+                                               : DiskStatus::NoTrack;
+                EXPECT_EQ(fdd_result_status, suits ? DiskStatus::Ok : failure) << medium.name;
                 fdc.read_id_counter = 0;
                 EXPECT_EQ(fdd_read_next_id(), suits) << medium.name << ": an ID";
             }
