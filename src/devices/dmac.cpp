@@ -30,6 +30,7 @@ constexpr u8 kAllChannels = 0x0F;
 constexpr u8 kModeTransferType = 0x0C;
 constexpr u8 kTransferVerify = 0x00;
 constexpr u8 kTransferToMemory = 0x04;
+constexpr u8 kModeAutoInitialise = 0x10;
 constexpr u8 kModeDecrement = 0x20;
 
 // A real controller moves a byte whenever the floppy controller has one: every 16 us from a 2HD disk, every
@@ -113,6 +114,10 @@ void step_channel(unsigned number) {
     if (channel.count == 0) {
         dmac.tc_bits |= channel_bit(number);
         dmac.working &= ~channel_bit(number);
+        // Without auto-initialisation the chip masks the channel here, until the guest unmasks it.
+        if ((channel.mode & kModeAutoInitialise) == 0) {
+            dmac.mask |= channel_bit(number);
+        }
         channel.event(DmaEvent::TerminalCount);
     }
     --channel.count;

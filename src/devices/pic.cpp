@@ -229,6 +229,10 @@ std::optional<unsigned> pollable_level(const PicUnit& unit) {
     }
     const unsigned level = winning_level(unit, requests);
     const bool is_slave_input = &unit == &pic.master && (unit.icw3 & pic_bit(level)) != 0;
+    // A level that wins only by being in service blocks the requests below it.
+    if ((requests & pic_bit(level)) == 0) {
+        return std::nullopt;
+    }
     if ((unit.isr & pic_bit(level)) != 0 && !is_slave_input) {
         return std::nullopt;
     }

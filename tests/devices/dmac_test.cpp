@@ -149,6 +149,19 @@ TEST_F(Dmac, MasksStartAndStopAChannel) {
     EXPECT_EQ(device_log, "(a)(") << "a device that declined is not asked again";
 }
 
+// A device that asks again after the terminal count finds the channel masked, until the guest unmasks it.
+TEST_F(Dmac, TheTerminalCountMasksAChannelThatIsNotAutoInitialised) {
+    program(kToMemory, 0x30000, 1);
+    transfer();
+    channel().ready = 0;
+    dmac_arbitrate();
+    channel().ready = 1;
+    dmac_arbitrate();
+    pass_clocks(10 * kClocksPerByte);
+    EXPECT_EQ(device_log, "(a!b)");
+    EXPECT_EQ(memory(0x30000, 3), std::string("ab\0", 3));
+}
+
 TEST_F(Dmac, ABlockReadMovesExactlyTheCount) {
     mem_write_linear_block(0x30000, bytes_of_text("12345"));
     program(kDecrement, 0x30004, 5);

@@ -128,6 +128,8 @@ TEST_F(Pic, APollFindsWhatAnInterruptWouldBring) {
         {"a slave request above its level in service", 0x00, 0x00, 0x80, 0x08, {10}, 0x87, 0x82},
         {"a less urgent one", 0x00, 0x00, 0x80, 0x08, {12}, 0x00, 0x00},
         {"a rotated priority", 0x00, 0x00, 0, 0, {2, 5}, 0x85, 0x00},
+        // Level 7 ranks above level 0 here, and is in service for the slave, which has nothing to ask.
+        {"a request behind the slave's input in service", 0x00, 0x00, 0x80, 0x00, {0}, 0x00, 0x00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
