@@ -252,17 +252,20 @@ TEST_F(Lio, FillsStayInTheViewAndTilesRunThroughThePlanes) {
     const Bytes tile = {0x80, 0x0F, 0x55, 0xC3, 0x18};
     mem_write_seg_block(kData, kBuffer, tile);
     call(View, {3, 5, 60, 100});
-    call(Line, {99, 12, 11, 7}, {kKeep, 2, 2, 0, 0, 5, kBuffer, kBuffer >> 8, kData, kData >> 8});
-    for (int y = 7; y <= 12; ++y) {
-        for (int x = 11; x <= 60; ++x) {
-            for (int plane = 0; plane < 4; ++plane) {
-                if ((tile[((y - 5) * 4 + plane) % 5] << (x - 3) % 8 & 0x80) != 0) {
-                    dots.at(x, y) = (dots.at(x, y) & ~(1 << plane)) | (13 & 1 << plane);
+    // The tile keeps in step with the view's left edge, as with its top, wherever the box begins.
+    for (const int left : {11, 12, 13, 14, 16, 17}) {
+        call(Line, {99, 12, left, 7}, {kKeep, 2, 2, 0, 0, 5, kBuffer, kBuffer >> 8, kData, kData >> 8});
+        for (int y = 7; y <= 12; ++y) {
+            for (int x = left; x <= 60; ++x) {
+                for (int plane = 0; plane < 4; ++plane) {
+                    if ((tile[((y - 5) * 4 + plane) % 5] << (x - 3) % 8 & 0x80) != 0) {
+                        dots.at(x, y) = (dots.at(x, y) & ~(1 << plane)) | (13 & 1 << plane);
+                    }
                 }
             }
         }
+        EXPECT_EQ(dots.difference(), "") << "a box from x = " << left;
     }
-    EXPECT_EQ(dots.difference(), "");
 }
 
 TEST_F(Lio, ACircleIsRoundAndClosed) {
@@ -303,6 +306,16 @@ TEST_F(Lio, PutCombinesAGottenImageAtEveryAlignment) {
         }
         EXPECT_EQ(dots.difference(), "") << width;
     }
+}
+
+// The image's header wraps within its segment, as the rows behind it do.
+TEST_F(Lio, AGetBufferAtTheEndOfItsSegmentWrapsItsHeader) {
+    mem_write_linear_block(linear_address(kData, 0), Bytes(8, 0xEE));
+    mem_write_linear_block(linear_address(kData + 0x1000, 0), Bytes(8, 0xEE));
+    ASSERT_EQ(call(Get, {0, 0, 299, 0, 0xFFFF, kData, 200}), 0);  // a width of 300, 012Ch
+    EXPECT_EQ(mem_read8_seg(kData, 0xFFFF), 0x2C);
+    EXPECT_EQ(mem_read8_seg(kData, 0x0000), 0x01);
+    EXPECT_EQ(mem_read8(linear_address(kData + 0x1000, 0)), 0xEE) << "nothing beyond the segment";
 }
 
 TEST_F(Lio, AMonochromeImageIsStoredCleanAndPutInTwoColours) {

@@ -113,7 +113,7 @@ void fill_box(const LioDrawState& state, const Rect& whole, u8 colour,
     for (s32 y = box.top; y < box.bottom; ++y) {
         for (const unsigned plane : state.planes) {
             const u8 bits =
-                std::rotl(gdcdraw_reverse_bits(tile[position++ % tile.size()]), box.left - state.clip.left);
+                std::rotr(gdcdraw_reverse_bits(tile[position++ % tile.size()]), box.left - state.clip.left);
             draw_in_plane(state, {box.left, y}, {box.right - 1, y}, plane, colour, make_word(bits, bits));
         }
     }

@@ -224,8 +224,8 @@ LioResult lio_get(LioDrawState& state) {
         return LioResult::BadParameter;
     }
 
-    mem_write16_seg(buffer.segment, buffer.offset, area.width());
-    mem_write16_seg(buffer.segment, buffer.offset + 2, area.height());
+    bios_store(FarPointer{buffer.segment, buffer.offset},
+               std::array{static_cast<u16>(area.width()), static_cast<u16>(area.height())});
     u16 destination = buffer.offset + kImageHeaderSize;
     for (s32 y = area.top; y < area.bottom; ++y) {
         for (const unsigned plane : state.planes) {
@@ -243,8 +243,7 @@ LioResult lio_put(LioDrawState& state) {
     lio_prepare_draw(state);
     const auto [x, y, buffer, style] = lio_read_parameters<PutBlock>();
     const FarPointer rows = {buffer.segment, static_cast<u16>(buffer.offset + kImageHeaderSize)};
-    const u16 width = mem_read16_seg(buffer.segment, buffer.offset);
-    const u16 height = mem_read16_seg(buffer.segment, buffer.offset + 2);
+    const auto [width, height] = bios_load<std::array<u16, 2>>({buffer.segment, buffer.offset});
     const u32 plane_bytes = bytes_for(width) * height;
     if (buffer.size < kImageHeaderSize + plane_bytes) {
         return LioResult::BadParameter;
