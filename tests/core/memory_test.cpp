@@ -118,14 +118,19 @@ TEST_F(MemoryMap, RomMapsDifferInWhereReadsAndWritesGo) {
     }
 }
 
-TEST_F(MemoryMap, SegmentBlocksWrapAt64K) {
+TEST_F(MemoryMap, SegmentBlocksAndWordsWrapAt64K) {
     for (const u16 segment : {0x1234, 0xC000}) {
         mem_write_seg_block(segment, 0xFFFE, std::array<u8, 4>{1, 2, 3, 4});
         EXPECT_EQ(mem_read16_seg(segment, 0xFFFE), 0x0201);
         EXPECT_EQ(mem_read16_seg(segment, 0x0000), 0x0403);
+        EXPECT_EQ(mem_read16_seg(segment, 0xFFFF), 0x0302);
         std::array<u8, 3> buffer{};
         mem_read_seg_block(segment, 0xFFFF, buffer);
         EXPECT_THAT(buffer, ElementsAre(2, 3, 4));
+        mem_write16_seg(segment, 0xFFFF, 0x0605);
+        mem_read_seg_block(segment, 0xFFFE, buffer);
+        EXPECT_THAT(buffer, ElementsAre(1, 5, 6));
+        EXPECT_EQ(mem_read8(linear_address(segment, 0) + kSegmentSize), 0) << "nothing beyond the segment";
     }
 }
 

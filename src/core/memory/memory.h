@@ -161,7 +161,11 @@ inline u8 mem_read8_seg(u16 segment, u16 offset) {
     return mem_read8(linear_address(segment, offset));
 }
 
+// A word at offset FFFFh has its high byte at offset 0 of the same segment, as with the blocks below.
 inline u16 mem_read16_seg(u16 segment, u16 offset) {
+    if (offset == 0xFFFF) [[unlikely]] {
+        return make_word(mem_read8_seg(segment, offset), mem_read8_seg(segment, 0));
+    }
     return mem_read16(linear_address(segment, offset));
 }
 
@@ -170,6 +174,11 @@ inline void mem_write8_seg(u16 segment, u16 offset, u8 value) {
 }
 
 inline void mem_write16_seg(u16 segment, u16 offset, u16 value) {
+    if (offset == 0xFFFF) [[unlikely]] {
+        mem_write8_seg(segment, offset, low_byte(value));
+        mem_write8_seg(segment, 0, high_byte(value));
+        return;
+    }
     mem_write16(linear_address(segment, offset), value);
 }
 
