@@ -187,6 +187,25 @@ TEST_F(Egc, RegistersTakeBytesButNotWhileLocked) {
     EXPECT_EQ(egc.fgbg, 0x40FF) << "the EGC is off";
 }
 
+// With nine destination bits to pass over, three byte reads leave three bytes queued in each plane, and the
+// word read behind them must not put one plane's bytes over the next one's.
+TEST_F(Egc, AWordBehindQueuedBytesKeepsEachPlanesOwnBytes) {
+    for (unsigned plane = 0; plane < 4; ++plane) {
+        for (u32 i = 0; i < 8; ++i) {
+            guest_memory[kPlanes[plane] + 0x100 + i] = static_cast<u8>(0x10 * (plane + 1) + i);
+        }
+    }
+    program_egc({.ope = 0x28F0, .shift = 0x0090, .length = 0x0FFF});
+    for (u32 i = 0; i < 3; ++i) {
+        mem_read8(kPlaneB + 0x100 + i);
+    }
+    mem_read16(kPlaneB + 0x104);
+    // The output's second byte is each plane's first source byte, one dot to the right.
+    for (unsigned plane = 0; plane < 4; ++plane) {
+        EXPECT_EQ(egc.output[plane] >> 8, (0x10 * (plane + 1)) >> 1) << "plane " << plane;
+    }
+}
+
 TEST_F(Egc, MixedBytesAndWordsCannotRunTheShifterOutOfItsBuffer) {
     for (const u16 shift : {0x1099, 0x0099, 0x10F0, 0x00F0, 0x108F}) {
         for (const int bytes_in_a_row : {1, 2, 700}) {

@@ -123,7 +123,10 @@ void deliver(unsigned half) {
 
 template <Direction Way>
 void shift_byte(const PlaneWords& source, unsigned half) {
-    enqueue(egc.input_position, source, half);
+    // Full queues take nothing: written all the same, the bytes would land on the next plane's queue.
+    if (egc.bits_pending <= kFullQueueBits) {
+        enqueue(egc.input_position, source, half);
+    }
     accept<Way>(1);
     if (!take_pending(8)) {
         half_of(egc.source_mask, half) = 0;
@@ -139,8 +142,10 @@ template <Direction Way>
 void shift_word(const PlaneWords& source) {
     constexpr unsigned kFirstHalf = Way == kAscending ? 0 : 1;
     constexpr unsigned kSecondHalf = 1 - kFirstHalf;
-    enqueue(egc.input_position, source, kFirstHalf);
-    enqueue(stepped(egc.input_position, Way), source, kSecondHalf);
+    if (egc.bits_pending <= kFullQueueBits) {
+        enqueue(egc.input_position, source, kFirstHalf);
+        enqueue(stepped(egc.input_position, Way), source, kSecondHalf);
+    }
     accept<Way>(2);
     egc.source_mask = 0;
     if (!take_pending(16)) {
