@@ -104,6 +104,30 @@ TEST_F(CpuSlice, ATracedInstructionTakesOnlyItsOwnTime) {
     EXPECT_EQ(cpu.cs(), kBareSegment);
 }
 
+// A load of SS holds the trap back, as it does an interrupt, so that its frame does not land on the new SS
+// with the old SP; and the trap after HLT returns behind it, so that a traced program gets past it.
+TEST_F(CpuSlice, ATraceWaitsBehindALoadOfSsAndGetsPastHlt) {
+    struct Case {
+        const char* what;
+        Bytes code;
+        u16 pushed_ip;
+    };
+    const std::vector<Case> cases{
+        {"MOV SS,AX; MOV SP,7000h", {0x8E, 0xD0, 0xBC, 0x00, 0x70, kIncAx}, 5},
+        {"POP SS", {kPopSs, kIncAx, kIncAx}, 2},
+        {"HLT", {}, 1},
+    };
+    for (const Case& c : cases) {
+        start_bare_cpu(c.code);
+        cpu.ax() = kBareSegment;
+        mem_write16(kBareCodeBase + kBareStackTop, kBareSegment);  // for POP SS
+        cpu.flags = kTracing;
+        run_slice(1000);
+        EXPECT_EQ(cpu.cs(), kBareHandlerSegment) << c.what;
+        EXPECT_EQ(top_of_stack(), c.pushed_ip) << c.what;
+    }
+}
+
 TEST_F(CpuSlice, RepeatedMovesAndStoresGiveWay) {
     struct Case {
         Bytes code;

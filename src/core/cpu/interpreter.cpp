@@ -64,8 +64,18 @@ inline u16 execute(std::size_t ip, s32 floor) {
 }
 
 void run_single_step() {
+    interpreter_state.ss_loaded = interpreter_state.halted = false;
     cpu.ip = execute(cpu.ip, kNoChain);
+    // A load of SS holds the trap back until the next instruction has run too.
+    if (interpreter_state.ss_loaded && is_tracing()) {
+        interpreter_state.halted = false;
+        cpu.ip = execute(cpu.ip, kNoChain);
+    }
     if (is_tracing()) {
+        // The trap ends the halt: it returns behind the HLT.
+        if (interpreter_state.halted) {
+            ++cpu.ip;
+        }
         cpu_trace_trap();
     }
     // Only the time of this instruction has passed, not the whole slice.

@@ -50,6 +50,9 @@ struct InterpreterState {
     bool direct_code_found = false;
     // Counted from the start of a slice.
     int shadows_past_slice_end = 0;
+    // Set by a load of SS and by HLT, for a single step to see.
+    bool ss_loaded = false;
+    bool halted = false;
     // Between instructions of a slice, and within one until it reads or sets single flags.
     DeferredFlags deferred_flags{};
 };

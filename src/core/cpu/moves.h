@@ -93,6 +93,7 @@ inline Segment segment_of(ModRm modrm) {
 inline void load_segment_with_shadow(Segment segment, u16 selector) {
     load_segment(segment, selector);
     if (segment == kSs) {
+        interpreter_state.ss_loaded = true;
         grant_interrupt_shadow();
     }
 }
