@@ -27,8 +27,10 @@ u32 output_rate(u32 wish) {
 
 void machine_open_sound() {
     const MachineConfig& config = machine_config;
-    const u32 rate = output_rate(config.sample_rate);
-    snd_create(rate, config.latency_ms);
+    const u32 heard_rate = output_rate(config.sample_rate);
+    snd_create(heard_rate, config.latency_ms);
+    // Without output the generators still run at some rate, so that a guest sees its samples end.
+    const u32 rate = heard_rate != 0 ? heard_rate : kUnheardRate;
     seeksnd_init(rate);
     buzz_set_rate(rate);
     buzz_set_volume(config.beep_volume);

@@ -247,7 +247,8 @@ TEST(Codec, MovedAndRewiredItInterruptsAtTheEndOfEachBlock) {
     start_dma(answer.in(kMoved + 6).out(kMoved + 6, 0).in(kMoved + 6), kBlock, 0);
 
     SoundRig rig;
-    for (const Output output : {Output::Playing, Output::NoDevice}) {
+    for (const Output output : {Output::Playing, Output::NoDevice, Output::NoRate}) {
+        SCOPED_TRACE(static_cast<int>(output));
         install(rig, Board::Board118, output);
         EXPECT_EQ(start.run(rig, answer), (Bytes{0xA0, 0x05, 0xFF, 0x04}));
         // What a state load does to the board.
@@ -366,7 +367,8 @@ TEST(Adpcm, MemoryReadsBackTwoReadsLateAndTheLayoutsShareIt) {
 
 TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
     SoundRig rig;
-    for (const Output output : {Output::Playing, Output::NoDevice}) {
+    for (const Output output : {Output::Playing, Output::NoDevice, Output::NoRate}) {
+        SCOPED_TRACE(static_cast<int>(output));
         install(rig, Board::Speak, output);
         PortScript script = load_adpcm(Bytes(400), 0);
         EXPECT_EQ(play_adpcm(script.in(kOpn), 8000, 0xA0).in(kOpn).run(rig), (Bytes{0x0C, 0x28}));

@@ -103,6 +103,26 @@ TEST_F(Stream, ClocksBecomeFramesWithoutAnyBeingLost) {
     }
 }
 
+// A guest that plays samples through the ports syncs the stream at every write. However often it syncs,
+// ten seconds of emulated time are ten seconds of frames.
+TEST_F(Stream, FrequentSyncsMakeNoMoreFramesThanTheTimeHolds) {
+    host::set_audio_device_present(false);
+    for (const u32 writes_per_second : {8000U, 22050U}) {
+        for (const u32 multiple : {1U, 4U}) {
+            open(multiple);
+            Counter awaited;
+            snd_add_awaited_stream<count_frames>(awaited);
+            const u32 step = machine_settings.real_clock / writes_per_second;
+            const u32 steps = 10 * writes_per_second;
+            for (u32 i = 0; i < steps; ++i) {
+                pass_clocks(step);
+            }
+            const s32 expected = static_cast<s32>(u64{step} * steps * 44100 / machine_settings.real_clock);
+            EXPECT_NEAR(awaited.frames, expected, 2) << writes_per_second << " writes/s, x" << multiple;
+        }
+    }
+}
+
 TEST_F(Stream, TheOutputIsSeamlessWhetherTheEmulationIsAheadOrBehind) {
     open();
     pass_frames(kBlock + 10);

@@ -97,7 +97,10 @@ u32 take_due_frames() {
         return 0;
     }
     const u64 frames = u64{sound_clock.scaled_rate} * elapsed / sound_clock.scaled_clock;
-    sound_clock.last_sync += static_cast<u32>(sound_clock.scaled_clock * frames / sound_clock.scaled_rate);
+    // The clock of the last frame's end lies between two whole clocks; the part beyond is carried.
+    const u64 advance = u64{sound_clock.scaled_clock} * frames + sound_clock.last_sync_fraction;
+    sound_clock.last_sync += static_cast<u32>(advance / sound_clock.scaled_rate);
+    sound_clock.last_sync_fraction = static_cast<u32>(advance % sound_clock.scaled_rate);
     return static_cast<u32>(frames);
 }
 
@@ -144,12 +147,10 @@ void add_source(void* state, SoundStreamCallback callback) {
 
 bool snd_create(u32 rate, u32 latency_ms) {
     snd_destroy();
-    if (rate != 11025 && rate != 22050 && rate != 44100) {
-        return false;
-    }
-    const u32 frames = hostsnd_open(rate, latency_ms);
+    const bool playable = rate == 11025 || rate == 22050 || rate == 44100;
+    const u32 frames = playable ? hostsnd_open(rate, latency_ms) : 0;
     const SoundLock lock;
-    sound_clock.rate = rate;
+    sound_clock.rate = playable ? rate : kUnheardRate;
     if (frames == 0) {
         return false;
     }
@@ -188,12 +189,14 @@ void snd_set_clock_ratio() {
     sound_clock.scaled_clock = clock;
     sound_clock.min_clocks = clock * 2 / rate;
     sound_clock.last_sync = cpu.total_clocks;
+    sound_clock.last_sync_fraction = 0;
 }
 
 void snd_reset() {
     snd_rewind();
     const SoundLock lock;
     sound_clock.last_sync = cpu.total_clocks;
+    sound_clock.last_sync_fraction = 0;
     buzz_restart_log();
 }
 
@@ -202,6 +205,7 @@ void snd_restart_clock(u32 last_sync) {
     stream.write_pos = 0;
     const bool is_recent = published_clock - last_sync <= sound_clock.min_clocks;
     sound_clock.last_sync = is_recent ? last_sync : published_clock;
+    sound_clock.last_sync_fraction = 0;
 }
 
 void snd_add_stream(void* state, SoundStreamCallback callback) {
@@ -253,6 +257,7 @@ std::span<const MixFrame> snd_lock_output() {
         // The emulation is behind. The clocks that it has not converted count as rendered from here on.
         snd_render(stream.buffer_frames - stream.write_pos);
         sound_clock.last_sync = published_clock;
+        sound_clock.last_sync_fraction = 0;
         buzz_restart_log();
     }
     return std::span(stream.buffer).first(stream.buffer_frames);

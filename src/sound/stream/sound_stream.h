@@ -23,13 +23,18 @@ struct SoundClock {
     u32 rate;
     u32 scaled_rate;
     u32 scaled_clock;
-    u32 min_clocks;  // shorter distances are not worth rendering yet
-    u32 last_sync;   // the processor clock up to which frames are rendered
+    u32 min_clocks;          // shorter distances are not worth rendering yet
+    u32 last_sync;           // the processor clock up to which frames are rendered
+    u32 last_sync_fraction;  // and beyond it, in 1/scaled_rate of a clock
 };
 
 extern SoundClock sound_clock;
 
-// False when the rate is not 11025, 22050 or 44100 Hz or the host has no output. There is no stream then.
+// The rate at which the clock runs for the awaited sources when the chosen rate is none of those below.
+constexpr u32 kUnheardRate = 22050;
+
+// False when the rate is not 11025, 22050 or 44100 Hz or the host has no output. There is no stream then,
+// but the clock still runs for the awaited sources.
 bool snd_create(u32 rate, u32 latency_ms);
 void snd_destroy();
 
