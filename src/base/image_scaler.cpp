@@ -11,6 +11,8 @@ namespace {
 
 constexpr u32 kPixelSteps = 256;  // positions are counted in these parts of a destination pixel
 constexpr std::size_t kChannelCount = 3;
+// Positions on an axis are counted in 32 bits, so that a length may not exceed this.
+constexpr s32 kMaxLength = 0xFFFFFF;
 
 // Blue, green and red, each in the range of its own format.
 using Channels = std::array<u32, kChannelCount>;
@@ -179,7 +181,8 @@ ImageScaleKind imgscale_kind(s32 destination_bits, s32 source_bits) {
 }
 
 std::optional<ImageScaler> imgscale_create(ImageSize destination, ImageSize source) {
-    if (std::min({destination.width, destination.height, source.width, source.height}) <= 0) {
+    if (std::min({destination.width, destination.height, source.width, source.height}) <= 0 ||
+        std::max({destination.width, destination.height, source.width, source.height}) > kMaxLength) {
         return std::nullopt;
     }
     return destination == source ? imgscale_create_copier(source)

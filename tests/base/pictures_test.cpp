@@ -83,5 +83,19 @@ TEST(ImageScaler, AveragesOverAreasAndConvertsPixels) {
     EXPECT_FALSE(imgscale_create({0, 1}, {1, 1}));
 }
 
+// Positions are counted in 256ths of a destination pixel in 32 bits: a longer side would wrap them, and leave
+// half the picture unwritten or never end, and the widest would not fit in memory.
+TEST(ImageScaler, RefusesSidesBeyondWhatItCanCount) {
+    EXPECT_FALSE(imgscale_create({1, 0x1000000}, {1, 2}));
+    EXPECT_FALSE(imgscale_create({1, 0x1000001}, {1, 0xFFFFFF}));
+    EXPECT_FALSE(imgscale_create({0x7FFFFFFF, 1}, {1, 1}));
+    const ImageSize longest{1, 0xFFFFFF};
+    ImageScaler scaler = imgscale_create(longest, {1, 2}).value();
+    Bytes scaled(longest.height);
+    const Bytes source{100, 200};
+    scaler.run(scaler, ImageScaleKind::Bytes, {scaled, 1}, {source, 1});
+    EXPECT_EQ(std::ranges::count(scaled, 0), 0) << "every line is written";
+}
+
 }  // namespace
 }  // namespace mge::test
