@@ -161,9 +161,12 @@ inline u8 mem_read8_seg(u16 segment, u16 offset) {
     return mem_read8(linear_address(segment, offset));
 }
 
-// A word at offset FFFFh has its high byte at offset 0 of the same segment, as with the blocks below.
+// The offset of a segment's last byte.
+constexpr u16 kLastSegmentOffset = kSegmentSize - 1;
+
+// A word at the last offset has its high byte at offset 0 of the same segment, as with the blocks below.
 inline u16 mem_read16_seg(u16 segment, u16 offset) {
-    if (offset == 0xFFFF) [[unlikely]] {
+    if (offset == kLastSegmentOffset) [[unlikely]] {
         return make_word(mem_read8_seg(segment, offset), mem_read8_seg(segment, 0));
     }
     return mem_read16(linear_address(segment, offset));
@@ -174,7 +177,7 @@ inline void mem_write8_seg(u16 segment, u16 offset, u8 value) {
 }
 
 inline void mem_write16_seg(u16 segment, u16 offset, u16 value) {
-    if (offset == 0xFFFF) [[unlikely]] {
+    if (offset == kLastSegmentOffset) [[unlikely]] {
         mem_write8_seg(segment, offset, low_byte(value));
         mem_write8_seg(segment, 0, high_byte(value));
         return;
