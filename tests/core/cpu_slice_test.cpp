@@ -128,6 +128,37 @@ TEST_F(CpuSlice, ATraceWaitsBehindALoadOfSsAndGetsPastHlt) {
     }
 }
 
+// Traced, a repeated string instruction traps after each element, from its first prefix while elements
+// remain, as a debugger stepping through one sees it; whatever kind of element it repeats.
+TEST_F(CpuSlice, ATracedRepeatedStringTrapsAfterEachElement) {
+    struct Case {
+        const char* what;
+        Bytes code;
+        u16 count;
+        u16 left;
+        u16 pushed_ip;
+    };
+    const std::vector<Case> cases{
+        {"REP MOVSB", {0xF3, 0xA4}, 3, 2, 0},
+        {"ES: REP STOSW", {0x26, 0xF3, 0xAB}, 3, 2, 0},
+        {"REPE SCASB, equal", {0xF3, 0xAE}, 3, 2, 0},
+        {"REPNE SCASB, equal", {0xF2, 0xAE}, 3, 2, 2},
+        {"REP STOSB, last element", {0xF3, 0xAA}, 1, 0, 2},
+        {"REP MOVSB, no element", {0xF3, 0xA4}, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        start_bare_cpu(c.code);
+        cpu.cx() = c.count;
+        cpu.si() = cpu.di() = 0x1000;  // AL and the byte at ES:DI are both 0
+        cpu.flags = kTracing;
+        run_slice(1000);
+        EXPECT_EQ(cpu.cs(), kBareHandlerSegment) << c.what;
+        EXPECT_EQ(top_of_stack(), c.pushed_ip) << c.what;
+        EXPECT_EQ(cpu.cx(), c.left) << c.what;
+        EXPECT_EQ(cpu.di(), c.count == 0 ? 0x1000 : 0x1000 + (c.code.back() == 0xAB ? 2 : 1)) << c.what;
+    }
+}
+
 TEST_F(CpuSlice, RepeatedMovesAndStoresGiveWay) {
     struct Case {
         Bytes code;

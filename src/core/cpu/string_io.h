@@ -180,6 +180,19 @@ void string_instruction(CodeStream& code) {
 
     charge(kClocks.repeat_start);
     u16 count = cpu.cx();
+    // Traced, the instruction stops after each element, so that the trap comes between them.
+    if (flag(kFlagTrap) && flag(kFlagInterrupt)) [[unlikely]] {
+        if (count != 0) {
+            charge(kClocks.repeat_element);
+            cursor.process_element(code, kOperation);
+            cpu.cx() = --count;
+            const bool ended = kCompares && flag(kFlagZero) != (kRepeat == Repeat::WhileEqual);
+            if (count != 0 && !ended) {
+                code.jump(code.instruction_ip());
+            }
+        }
+        return;
+    }
     // `run` charges and processes one element or more, and says how many.
     const auto repeat = [&](auto&& run) {
         while (count != 0) {
