@@ -1,8 +1,10 @@
 // The FM and PSG sections as a guest programs them, against models in floating point.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "sound/generators/psg.h"
 #include "sound/sound_rig.h"
 
 namespace mge::test {
@@ -223,6 +225,21 @@ TEST(Opn, ThePsgMixesNoiseAndPlaysBareVolumesAsPulses) {
     const Signal pulse = rig.hear(PortScript().regs(kOpn, {{8, 13}}), 0.1).left;
     EXPECT_NEAR(pulse.peak(), kPsgFullLevel * from_decibels(-6), 20);
     EXPECT_DOUBLE_EQ(pulse.duration(), 8.0 / 44100);
+}
+
+// The noise draws a new value 125000 / period times a second, but no more often than each of the eight
+// sub-steps of an output frame: at 11025 Hz the shortest periods draw at every sub-step.
+TEST(Opn, ThePsgsNoiseFollowsItsPeriodAtEveryRate) {
+    SoundRig rig;
+    for (const u16 rate : kAllRates) {
+        rig.install(Board::Board26, rate);
+        for (const int period : {1, 2, 3, 31}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, period " << period);
+            PortScript().regs(kOpn, {{6, period}}).run(rig);
+            const double draws_per_substep = psg_chips[0].noise_step / 4294967296.0;
+            EXPECT_NEAR(draws_per_substep, std::min(1.0, 125000.0 / period / (8.0 * rate)), 0.01);
+        }
+    }
 }
 
 }  // namespace

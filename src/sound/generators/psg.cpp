@@ -62,8 +62,9 @@ struct PsgConfig {
 PsgConfig psg_config;
 u32 psg_noise_seed = 1;
 
+// A step of a whole cycle or more per sub-step, as the shortest noise periods ask at 11025 Hz, stays at one.
 u32 step_of_period(u32 period) {
-    return (psg_config.tone_base / period) << 12;
+    return static_cast<u32>(std::min<u64>(u64{psg_config.tone_base / period} << 12, 0xFFFFFFFF));
 }
 
 void write_register(PsgState& psg, u8 reg, u8 value) {
