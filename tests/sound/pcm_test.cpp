@@ -120,23 +120,28 @@ TEST(Pcm86, AGuestThatRefillsOnEachInterruptIsAskedOnTime) {
     PortScript start;
     start.out(kPcmStatus, 0xA0).out(kPcmFormat, 0x60).out(kPcmControl, 0x24).out(kPcmFormat, 1);
     start.out(kPcmFifo, Bytes(256)).out(kPcmFifo, refill).out(kPcmControl, 0xB4);
-    const PortScript answer = PortScript().out(kPcmFifo, refill).out(kPcmControl, {0xA4, 0xB4});
+    // A driver may refill the FIFO and then take the interrupt back, or the other way round.
+    const PortScript refill_first = PortScript().out(kPcmFifo, refill).out(kPcmControl, {0xA4, 0xB4});
+    const PortScript answer_first = PortScript().out(kPcmControl, {0xA4, 0xB4}).out(kPcmFifo, refill);
 
     for (const Output output : {Output::Playing, Output::NoDevice, Output::NoRate}) {
-        SCOPED_TRACE(static_cast<int>(output));
-        install(rig, Board::Board86, output);
-        start.run(rig, answer);
-        if (output == Output::Playing) {
-            const Signal heard = record_audio(rig, 1).left.part(0.05, 1);
-            EXPECT_NEAR(heard.level_at(kLeftHz), kAmplitude * 15 / 16, 100);
-        } else {
-            rig.run_seconds(1);
-        }
-        const auto log = logged_interrupts(rig);
-        EXPECT_GE(log.size(), 25U);
-        for (const LoggedInterrupt& interrupt : log) {
-            EXPECT_EQ(interrupt.irq, 12);
-            EXPECT_NEAR(interrupt.seconds, 0.04, 0.0005);
+        for (const bool answers_first : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(output) << (answers_first ? ", answers first" : ""));
+            install(rig, Board::Board86, output);
+            start.run(rig, answers_first ? answer_first : refill_first);
+            if (output == Output::Playing) {
+                const Signal heard = record_audio(rig, 1).left.part(0.05, 1);
+                EXPECT_NEAR(heard.level_at(kLeftHz), kAmplitude * 15 / 16, 100);
+            } else {
+                rig.run_seconds(1);
+            }
+            const auto log = logged_interrupts(rig);
+            EXPECT_GE(log.size(), 25U);
+            for (const LoggedInterrupt& interrupt : log) {
+                EXPECT_EQ(interrupt.irq, 12);
+                EXPECT_NEAR(interrupt.seconds, 0.04, 0.0005);
+            }
         }
     }
 }

@@ -274,15 +274,21 @@ u8 p86port_read_format(Port /*port*/) {
 
 // A byte beyond what the guest may write is stored all the same, at the cost of the oldest.
 void p86port_write_fifo(Port /*port*/, u8 value) {
-    const SoundLock lock;
-    pcm.virtual_count = std::min(pcm.virtual_count + 1, kFifoSize);
-    pcm.ring[pcm.write_pos] = value;
-    pcm.write_pos = (pcm.write_pos + 1) % pcm.ring.size();
-    if (++pcm.real_count >= pcm.slack + kFifoSize) {
-        pcm.real_count -= kLargestFrame;
-        pcm.read_pos = (pcm.read_pos + kLargestFrame) % pcm.ring.size();
+    {
+        const SoundLock lock;
+        pcm.virtual_count = std::min(pcm.virtual_count + 1, kFifoSize);
+        pcm.ring[pcm.write_pos] = value;
+        pcm.write_pos = (pcm.write_pos + 1) % pcm.ring.size();
+        if (++pcm.real_count >= pcm.slack + kFifoSize) {
+            pcm.real_count -= kLargestFrame;
+            pcm.read_pos = (pcm.read_pos + kLargestFrame) % pcm.ring.size();
+        }
+        pcm.request = 1;
     }
-    pcm.request = 1;
+    // Refilled above the level after the guest took the interrupt back: the next is due when it drains there.
+    if (pcm.virtual_count == pcm.irq_level + 1) {
+        p86_schedule_irq();
+    }
 }
 
 struct PortHandlers {
