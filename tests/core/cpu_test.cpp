@@ -334,6 +334,23 @@ TEST(CpuFetch, WrapsInItsSegmentAndCrossesTheEndOfRam) {
     EXPECT_EQ(cpu.al(), 0x77);
     EXPECT_EQ(cpu.ip, 2);
 
+    // So does a word: MOV AX,1234h and MOV AX,[1234h] with 34h at offset FFFFh and 12h at offset 0, not
+    // the 99h behind the segment.
+    for (const Bytes& head : {Bytes{0xB8}, Bytes{0x8B, 0x06}}) {
+        start_bare_cpu(Bytes{0x12});
+        const u16 start = static_cast<u16>(0xFFFF - head.size());
+        for (std::size_t i = 0; i < head.size(); ++i) {
+            mem_write8_seg(kBareSegment, static_cast<u16>(start + i), head[i]);
+        }
+        mem_write8_seg(kBareSegment, 0xFFFF, 0x34);
+        mem_write8(kBareCodeBase + kSegmentSize, 0x99);
+        mem_write16(kBareCodeBase + 0x1234, 0x1234);
+        cpu.ip = start;
+        step();
+        EXPECT_EQ(cpu.ax(), 0x1234) << head.size();
+        EXPECT_EQ(cpu.ip, 1);
+    }
+
     // Zeros from RAM and text memory are ADD [BX+SI],AL; the bank behind them has the last word.
     start_bare_cpu(Bytes{0xEA, 0x00, 0x00, 0xF0, 0x9F});
     mem_install_bank(kTextVram, {[](u32) -> u8 { return 0xF4; }, {}, {}, {}});

@@ -113,6 +113,9 @@ public:
         T value;
         if (direct_) {
             value = load_le<T>(segment_ + ip_);
+        } else if (sizeof(T) == 2 && ip() == kLastSegmentOffset) [[unlikely]] {
+            // The high byte is the first of the same segment.
+            value = static_cast<T>(make_word(mem_read8(cpu.cs_base + ip()), mem_read8(cpu.cs_base)));
         } else {
             value = mem_read<T>(cpu.cs_base + ip());
         }
