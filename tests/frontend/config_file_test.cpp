@@ -72,6 +72,22 @@ TEST(ConfigFileInBothPrograms, WritesATextWithALineBreakEmpty) {
     }
 }
 
+// Cut to its setting, a file name would name another file, which the machine might open for writing.
+TEST(ConfigFileInBothPrograms, DropsAFileNameThatDoesNotFit) {
+    const Rig rig;
+    const std::string name = "/" + std::string(kMaxPath, 'd');
+    std::string lines = section_line();
+    for (const char* key : {"HDD1FILE", "HDD2FILE", "fontfile", "biospath"}) {
+        lines += std::string(key) + "=" + name + "\r\n";
+    }
+    rig.dir.put(edition.config_file, lines);
+    cfg_load();
+    EXPECT_EQ(machine_config.hard_disks[0].view(), "");
+    EXPECT_EQ(machine_config.hard_disks[1].view(), "");
+    EXPECT_EQ(machine_config.font_file.view(), "");
+    EXPECT_EQ(machine_config.support_dir.view(), "");
+}
+
 TEST(ConfigFile, SurvivesAFullDisk) {
     const Rig rig;
     rig.dir.put(edition.config_file, "the old settings");

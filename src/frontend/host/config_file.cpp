@@ -14,6 +14,7 @@ namespace {
 // The kinds of value, each with the setting that it stands for.
 struct Text {
     std::span<char> buffer;
+    bool names_file = false;  // cut, the name would be another file's
 };
 
 struct ByteList {
@@ -50,10 +51,10 @@ constexpr ConfigKey kKeys[] = {
     {"MEMswtch", ByteList{machine_config.memory_switches}},
     {"ExMemory", decimal(machine_config.ext_mb)},
     {"ITF_WORK", &machine_config.run_test_firmware},
-    {"HDD1FILE", Text{machine_config.hard_disks[0].bytes}},
-    {"HDD2FILE", Text{machine_config.hard_disks[1].bytes}},
-    {"fontfile", Text{machine_config.font_file.bytes}},
-    {"biospath", Text{machine_config.support_dir.bytes}},
+    {"HDD1FILE", Text{machine_config.hard_disks[0].bytes, true}},
+    {"HDD2FILE", Text{machine_config.hard_disks[1].bytes, true}},
+    {"fontfile", Text{machine_config.font_file.bytes, true}},
+    {"biospath", Text{machine_config.support_dir.bytes, true}},
     {"SampleHz", decimal(machine_config.sample_rate)},
     {"Latencys", decimal(machine_config.latency_ms)},
     {"SNDboard", hex(machine_config.sound_board)},
@@ -146,7 +147,12 @@ std::string cfg_quote_string(std::string_view text) {
 struct ValueReader {
     std::string_view text;
 
-    void operator()(Text setting) const { str_copy_bounded(setting.buffer, text); }
+    // A file name that does not fit is dropped, not cut.
+    void operator()(Text setting) const {
+        if (!str_copy_bounded(setting.buffer, text) && setting.names_file) {
+            setting.buffer[0] = '\0';
+        }
+    }
     void operator()(bool* setting) const { *setting = str_equal_nocase(text, "true"); }
     void operator()(ByteList setting) const { cfg_parse_hex_list(setting.bytes, text); }
 
