@@ -56,8 +56,10 @@ void write_buffered(TextFile& text) {
     }
 }
 
+// The closing byte may not be the second half of a character.
 bool is_enclosed(std::string_view text, char open, char close) {
-    return text.size() >= 2 && text.front() == open && text.back() == close;
+    return text.size() >= 2 && text.front() == open && text.back() == close &&
+           !str_is_trail_byte(text, text.size() - 1);
 }
 
 std::string_view inside_of(std::string_view text) {

@@ -131,6 +131,15 @@ TEST(Profiles, HandOverKeysWithTheirSection) {
     EXPECT_THAT(seen, ElementsAre("|top|1", "Sound|k|a b", "Sound|q|a\"b", "Sound|stop|"));
 }
 
+// In Shift-JIS the second byte of a character may be 5Dh, ']': that of ゾ is.
+TEST(ProfilesInBothPrograms, HalfACharacterClosesNoSection) {
+    EXPECT_FALSE(ini_split_line(str_from_utf8("[ゾ")));
+    const std::string line = str_from_utf8("[ゾ]");
+    const auto section = ini_split_line(line);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->name, str_from_utf8("ゾ"));
+}
+
 TEST(ChunkLists, RecordsStayWhereTheyWerePut) {
     using Record = std::array<u8, 5>;
     auto list = chunklist_create<Record>(3);
