@@ -42,7 +42,7 @@ struct MidiModule {
 
 MidiModule midi_module;
 
-enum class Parsing : u8 { Idle, ChannelMessage, Exclusive, TimeCode, SystemCommon };
+enum class Parsing : u8 { Idle, ChannelMessage, Exclusive, TimeCode, SystemCommon, Overlong };
 
 struct MidiOutState {
     MidiSynthPtr synth;
@@ -195,8 +195,9 @@ bool continue_message(MidiOutState& out, u8 byte) {
                 midisynth_sysex(*out.synth, std::span(out.buffer).first(out.count));
                 return true;
             }
+            // Too long to keep: the rest, up to its end, is passed over.
             if (out.count == out.buffer.size()) {
-                out.parsing = Parsing::Idle;
+                out.parsing = Parsing::Overlong;
             }
             return false;
         case Parsing::TimeCode:
@@ -214,6 +215,10 @@ bool continue_message(MidiOutState& out, u8 byte) {
 u32 midicom_write(MidiOutState& out, u8 byte) {
     if (is_real_time(byte)) {
         return 1;
+    }
+    if (out.parsing == Parsing::Overlong) {
+        out.parsing = byte == midi::kEndOfExclusive ? Parsing::Idle : Parsing::Overlong;
+        return out.parsing == Parsing::Idle ? 1 : 0;
     }
     if (out.parsing == Parsing::Idle) {
         begin_message(out, byte);

@@ -248,7 +248,9 @@ void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 va
             for_voices_of(synth, channel, synthvoice_ramp_out);
             break;
         case midi::kResetControllers:
+            // The pedal is let go, and the notes that it held end.
             midisynth_reset_controllers(channel);
+            release_voices(synth, channel, VoiceState::Sustained);
             break;
         case midi::kPan:
             channel.pan = value;

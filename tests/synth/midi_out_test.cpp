@@ -73,6 +73,13 @@ TEST_F(MidiOut, TheByteStreamIsCutIntoMessages) {
     write(0xF0);
     std::ranges::for_each(Bytes(1023), write);
     EXPECT_EQ(write(0xF7), 1U) << "the message was too long, and is dropped";
+
+    // Dropped to its end: under a running status of note on, its bytes would otherwise be notes.
+    std::ranges::for_each(Bytes{0x90, 0x45, 0x00, 0xF0}, write);
+    std::vector<u32> results;
+    std::ranges::transform(Bytes(1100, 0x45), std::back_inserter(results), write);
+    EXPECT_EQ(std::ranges::count(results, 0U), 1100);
+    EXPECT_EQ(write(0xF7), 1U);
 }
 
 TEST_F(MidiOut, ChannelSettingsAreSavedAndReplayedButPanicSilences) {

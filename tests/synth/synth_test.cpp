@@ -9,6 +9,7 @@ namespace mge::test {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 using Messages = std::initializer_list<std::array<u8, 3>>;
 
 // The sine patch's peak at full velocity and the default volume: 32000 x 131/128 x 90/128 x (127/128)^3 / 2.
@@ -99,6 +100,16 @@ TEST_F(Synth, ThePedalHoldsNotesAndTheChannelModesEndThem) {
     send({{0xB0, 120, 0}, {0xB1, 120, 0}});
     EXPECT_EQ(render(100).left.part(20.0 / 44100, 1).peak(), 0);
     EXPECT_TRUE(midisynth_render(*synth, 1).empty());
+}
+
+// Resetting the controllers lets the pedal go, and with it the notes that it held.
+TEST_F(Synth, ResettingTheControllersEndsTheNotesThatThePedalHeld) {
+    send({{0x90, 60, 99}, {0x90, 62, 99}, {0xB0, 64, 1}, {0x80, 60, 0}});
+    settled();
+    send({{0xB0, 121, 0}});
+    EXPECT_THAT(notes_in(VoiceState::Sustained), IsEmpty());
+    EXPECT_THAT(notes_in(VoiceState::Released), ElementsAre(60));
+    EXPECT_THAT(notes_in(VoiceState::On), ElementsAre(62));
 }
 
 TEST_F(Synth, ANoteBeyondTheVoicesTakesTheQuietestWhoseKeyIsUp) {
