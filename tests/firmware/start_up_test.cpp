@@ -288,6 +288,25 @@ TEST_F(Firmware, EveryHardwareRequestIsEndedAndLeavesTheRegistersAlone) {
     EXPECT_EQ(memory_at(0, 0x400), vectors) << "a serial byte without a control block";
 }
 
+// A request on the master that no driver claims, taken while requests of the slave are in service (their
+// handlers run with interrupts on), ends its own level and none of theirs; and the controllers read their
+// requests again afterwards.
+TEST_F(Firmware, AnUnclaimedRequestOnTheMasterEndsOnlyItsOwnLevel) {
+    for (const u8 slave_in_service : {0x10, 0x30}) {  // request 12, then 12 and 13 nested
+        SCOPED_TRACE(+slave_in_service);
+        rig.run_frames(1);
+        pic.slave.isr = slave_in_service;
+        pic.master.isr = 0x80;  // the cascade that carries them
+        pic.master.imr = 0x00;
+        pic_raise(3);
+        rig.run_frames(1);
+        pic_lower(3);
+        EXPECT_EQ(pic.master.isr, 0x80);
+        EXPECT_EQ(pic.slave.isr, slave_in_service);
+        EXPECT_EQ(ioport_read8(0x08), pic.slave.irr);
+    }
+}
+
 TEST_F(Firmware, StopAndCopyInterruptAndARestartFromAHandlerKeepsTheKeyboard) {
     rig.start_guest("bios_special_keys");
     ASSERT_TRUE(rig.run_until_done());

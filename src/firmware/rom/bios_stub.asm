@@ -136,6 +136,11 @@ boot:
 end_unclaimed_request:
         push    ax
         mov     al, PIC_READ_IN_SERVICE
+        out     PIC_MASTER, al
+        in      al, PIC_MASTER
+        test    al, 7Fh                 ; a master level above the cascade is the one being served
+        jnz     .master
+        mov     al, PIC_READ_IN_SERVICE
         out     PIC_SLAVE, al
         in      al, PIC_SLAVE
         test    al, al
@@ -149,6 +154,9 @@ end_unclaimed_request:
         mov     al, PIC_END_INTERRUPT
         out     PIC_MASTER, al
 .done:
+        mov     al, PIC_READ_REQUESTS   ; as the controllers read after their set-up
+        out     PIC_MASTER, al
+        out     PIC_SLAVE, al
         pop     ax
         iret
 
