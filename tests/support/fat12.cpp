@@ -72,6 +72,37 @@ u16 next_cluster(std::span<const u8> fat, u16 cluster) {
 
 }  // namespace
 
+Bytes fat12_empty_volume(u16 sector_size, u16 sectors, u32 hidden) {
+    constexpr u16 kRootEntries = 64;
+    constexpr u8 kFixedDisk = 0xF8;
+    // 1.5 bytes a cluster, the two reserved entries too.
+    const u16 fat_sectors = static_cast<u16>(((sectors + 2) * 3 / 2 + sector_size - 1) / sector_size);
+    Bytes volume(std::size_t{sectors} * sector_size);
+    const std::array<u8, 3> jump{0xEB, 0x3C, 0x90};
+    std::ranges::copy(jump, volume.begin());
+    std::ranges::copy(std::string_view("MARIGOLD"), &volume[0x03]);
+    store_le<u16>(&volume[0x0B], sector_size);
+    volume[0x0D] = 1;                 // sectors a cluster
+    store_le<u16>(&volume[0x0E], 1);  // reserved
+    volume[0x10] = 2;                 // FATs
+    store_le<u16>(&volume[0x11], kRootEntries);
+    store_le<u16>(&volume[0x13], sectors);
+    volume[0x15] = kFixedDisk;
+    store_le<u16>(&volume[0x16], fat_sectors);
+    store_le<u32>(&volume[0x1C], hidden);
+    volume[0x26] = 0x29;  // the fields that follow are there
+    std::ranges::copy(std::string_view("NO NAME    "), &volume[0x2B]);
+    std::ranges::copy(std::string_view("FAT12   "), &volume[0x36]);
+    volume[0x1FE] = 0x55;
+    volume[0x1FF] = 0xAA;
+    for (std::size_t fat = 0; fat < 2; ++fat) {
+        const std::size_t at = (1 + fat * fat_sectors) * std::size_t{sector_size};
+        volume[at] = kFixedDisk;
+        volume[at + 1] = volume[at + 2] = 0xFF;
+    }
+    return volume;
+}
+
 std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view name) {
     const auto layout = read_layout(image);
     if (!layout) {

@@ -1,4 +1,5 @@
-// Reads files out of a FAT12 disk image as DOS lays them out, for tests that check what a guest wrote.
+// FAT12 volumes as DOS lays them out: an empty one for a guest to write on, and the files of one, for tests
+// that check what a guest wrote.
 
 #pragma once
 
@@ -9,6 +10,10 @@
 #include "support/files.h"
 
 namespace mge::test {
+
+// An empty volume of `sectors` logical sectors, with one sector a cluster, two FATs and 64 root entries.
+// `hidden` is where it begins on its disk, in the same sectors.
+Bytes fat12_empty_volume(u16 sector_size, u16 sectors, u32 hidden);
 
 // A file of the root directory, by its name as DIR shows it ("T.TXT"). None when the image has no such
 // file or does not hold together.

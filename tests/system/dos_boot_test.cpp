@@ -1,5 +1,5 @@
 // A real DOS that this project did not write boots on every model, runs commands typed on the keyboard and
-// writes a file into its disk image.
+// writes a file into its disk image, and onto a hard disk.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
 #include "storage/disk_binding.h"
+#include "support/disk_images.h"
 #include "support/fat12.h"
 #include "support/rig.h"
 
@@ -109,8 +110,12 @@ void type_line(Rig& rig, std::string_view line) {
     press(rig, kVirtualReturn, false);
 }
 
+std::filesystem::path freedos_image() {
+    return MGE_SOURCE_DIR "/../shared/guests/freedos98.hdm";
+}
+
 TEST(DosBoot, FreeDosBootsOnEveryModelRunsCommandsAndWritesAFile) {
-    const std::filesystem::path original = MGE_SOURCE_DIR "/../shared/guests/freedos98.hdm";
+    const std::filesystem::path original = freedos_image();
     if (!std::filesystem::is_regular_file(original)) {
         GTEST_SKIP() << "no DOS at " << original;
     }
@@ -144,6 +149,64 @@ TEST(DosBoot, FreeDosBootsOnEveryModelRunsCommandsAndWritesAFile) {
         // DOS keeps the blank before the redirection.
         EXPECT_EQ(std::string(written->begin(), written->end()), "hello \r\n");
     }
+}
+
+// A SASI disk as DOS lays one out: the loader in sector 0, ending in 55h AAh; the partition table in sector
+// 1; and one FAT partition from cylinder 1 to the end, in sectors of 1 KB.
+constexpr DiskShape kSasiDisk{20, 8, 33, 256};
+constexpr u32 kPartitionStart = kSasiDisk.surfaces * kSasiDisk.sectors;  // cylinder 1
+constexpr u16 kLogicalSector = 1024;
+constexpr u32 kPhysicalPerLogical = kLogicalSector / kSasiDisk.sector_size;
+
+Bytes partitioned_sasi_disk() {
+    Bytes disk(kSasiDisk.size());
+    disk[0xFE] = 0x55;
+    disk[0xFF] = 0xAA;
+    const std::span<u8> entry = std::span(disk).subspan(kSasiDisk.sector_size, 32);
+    entry[0] = 0xA0;                 // bootable, DOS
+    entry[1] = 0x81;                 // active, FAT12
+    store_le<u16>(&entry[0x06], 1);  // the loader's cylinder
+    store_le<u16>(&entry[0x0A], 1);  // the first cylinder
+    entry[0x0C] = kSasiDisk.sectors - 1;
+    entry[0x0D] = kSasiDisk.surfaces - 1;
+    store_le<u16>(&entry[0x0E], kSasiDisk.cylinders - 1);
+    std::ranges::copy(std::string_view("MS-DOS          "), &entry[0x10]);
+    const u32 sectors = (kSasiDisk.cylinders - 1) * kPartitionStart / kPhysicalPerLogical;
+    const Bytes volume =
+        fat12_empty_volume(kLogicalSector, static_cast<u16>(sectors), kPartitionStart / kPhysicalPerLogical);
+    std::ranges::copy(volume, disk.begin() + kPartitionStart * kSasiDisk.sector_size);
+    return make_thd(kSasiDisk, disk);
+}
+
+// Booted from the floppy, the DOS finds the partition of the hard disk through the BIOS, and writes a file
+// there that the image holds.
+TEST(DosBoot, FreeDosReadsAndWritesAHardDisk) {
+    const std::filesystem::path original = freedos_image();
+    if (!std::filesystem::is_regular_file(original)) {
+        GTEST_SKIP() << "no DOS at " << original;
+    }
+    Rig rig;
+    const std::string floppy = rig.dir.put("freedos98.hdm", read_file(original));
+    diskbind_set_hdd_file(0, rig.dir.put("disk.thd", partitioned_sasi_disk()));
+    rig.power_on();
+    diskbind_insert_fdd(0, floppy);
+    ASSERT_TRUE(rig.run_until(at_prompt, 30)) << screen_text();
+    EXPECT_THAT(screen_text(), HasSubstr("\nC: SASI1:256 [MS-DOS          ]")) << screen_text();
+
+    type_line(rig, "ECHO on the hard disk > C:\\H.TXT");
+    ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
+    type_line(rig, "DIR C:");
+    ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
+    const std::string listing = answer_to("DIR C:");
+    EXPECT_THAT(listing, HasSubstr("\nH        TXT            19 ")) << screen_text();
+    // All but the one cluster of the file, by the layout of the volume.
+    EXPECT_THAT(listing, HasSubstr(" 1,275,904 bytes free\n")) << screen_text();
+
+    const Bytes image = read_file(rig.dir / "disk.thd");
+    const std::size_t partition = kThdHeaderSize + std::size_t{kPartitionStart} * kSasiDisk.sector_size;
+    const auto written = fat12_root_file(std::span(image).subspan(partition), "H.TXT");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(std::string(written->begin(), written->end()), "on the hard disk \r\n");
 }
 
 }  // namespace
