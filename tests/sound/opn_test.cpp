@@ -118,17 +118,22 @@ TEST(Opn, ChannelThreeModeTunesEachOperatorByItself) {
 }
 
 // Only operator 1 is keyed, with its own pitch three octaves below the channel's. Switching the mode on or
-// off retunes it at once, with no write to the frequencies after.
+// off retunes it at once, with no write to the frequencies after. Every board's chip has the mode, the
+// PC-9801-118's too: drivers give the third channel's operators parts of their own on all of them.
 TEST(Opn, ChannelThreeModeActsAsItIsSwitched) {
     SoundRig rig;
-    for (const auto& [mode_last, hz] : {std::pair{0x00, kFmToneHz}, {0x40, kFmToneHz / 8}}) {
-        rig.install(Board::Board26);
-        PortScript script;
-        script.regs(kOpn,
-                    {{0xB2, 7}, {0x32, 1}, {0x42, 0}, {0x52, 0x1F}, {0x62, 0}, {0x72, 0}, {0x82, 0x0F}});
-        script.regs(kOpn, {{0x27, 0x40 - mode_last}, {0xAD, 0x0C}, {0xA9, 0x0E}, {0xA6, 0x24}, {0xA2, 0x0E}});
-        script.regs(kOpn, {{0x27, mode_last}, {0x28, 0x12}});
-        EXPECT_NEAR(rig.hear_after(script).left.pitch(), hz, 1) << "mode " << mode_last;
+    for (const Board board : {Board::Board26, Board::Board86, Board::Board118, Board::Speak}) {
+        for (const auto& [mode_last, hz] : {std::pair{0x00, kFmToneHz}, {0x40, kFmToneHz / 8}}) {
+            rig.install(board);
+            PortScript script;
+            script.regs(kOpn,
+                        {{0xB2, 7}, {0x32, 1}, {0x42, 0}, {0x52, 0x1F}, {0x62, 0}, {0x72, 0}, {0x82, 0x0F}});
+            script.regs(kOpn,
+                        {{0x27, 0x40 - mode_last}, {0xAD, 0x0C}, {0xA9, 0x0E}, {0xA6, 0x24}, {0xA2, 0x0E}});
+            script.regs(kOpn, {{0x27, mode_last}, {0x28, 0x12}});
+            EXPECT_NEAR(rig.hear_after(script).left.pitch(), hz, 1)
+                << "board " << static_cast<int>(board) << ", mode " << mode_last;
+        }
     }
 }
 

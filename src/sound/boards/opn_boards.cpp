@@ -144,7 +144,7 @@ void b2686_mode_switch(bool on) {
 
 // --- PC-9801-118
 
-constexpr OpnWiring k118{.kind = OpnKind::SwitchedOpna, .ch3_mode = false, .rhythm_when_off = true};
+constexpr OpnWiring k118{.kind = OpnKind::SwitchedOpna, .rhythm_when_off = true};
 constexpr u8 k118BoardId = 0x80;
 
 constexpr auto b118_write_addr = opn_writer<k118, opn_write_addr>;

@@ -56,7 +56,7 @@ void write_fm_section(const OpnWiring& chip, u8 reg, u8 value) {
         fm_write_register(chip.channel_base, reg, value);
     } else if (reg == kRegKey) {
         write_key(chip, value);
-    } else if (reg == kOpnRegTimerControl && chip.ch3_mode) {
+    } else if (reg == kOpnRegTimerControl) {
         fm_set_ch3_mode(chip.channel_base + kFmThirdChannel, value);
     }
 }

@@ -21,7 +21,6 @@ struct OpnWiring {
     u8 channel_base = 0;
     u8 psg = 0;
     bool joystick = true;
-    bool ch3_mode = true;
     bool rhythm_when_off = false;  // the rhythm section works without the extension
     bool ready_flag = false;  // the extended status shows an ADPCM unit that is ready, though there is none
     bool adpcm = false;
