@@ -35,6 +35,17 @@ bool is_tracing() {
     return code.ip();
 }
 
+}  // namespace
+
+u16 read_code_word(u16 ip) {
+    if (ip == kLastSegmentOffset) [[unlikely]] {
+        return make_word(mem_read8(cpu.cs_base + ip), mem_read8(cpu.cs_base));
+    }
+    return mem_read16(cpu.cs_base + ip);
+}
+
+namespace {
+
 // Finds the part of the code segment where a chain may begin or jump to.
 void find_direct_code() {
     DirectCode& direct_code = interpreter_state.direct_code;

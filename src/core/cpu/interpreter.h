@@ -39,6 +39,8 @@ void grant_interrupt_shadow();
 void set_remaining_clocks(s32 clocks);
 // Loads FLAGS as POPF and IRET do, and ends the slice if a trace or an interrupt is due now.
 void restore_flags(u16 flags);
+// A word of code through the memory map. At offset FFFFh its high byte is the first of the same segment.
+u16 read_code_word(u16 ip);
 
 // The base in the descriptor that a selector names.
 u32 cpu_selector_base(u16 selector);
@@ -113,11 +115,10 @@ public:
         T value;
         if (direct_) {
             value = load_le<T>(segment_ + ip_);
-        } else if (sizeof(T) == 2 && ip() == kLastSegmentOffset) [[unlikely]] {
-            // The high byte is the first of the same segment.
-            value = static_cast<T>(make_word(mem_read8(cpu.cs_base + ip()), mem_read8(cpu.cs_base)));
+        } else if constexpr (sizeof(T) == 1) {
+            value = mem_read8(cpu.cs_base + ip());
         } else {
-            value = mem_read<T>(cpu.cs_base + ip());
+            value = read_code_word(ip());
         }
         ip_ += sizeof(T);
         return value;

@@ -181,26 +181,15 @@ void string_instruction(CodeStream& code) {
     charge(kClocks.repeat_start);
     u16 count = cpu.cx();
     // Traced, the instruction stops after each element, so that the trap comes between them.
-    if (flag(kFlagTrap) && flag(kFlagInterrupt)) [[unlikely]] {
-        if (count != 0) {
-            charge(kClocks.repeat_element);
-            cursor.process_element(code, kOperation);
-            cpu.cx() = --count;
-            const bool ended = kCompares && flag(kFlagZero) != (kRepeat == Repeat::WhileEqual);
-            if (count != 0 && !ended) {
-                code.jump(code.instruction_ip());
-            }
-        }
-        return;
-    }
+    const bool traced = flag(kFlagTrap) && flag(kFlagInterrupt);
     // `run` charges and processes one element or more, and says how many.
-    const auto repeat = [&](auto&& run) {
+    const auto repeat = [&](auto&& run, bool stepwise) {
         while (count != 0) {
             count -= run();
             if (kCompares && flag(kFlagZero) != (kRepeat == Repeat::WhileEqual)) {
                 break;
             }
-            if (count != 0 && gives_way<T>(kOperation)) {
+            if (count != 0 && (stepwise || gives_way<T>(kOperation))) {
                 // The next slice runs the instruction again, from its first prefix.
                 code.jump(code.instruction_ip());
                 break;
@@ -217,18 +206,19 @@ void string_instruction(CodeStream& code) {
     };
     constexpr bool kMayRunInRam = kOperation == StringOp::Movs || kOperation == StringOp::Stos;
     constexpr bool kMayFill = kOperation == StringOp::Stos && sizeof(T) == 2;
-    if (kMayRunInRam && cursor.lies_in_ram(kOperation, count)) {
-        repeat([&] { return one_element([&] { cursor.process_in_ram(kOperation); }); });
-    } else if (kMayFill && cursor.ascends()) {
+    if (kMayRunInRam && !traced && cursor.lies_in_ram(kOperation, count)) {
+        repeat([&] { return one_element([&] { cursor.process_in_ram(kOperation); }); }, false);
+    } else if (kMayFill && !traced && cursor.ascends()) {
         // From the first word that no bank takes in a run, as in text memory, the rest go one by one.
         bool filling = true;
-        repeat([&] {
+        const auto fill_then_step = [&] {
             const u16 words = filling ? cursor.fill_through_bank(count, kClocks.repeat_element) : 0;
             filling = words != 0;
             return filling ? words : checked_element();
-        });
+        };
+        repeat(fill_then_step, false);
     } else {
-        repeat(checked_element);
+        repeat(checked_element, traced);
     }
     cpu.cx() = count;
 }
