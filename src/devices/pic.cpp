@@ -104,6 +104,11 @@ unsigned cascade_level() {
     return pic.slave.icw3 & kLevelMask;
 }
 
+// The master's input that the slave drives, when the slave has a request to pass on.
+u8 slave_line() {
+    return unmasked_requests(pic.slave) != 0 ? pic_bit(cascade_level()) : 0;
+}
+
 void serve_slave() {
     const u8 requests = unmasked_requests(pic.slave);
     if (requests == 0) {
@@ -163,7 +168,9 @@ void write_next_icw(PicUnit& unit, u8 value) {
 }
 
 void write_mask(PicUnit& unit, u8 value) {
-    const bool frees_a_request = (unit.irr & unit.imr & ~value) != 0;
+    // The slave's output stands on the master's input without a bit in its request register.
+    const u8 requests = &unit == &pic.master ? unit.irr | slave_line() : unit.irr;
+    const bool frees_a_request = (requests & unit.imr & ~value) != 0;
     unit.imr = value;
     if (frees_a_request && interrupts_enabled()) {
         sched_end_slice();
@@ -312,8 +319,7 @@ void pic_service() {
     if (!interrupts_enabled()) {
         return;
     }
-    const u8 slave_line = unmasked_requests(pic.slave) != 0 ? pic_bit(cascade_level()) : 0;
-    const u8 requests = (pic.master.irr | slave_line) & ~pic.master.imr;
+    const u8 requests = (pic.master.irr | slave_line()) & ~pic.master.imr;
     if (requests == 0) {
         return;
     }

@@ -89,21 +89,41 @@ u32 ticks_left(EventId event) {
     return static_cast<u32>(std::max(sched_time_left(event), 0)) / machine_settings.multiple;
 }
 
+// The count that the chip shows with this many ticks left in a period. A square wave loads its count,
+// made even, twice in a period and steps it down by two; an odd count keeps its output high one tick longer.
+u16 count_in_period(const PitCounter& counter, u32 left, u32 period) {
+    if (counter.mode() % 4 != 3) {
+        return static_cast<u16>(left);
+    }
+    const u32 elapsed = (period - left % period) % period;
+    const u32 high_half = (period + 1) / 2;
+    const u32 into_half = elapsed < high_half ? elapsed : elapsed - high_half;
+    return static_cast<u16>((period & ~1U) - 2 * into_half);
+}
+
+// The beep and baud events span many periods of their counters: a tone's, or a character's worth.
+u16 count_in_long_event(const PitCounter& counter, EventId event, u16 too_small) {
+    const u32 period = counter.period(too_small);
+    const u32 left = ticks_left(event) % period;
+    return counter.mode() % 4 == 3 ? count_in_period(counter, left == 0 ? period : left, period)
+                                   : static_cast<u16>(left);
+}
+
 u16 current_beep_count(const PitCounter& counter) {
     if (is_rate_generator(counter)) {
         return counter.count;
     }
-    return ticks_left(EventId::Beeper) % counter.period(kBeepTooSmall);
+    return count_in_long_event(counter, EventId::Beeper, kBeepTooSmall);
 }
 
 u16 current_count(const PitCounter& counter) {
     switch (counter.kind) {
         case kPitSystemTimer:
-            return ticks_left(EventId::SystemTimer);
+            return count_in_period(counter, ticks_left(EventId::SystemTimer), counter.period(kTimerTooSmall));
         case kPitBeep:
             return current_beep_count(counter);
         case kPitRs232c:
-            return ticks_left(EventId::Rs232c);
+            return count_in_long_event(counter, EventId::Rs232c, kBaudTooSmall);
         case kPitBoard14:
             return b14_read_timer();
         default:
@@ -146,8 +166,12 @@ void arm_baud_clock(u32 ticks, From from) {
 
 // --- Ports
 
+// A periodic counter that is given a count without a control word finishes the period that is running, and
+// the terminal count loads the new one. (A square wave would load it at the end of its half period already.)
 void write_timer_count(Port, u8 value) {
-    if (pit_write_count(system_timer(), value)) {
+    PitCounter& timer = system_timer();
+    const bool at_next_reload = timer.is_periodic() && !(timer.ctrl & kPitCountAwaited);
+    if (pit_write_count(timer, value) && !at_next_reload) {
         pic_lower(kIrqTimer);
         system_timer().flags |= kOutputPending;
         sched_arm(EventId::SystemTimer, pit_system_timer_clocks(), epit, From::Now);
@@ -196,6 +220,10 @@ u8 read_count(Port port) {
 
 void pit_write_control(PitCounter& counter, u8 value) {
     if ((value & kPitAccessMask) == kAccessLatch) {
+        // A count latched before and not yet read holds: the chip ignores the second latch.
+        if (counter.flags & (kCountLatched | kLatchHalfRead)) {
+            return;
+        }
         counter.latched_count = current_count(counter);
         counter.flags = (counter.flags & ~kLatchHalfRead) | kCountLatched;
     } else {

@@ -163,10 +163,16 @@ bool continues_on_second_side() {
     return command_has(kMultiTrack) && fdc.head == 0;
 }
 
+struct Transferred {
+    u32 bytes;
+    bool damaged;  // it stopped at a sector that has an error of its own, which is then the status
+};
+
 // Moves BX bytes, a sector at a time, and returns how many it was. `move` gets the guest's address and the
-// part of the controller's buffer; it is called with the ID registers on the sector.
+// part of the controller's buffer; it is called with the ID registers on the sector. As the controller does,
+// a transfer ends with a sector that was read with an error, unless it is a diagnostic read.
 template <typename MoveSector>
-u32 transfer_sectors(MoveSector move, bool stop_at_end_of_track) {
+Transferred transfer_sectors(MoveSector move, bool stop_at_end_of_track) {
     u32 done = 0;
     while (done < cpu.bx()) {
         const u32 size = std::min(floppy_sector_size(fdc.id.n), cpu.bx() - done);
@@ -174,6 +180,9 @@ u32 transfer_sectors(MoveSector move, bool stop_at_end_of_track) {
             break;
         }
         done += size;
+        if (is_error(fdd_result_status) && function() != Function::ReadDiagnostic) {
+            return {done, true};
+        }
         if (fdc_next_sector()) {
             continue;
         }
@@ -185,11 +194,15 @@ u32 transfer_sectors(MoveSector move, bool stop_at_end_of_track) {
             break;
         }
     }
-    return done;
+    return {done, false};
 }
 
 Outcome verify_sectors() {
-    const u32 done = transfer_sectors([](u32, std::span<u8>) { return fdd_read_sector(); }, false);
+    const auto [done, damaged] =
+        transfer_sectors([](u32, std::span<u8>) { return fdd_read_sector(); }, false);
+    if (damaged) {
+        return {fdd_result_status, Ending::NoData, done};
+    }
     return done == cpu.bx() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
                             : Outcome{DiskStatus::NoSector, Ending::NoData, done};
 }
@@ -203,7 +216,7 @@ Outcome read_sectors() {
         mem_write_linear_block(address, data);
         return true;
     };
-    const u32 done = transfer_sectors(read, true);
+    const u32 done = transfer_sectors(read, true).bytes;
     if (done < cpu.bx()) {
         const bool diagnostic = function() == Function::ReadDiagnostic;
         return {diagnostic ? DiskStatus::Ok : fdd_result_status, Ending::NoData, done};
@@ -228,7 +241,7 @@ Outcome write_sectors() {
         std::fill(fdc.buffer.begin() + data.size(), fdc.buffer.begin() + floppy_sector_size(fdc.id.n), 0);
         return fdd_write_sector() && (fdc.id.r != fdc.last_sector || fdd_write_back());
     };
-    const u32 done = transfer_sectors(write, false);
+    const u32 done = transfer_sectors(write, false).bytes;
     const bool stored = fdd_write_back();
     return stored && done == cpu.bx() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
                                       : Outcome{fdd_result_status, Ending::EndOfCylinder, done};

@@ -129,15 +129,40 @@ bool advance_to_next_sector() {
     return true;
 }
 
+// A D88 sector keeps the status that the BIOS reports for it, which stands for these bits of the
+// controller's.
+u32 errors_of_sector(DiskStatus status) {
+    switch (static_cast<u8>(status)) {
+        case 0xA0:
+            return kSt1DataError;
+        case 0xB0:
+            return kSt1DataError | kSt2DataFieldError;
+        case 0xE0:
+            return kSt1MissingAddressMark;
+        case 0xF0:
+            return kSt1MissingAddressMark | kSt2MissingDataMark;
+        default:
+            return 0;
+    }
+}
+
+// Only a CRC error in the data lets the data through: the command ends with it when the sector is read out.
+bool sector_has_data_error() {
+    return fdd_result_status == DiskStatus::DataError;
+}
+
 void read_sector() {
     fdc.unit_status[fdc.unit] = fdc.unit_and_head();
     if (!check_ready()) {
         return;
     }
-    if (fdd_read_sector()) {
-        begin_execution(FdcPhase::Reading, fdc.bytes_left);
-    } else {
+    if (!fdd_read_sector()) {
         fdc_end_abnormally(kSt1NoData);
+    } else if (const u32 errors = errors_of_sector(fdd_result_status);
+               errors != 0 && !sector_has_data_error()) {
+        fdc_end_abnormally(errors);
+    } else {
+        begin_execution(FdcPhase::Reading, fdc.bytes_left);
     }
 }
 
@@ -147,22 +172,33 @@ void read_data() {
 }
 
 void read_next_sector() {
-    if (advance_to_next_sector()) {
+    if (sector_has_data_error()) {
+        fdc_end_abnormally(kSt1DataError | kSt2DataFieldError);
+    } else if (advance_to_next_sector()) {
         read_sector();
     }
 }
 
-// The result names the sector that would have come next.
-void end_read_at_terminal_count() {
-    if (fdc.bytes_left == 0) {
-        ++fdc.id.r;
-        if (fdc.multi_track != 0 && !fdd_check_sector()) {
-            fdc.id.c += fdc.head;
+// The result names the sector that would have come next: after the last one of a side (EOT), the first of
+// the next cylinder, or with MT on side 0 the first of side 1.
+void end_at_terminal_count(bool sector_done) {
+    if (sector_done && !fdc_next_sector()) {
+        const bool to_second_side = fdc.multi_track != 0 && fdc.head == 0;
+        fdc.id.c += to_second_side ? 0 : 1;
+        if (fdc.multi_track != 0) {
             fdc.id.h = fdc.head ^ 1;
-            fdc.id.r = 1;
         }
+        fdc.id.r = 1;
     }
     fdc_end_normally();
+}
+
+void end_read_at_terminal_count() {
+    if (sector_has_data_error()) {
+        fdc_end_abnormally(kSt1DataError | kSt2DataFieldError);
+    } else {
+        end_at_terminal_count(fdc.bytes_left == 0);
+    }
 }
 
 void write_data() {
@@ -177,13 +213,14 @@ void write_data() {
 // the file at once all the same, since the command may be abandoned, or the machine saved, before the next
 // one is complete, and the file must then hold every sector that the guest has written.
 void write_received_sector() {
+    const bool sector_done = fdc.bytes_left == 0;
     if (!check_writable()) {
         return;
     }
     if (!fdd_write_sector() || !fdd_write_back()) {
         fdc_end_abnormally(kSt1NoData);
     } else if (fdc.terminal_count != 0) {
-        fdc_end_normally();
+        end_at_terminal_count(sector_done);
     } else if (advance_to_next_sector()) {
         begin_execution(FdcPhase::Writing, floppy_sector_size(fdc.id.n));
     }

@@ -43,7 +43,10 @@ constexpr u32 kSt0ReadyChanged = 0xC0;
 constexpr u32 kSt1MissingAddressMark = 0x01 << 8;
 constexpr u32 kSt1NotWritable = 0x02 << 8;
 constexpr u32 kSt1NoData = 0x04 << 8;
+constexpr u32 kSt1DataError = 0x20 << 8;  // a CRC error, in the ID field or in the data
 constexpr u32 kSt1EndOfCylinder = 0x80 << 8;
+constexpr u32 kSt2MissingDataMark = 0x01 << 16;
+constexpr u32 kSt2DataFieldError = 0x20 << 16;  // the CRC error was in the data
 
 constexpr u8 kFdcSenseInterrupt = 0x08;  // the command
 constexpr u32 kFdcResultSize = 7;        // of the longest

@@ -82,5 +82,31 @@ TEST_F(Scheduling, EndingASliceEarlyLosesNoTime) {
     EXPECT_EQ(sched_time_left(EventId::Mouse), 70);
 }
 
+// A port write that arms an event, in the instruction that follows STI or in one that has already ended the
+// slice, must not carry the processor on past the point where the interrupt is due.
+TEST_F(Scheduling, AnEventArmedAfterTheSliceWasEndedDoesNotLengthenIt) {
+    sched_arm(EventId::Mouse, 1000, note<'m'>, From::Now);
+    cpu.remaining_clocks -= 30;
+    sched_end_slice();
+    sched_arm(EventId::Keyboard, 100, note<'k'>, From::Now);
+    EXPECT_LE(cpu.remaining_clocks, 0);
+    EXPECT_EQ(cpu_now(), 30);
+
+    sched_advance();
+    EXPECT_EQ(cpu.remaining_clocks, 100);
+    EXPECT_EQ(sched_time_left(EventId::Keyboard), 100);
+    run_slices(2);
+    EXPECT_THAT(firings, ElementsAre(Firing{'k', 130}, Firing{'m', 1000}));
+
+    // A deadline in the past still pulls the slice's end back, and loses no time.
+    cpu.remaining_clocks -= 50;
+    sched_end_slice();
+    sched_arm(EventId::Keyboard, -20, note<'p'>, From::Now);
+    EXPECT_EQ(cpu_now(), 1050);
+    sched_advance();
+    EXPECT_EQ(cpu_now(), 1050);
+    EXPECT_THAT(firings, ElementsAre(Firing{'k', 130}, Firing{'m', 1000}, Firing{'p', 1030}));
+}
+
 }  // namespace
 }  // namespace mge

@@ -162,6 +162,19 @@ TEST_F(Dmac, TheTerminalCountMasksAChannelThatIsNotAutoInitialised) {
     EXPECT_EQ(memory(0x30000, 3), std::string("ab\0", 3));
 }
 
+// Master clear resets the chip as its reset line does: the flip-flop and the status go too, so that the guest
+// may write the low byte next whatever it wrote before.
+TEST_F(Dmac, MasterClearStartsTheFlipFlopAndTheStatusAfresh) {
+    program(kToMemory, 0x30000, 1);
+    transfer();
+    EXPECT_EQ(in(0x11), 0x02);
+    out(0x05, 0x34);
+    out(0x1B, 0);
+    EXPECT_EQ(in(0x11), 0x00);
+    out(0x05, {0x00, 0x40});
+    EXPECT_EQ(channel().address, 0x34000);
+}
+
 TEST_F(Dmac, ABlockReadMovesExactlyTheCount) {
     mem_write_linear_block(0x30000, bytes_of_text("12345"));
     program(kDecrement, 0x30004, 5);

@@ -190,5 +190,14 @@ TEST_F(Pic, AVerticalSyncDuringItsOwnHandlerWaitsForTheNextFrame) {
     EXPECT_EQ(gdc.vsync_irq_armed, 1);
 }
 
+// The slave's requests reach the master on its input 7 without a bit of the master's own request register.
+TEST_F(Pic, UnmaskingTheSlavesInputEndsTheSliceForItsWaitingRequest) {
+    cpu.flags |= kFlagInterrupt;
+    out(0x02, 0xFD);
+    pic_raise(kIrqFloppy640K);
+    EXPECT_TRUE(ends_slice([] { out(0x02, 0x7D); }));
+    EXPECT_EQ(serve(), 0x12);
+}
+
 }  // namespace
 }  // namespace mge::test

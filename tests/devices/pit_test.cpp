@@ -89,8 +89,51 @@ TEST_F(Pit, TheBeepCounterPulsesOnceOrKeepsCounting) {
 
     program(0x73, 0x76, 1000);
     pass_clocks((5000 * 1000 + 300) * 4);
-    EXPECT_EQ(read_word(0x73), 700);
+    EXPECT_EQ(read_word(0x73), 400);  // 300 ticks into the period, at two a tick
     EXPECT_EQ(beep_state.timer_output, 1);
+}
+
+// In mode 3 a counter steps by two from its count made even, through two halves of the period.
+TEST_F(Pit, ASquareWaveCountsDownByTwoInEachHalf) {
+    const struct {
+        Port port;
+        u16 count;
+        s32 ticks;
+        u16 expected;
+    } cases[] = {
+        {0x71, 1000, 0, 1000},  {0x71, 1000, 100, 800},  {0x71, 1000, 499, 2},
+        {0x71, 1000, 500, 1000}, {0x71, 1000, 600, 800}, {0x71, 1001, 0, 1000},
+        {0x71, 1001, 500, 0},   {0x71, 1001, 501, 1000}, {0x71, 1001, 999, 4},
+        {0x71, 1000, 1100, 800}, {0x73, 1000, 100, 800}, {0x73, 1000, 2600, 800},
+        {0x75, 1000, 100, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "port " << c.port << ", count " << c.count << ", after " << c.ticks);
+        program(c.port, 0x36 | (c.port >> 1 & 3) << 6, c.count);
+        pass_clocks(c.ticks * 4);
+        out(0x77, (c.port >> 1 & 3) << 6);
+        EXPECT_EQ(read_word(c.port), c.expected);
+    }
+}
+
+// A new count without a control word waits for the end of the period that is running.
+TEST_F(Pit, ARateGeneratorTakesANewCountAtItsNextReload) {
+    out(0x02, 0x00);
+    program(0x71, 0x34, 0x1000);
+    pass_clocks(0x800 * 4);
+    out(0x71, {0x00, 0x20});
+    EXPECT_TRUE(request_comes_after(kIrqTimer, 0x800 * 4));
+    EXPECT_TRUE(request_comes_after(kIrqTimer, 0x2000 * 4));
+}
+
+// A second latch before the first was read is ignored.
+TEST_F(Pit, ALatchHoldsUntilItIsRead) {
+    program(0x71, 0x34, 0x1234);
+    pass_clocks(0x34 * 4);
+    out(0x77, 0x00);
+    pass_clocks(0x100 * 4);
+    out(0x77, 0x00);
+    EXPECT_EQ(read_word(0x71), 0x1200);
 }
 
 }  // namespace

@@ -203,6 +203,24 @@ TEST_F(DiskBios, SectorWithADataErrorReadsDifferentlyEachTime) {
     }
 }
 
+// A read or a verify stops at a sector with a data error, and reports it, whichever sector comes after it.
+TEST_F(DiskBios, DataErrorInTheMiddleOfAReadIsReported) {
+    const Bytes good(1024, 0x11);
+    const Bytes damaged(1024, 0x22);
+    insert("a.d88", D88Disk{.tracks = {{{.id = {0, 0, 1, 3}, .data = good},
+                                        {.id = {0, 0, 2, 3}, .data = damaged, .status = 0xB0},
+                                        {.id = {0, 0, 3, 3}, .data = good}}}}
+                        .bytes());
+    EXPECT_EQ(call({0x5690, 3072, 0x0300, 1}), 0xB0);
+    Bytes track = good;
+    track.insert(track.end(), damaged.begin(), damaged.end());
+    EXPECT_EQ(buffer(2048), track);
+    EXPECT_EQ(call({0x5190, 3072, 0x0300, 1}), 0xB0) << "verify";
+    EXPECT_EQ(call({0x5290, 3072, 0x0300, 1}), 0x00) << "a diagnostic read reads on";
+    track.insert(track.end(), good.begin(), good.end());
+    EXPECT_EQ(buffer(3072), track);
+}
+
 // The driver reads three times, and waits for each in another way: by polling a flag, halting, and polling
 // the retrace. Whatever the processor does, the controller moves a byte every 8 processor clocks.
 TEST_F(DiskBios, OwnDriverReadsWhatTheBiosReadsAsFastWhateverItDoesMeanwhile) {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cpu/cpu.h"
 #include "core/memory/memory.h"
 #include "core/scheduler/pacer.h"
 #include "core/settings/settings.h"
+#include "devices/pic.h"
 #include "support/rig.h"
 
 namespace mge::test {
@@ -70,6 +72,32 @@ TEST(Machine, AResetAskedForByTheGuestKeepsItsMemorySwitches) {
     EXPECT_EQ(guest_memory[kMemorySwitches + 4 * kMemorySwitchStride], 0xA1);
     EXPECT_EQ(machine_config.memory_switches[4], 0xA1);
     EXPECT_EQ(config_changes, kMachineConfigChanged);
+}
+
+// STI lets a waiting request in after one more instruction, even when that instruction is a port write that
+// sets a device's timer going.
+TEST(Machine, AnInterruptComesAfterTheInstructionBehindStiEvenIfThatArmsATimer) {
+    Rig rig;
+    rig.power_on();
+    rig.start_code(Bytes{
+        0x31, 0xC9,                                      // XOR CX,CX
+        0xB0, 0x34, 0xE6, 0x77,                          // timer 0 in mode 2, low byte then high byte
+        0xB0, 0x00, 0xE6, 0x71,                          //
+        0xB0, 0x08,                                      // a count of 800h
+        0xFB,                                            // STI, with the keyboard's request waiting
+        0xE6, 0x71,                                      // which starts the timer
+        0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,  // INC CX
+        0xEB, 0xF6,                                      // and round again
+    });
+    constexpr u16 kHandler = 0x0600;
+    mem_write16(9 * 4, kHandler);
+    mem_write16(9 * 4 + 2, 0);
+    guest_memory[kHandler] = 0xF4;
+    pic_raise(kIrqKeyboard);
+    machine_run_frame(false);
+
+    EXPECT_EQ(cpu.cs_base + cpu.ip, kHandler);
+    EXPECT_EQ(cpu.cx(), 0);
 }
 
 }  // namespace

@@ -42,6 +42,20 @@ TEST(Beeper, ItSoundsThePitchOfCounterOne) {
     EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 0);
 }
 
+// Low notes are in tune too, down to a count of 0, which stands for 65536.
+TEST(Beeper, ItsLowNotesAreInTune) {
+    SoundRig rig;
+    for (const u32 base_clock : {kBaseClock2MHz, kBaseClock2_5MHz}) {
+        machine_config.base_clock = base_clock;
+        for (const u32 count : {0x10000U, 30000U, 18788U, 9394U}) {
+            SCOPED_TRACE(::testing::Message() << "base clock " << base_clock << ", count " << count);
+            rig.install(Board::None);
+            const double hz = static_cast<double>(base_clock) / count;
+            expect_tone(rig.hear_after(beep(static_cast<u16>(count)), 1.0), Side::Both, hz, hz * 0.002);
+        }
+    }
+}
+
 TEST(Beeper, TheFirmwareLeavesItReadyToBeep) {
     SoundRig rig;
     rig.install(Board::Board86);

@@ -177,7 +177,7 @@ TEST_F(Fdc, SecondInterfaceHasItsOwnPortsChannelAndInterrupt) {
     EXPECT_EQ(pic.slave.irr, pic_bit(kIrqFloppy640K));
 
     EXPECT_EQ(command_with_dma({0x45, 0, 0, 0, 1, 2, 9, 0, 0}, kFromMemory, 1024),
-              (Bytes{0, 0, 0, 0, 0, 2, 2}));
+              (Bytes{0, 0, 0, 0, 0, 3, 2}));
     const Bytes written = patched(image, kFdiHeaderSize, guest_area(kDmaBuffer, 1024));
     EXPECT_EQ(read_file(file), written);
 
@@ -273,6 +273,63 @@ TEST_F(Fdc, LoadCheckAcceptsWhatAGuestCanReachAndNothingUnsafe) {
         damage(fdc);
         EXPECT_FALSE(is_loadable(fdc)) << &damage - damages;
     }
+}
+
+}  // namespace
+}  // namespace mge::test
+
+namespace mge::test {
+namespace {
+
+// The result of a transfer that the terminal count ends names the sector that would have come next: after
+// the last sector (EOT) of a side, the first of the other side or of the next cylinder.
+TEST_F(Fdc, TerminalCountAfterTheLastSectorNamesTheNextCylinderOrSide) {
+    insert("a.d88", make_d88(kFloppy2HD));
+    mem_write_linear_block(kDmaBuffer, Bytes(2048, 0x5A));
+    const struct {
+        const char* what;
+        Bytes command;
+        u8 direction;
+        Bytes result;
+    } cases[] = {
+        {"read up to EOT", {0x46, 0, 0, 0, 7, 3, 8, 0, 0}, kToMemory, {0, 0, 0, 1, 0, 1, 3}},
+        {"read short of EOT", {0x46, 0, 0, 0, 5, 3, 8, 0, 0}, kToMemory, {0, 0, 0, 0, 0, 7, 3}},
+        {"multi-track read up to a short EOT",
+         {0xC6, 0, 0, 0, 3, 3, 4, 0, 0},
+         kToMemory,
+         {0, 0, 0, 0, 1, 1, 3}},
+        {"multi-track read up to EOT on side 1",
+         {0xC6, 4, 0, 1, 7, 3, 8, 0, 0},
+         kToMemory,
+         {4, 0, 0, 1, 0, 1, 3}},
+        {"write up to EOT", {0x45, 0, 0, 0, 7, 3, 8, 0, 0}, kFromMemory, {0, 0, 0, 1, 0, 1, 3}},
+        {"write short of EOT", {0x45, 0, 0, 0, 1, 3, 8, 0, 0}, kFromMemory, {0, 0, 0, 0, 0, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(command_with_dma(c.command, c.direction, 2048), c.result) << c.what;
+        sense();
+    }
+}
+
+// A D88 sector keeps the status that it was read with. The controller reports the same error: a CRC error in
+// the data after the data, one in the ID field or a missing mark without any data.
+TEST_F(Fdc, SectorStoredWithAnErrorEndsTheReadWithThatError) {
+    const Bytes data(1024, 0x6C);
+    D88Disk disk{.tracks = {{{.id = {0, 0, 1, 3}, .data = data, .status = 0xB0},
+                             {.id = {0, 0, 2, 3}, .data = data, .status = 0xA0},
+                             {.id = {0, 0, 3, 3}, .data = data, .status = 0xF0},
+                             {.id = {0, 0, 4, 3}, .data = data}}}};
+    insert("a.d88", disk.bytes());
+    send({0x46, 0, 0, 0, 1, 3, 4, 0, 0});
+    EXPECT_EQ(receive_while(0xF0), data);
+    EXPECT_EQ(result(), (Bytes{0x40, 0x20, 0x20, 0, 0, 1, 3})) << "data CRC error";
+    EXPECT_EQ(command({0x46, 0, 0, 0, 2, 3, 4, 0, 0}), (Bytes{0x40, 0x20, 0x00, 0, 0, 2, 3}))
+        << "ID CRC error";
+    EXPECT_EQ(command({0x46, 0, 0, 0, 3, 3, 4, 0, 0}), (Bytes{0x40, 0x01, 0x01, 0, 0, 3, 3}))
+        << "no data mark";
+    EXPECT_EQ(slice(command_with_dma({0x46, 0, 0, 0, 1, 3, 4, 0, 0}, kToMemory, 2048), 0, 3),
+              (Bytes{0x40, 0x20, 0x20}))
+        << "the transfer stops at the damaged sector";
 }
 
 }  // namespace

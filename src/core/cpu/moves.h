@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "core/cpu/flags.h"
 #include "core/cpu/operands.h"
+#include "core/scheduler/scheduler.h"
 
 namespace mge::interpreter {
 
@@ -247,6 +248,7 @@ inline void sti(CodeStream&) {
     cpu.flags |= kFlagInterrupt;
     if (enables && (flag(kFlagTrap) || pic_request_pending())) {
         set_remaining_clocks(1);
+        sched_keep_slice_end();
     } else {
         grant_interrupt_shadow();
     }

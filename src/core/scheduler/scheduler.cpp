@@ -17,6 +17,10 @@ Scheduler scheduler;
 
 namespace {
 
+// Set when the running slice was cut short so that an interrupt, a trace or a reset comes in time; an event
+// armed later in it must not carry the processor on past that point. Always clear between slices.
+bool slice_cut_short;
+
 constexpr u32 kEventUnusedFlag = 0x01;
 
 std::span<EventId> queued() {
@@ -78,6 +82,7 @@ bool is_loadable(const Scheduler& state, const CpuRegisters& processor) {
 
 void sched_clear() {
     scheduler = {};
+    slice_cut_short = false;
 }
 
 void sched_arm(EventId id, s32 clocks, EventCallback callback, From from) {
@@ -93,7 +98,7 @@ void sched_arm(EventId id, s32 clocks, EventCallback callback, From from) {
     const std::span all = queued();
     std::rotate(all.begin() + position, all.end() - 1, all.end());
 
-    if (position == 0) {
+    if (position == 0 && (!slice_cut_short || deadline < cpu.slice_clocks)) {
         aim_slice_at(deadline);
     }
 }
@@ -130,9 +135,15 @@ void sched_end_slice() {
     if (cpu.remaining_clocks > 0) {
         aim_slice_at(clocks_into_slice());
     }
+    sched_keep_slice_end();
+}
+
+void sched_keep_slice_end() {
+    slice_cut_short = true;
 }
 
 void sched_advance() {
+    slice_cut_short = false;
     cpu.total_clocks += cpu.slice_clocks;
 
     s32 next = kMaxSliceClocks;

@@ -98,6 +98,9 @@ void sched_count_from(EventId id);
 
 // Stops the processor after the instruction that is running.
 void sched_end_slice();
+// Says that the slice's end, which the processor has just brought forward, must stay where it is: an event
+// armed before it comes then waits for the next slice rather than lengthening this one.
+void sched_keep_slice_end();
 // Books the finished slice, plans the next and fires what is due.
 void sched_advance();
 

@@ -33,6 +33,10 @@ struct BeepConfig {
     u32 rate;
     u32 volume;
     u32 frames_per_clock;  // 16.16
+    // The fractions below the saved tone step and phase: a whole step alone puts low notes a quarter
+    // tone flat. The step's is worked out again from the count after a state load.
+    u16 tone_step_fraction;
+    u16 tone_phase_fraction;
 };
 
 BeepConfig beep_config;
@@ -95,11 +99,15 @@ private:
 };
 
 s32 run_tone(BeepState& state) {
+    u32 phase = u32{state.tone_phase} << 16 | beep_config.tone_phase_fraction;
+    const u32 step = u32{state.tone_step} << 16 | beep_config.tone_step_fraction;
     s32 sum = 0;
     for (int i = 0; i < kToneSubSteps; ++i) {
-        sum += (state.tone_phase & 0x8000) != 0 ? 1 : -1;
-        state.tone_phase += state.tone_step;
+        sum += (phase & 0x80000000U) != 0 ? 1 : -1;
+        phase += step;
     }
+    state.tone_phase = static_cast<u16>(phase >> 16);
+    beep_config.tone_phase_fraction = static_cast<u16>(phase);
     return sum;
 }
 
@@ -144,11 +152,15 @@ void buzz_bind() {
 void buzz_set_tone_count(u16 count) {
     const SoundChange change;
     beep_state.tone_step = 0;
-    if (count >= kShortestToneCount && beep_config.rate != 0) {
+    beep_config.tone_step_fraction = 0;
+    const u32 period = count == 0 ? kPitFullCount : count;
+    if (period >= kShortestToneCount && beep_config.rate != 0) {
         const double step =
-            machine_settings.base_clock * (65536.0 / kToneSubSteps) / beep_config.rate / count;
+            machine_settings.base_clock * (65536.0 / kToneSubSteps) / beep_config.rate / period;
         if (step < 32768.0) {
-            beep_state.tone_step = static_cast<u16>(step);
+            const auto fixed = static_cast<u32>(step * 65536.0);
+            beep_state.tone_step = static_cast<u16>(fixed >> 16);
+            beep_config.tone_step_fraction = static_cast<u16>(fixed);
         }
     }
 }
@@ -195,6 +207,7 @@ void buzz_mix(BeepState& state, std::span<MixFrame> frames) {
         s32 sample = (static_cast<s32>(replay.run_frame()) * volume) >> kFrameToLevelShift;
         if (tone && changes) {
             state.tone_phase = 0;
+            beep_config.tone_phase_fraction = 0;
         } else if (tone && replay.level()) {
             sample = run_tone(state) * volume * kToneSubStepLevel;
         }
