@@ -275,12 +275,6 @@ TEST_F(Fdc, LoadCheckAcceptsWhatAGuestCanReachAndNothingUnsafe) {
     }
 }
 
-}  // namespace
-}  // namespace mge::test
-
-namespace mge::test {
-namespace {
-
 // The result of a transfer that the terminal count ends names the sector that would have come next: after
 // the last sector (EOT) of a side, the first of the other side or of the next cylinder.
 TEST_F(Fdc, TerminalCountAfterTheLastSectorNamesTheNextCylinderOrSide) {
