@@ -250,6 +250,58 @@ TEST_F(GdcDraw, ADataWriteRepeatsOneDatumUnderTheMask) {
     }
 }
 
+// The data write walks in the figure's direction: its DC + 1 words, and then every further datum, each from
+// where the last one ended, which is where the cursor is left.
+TEST_F(GdcDraw, ADataWriteWalksInTheFigureDirectionAndMovesTheCursor) {
+    struct Case {
+        int direction;
+        Point step;  // in words
+    };
+    for (const Case& c : {Case{0, {0, 1}}, Case{2, {1, 0}}, Case{4, {0, -1}}, Case{6, {-1, 0}}}) {
+        SCOPED_TRACE(c.direction);
+        begin(4);  // replace, plane G, page 1
+        gdc_command(kGraphicGdc, 0x4A, {0xFF, 0xFF});
+        const Point first = {320, 200};
+        aim(first, {.type_and_direction = c.direction, .dc = 2});
+        gdc_command(kGraphicGdc, 0x20, {0x5A, 0xC3});
+        gdc_command(kGraphicGdc, 0x4C, {c.direction, 0, 0});       // no new cursor
+        gdc_command(kGraphicGdc, 0x20, {0x0F, 0xF0, 0x81, 0x7E});  // two data in a row
+        const u16 data[] = {0x5AC3, 0x5AC3, 0x5AC3, 0x0FF0, 0x817E};
+        for (int word = 0; word < 5; ++word) {
+            for (int i = 0; i < 16; ++i) {
+                expect_bit({first.x + 16 * c.step.x * word + i, first.y + c.step.y * word},
+                           (data[word] << i & 0x8000) != 0);
+            }
+        }
+        EXPECT_EQ(dots.difference(), "");
+        const int next = 0xC000 + (first.y + 5 * c.step.y) * 40 + first.x / 16 + 5 * c.step.x;
+        EXPECT_EQ(gdc.graphic.cursor_word.low | gdc.graphic.cursor_word.high << 8, next);
+    }
+}
+
+// The chip draws with its cursor, so that a figure that follows without CSRW starts where a line ended.
+TEST_F(GdcDraw, ALineLeavesTheCursorOnItsLastDot) {
+    begin(3, 0xFFFF);  // set, plane R
+    GdcFigureParams p{};
+    gdcdraw_make_line_params(p, 0, 0, 10, 3);
+    draw({100, 50}, {p.direction, p.dc, p.d, p.d2, p.d1});
+    gdcdraw_make_line_params(p, 0, 0, 5, -5);
+    gdc_command(kGraphicGdc, 0x4C,
+                {p.direction, p.dc, p.dc >> 8, p.d, p.d >> 8, p.d2, p.d2 >> 8, p.d1, p.d1 >> 8});
+    out_each(0xA2, {kFigd});
+    for (int i = 0; i <= 10; ++i) {
+        expect_bit({100 + i, 50 + (3 * i * 2 / 10 + 1) / 2}, true);
+    }
+    for (int i = 1; i <= 5; ++i) {
+        expect_bit({110 + i, 53 - i}, true);
+    }
+    EXPECT_EQ(dots.difference(), "");
+    gdc_command(kGraphicGdc, 0xE0);
+    const int word = 0x8000 + 48 * 40 + 115 / 16;
+    EXPECT_EQ(ioport_read8(0xA2), word & 0xFF);
+    EXPECT_EQ(ioport_read8(0xA2), word >> 8);
+}
+
 TEST_F(GdcDraw, TheBusyBitLastsAsLongAsTheDrawingAndNeverOverflows) {
     rig.start_code(Bytes{0xEB, 0xFE});
     begin(3, 0xFFFF);

@@ -164,7 +164,8 @@ void take_parameter(GdcId id, u8 value) {
     store_parameter(id, unit.param_position++, value);
     if (--unit.params_expected == 0 && id == GdcId::Graphic && is_wdat(unit.last_command)) {
         gdcdraw_write_data();
-        unit.write_pending = 0;
+        // The chip goes on taking data for the same command, each datum written from where the last ended.
+        begin_data_command(unit, unit.last_command);
     }
 }
 

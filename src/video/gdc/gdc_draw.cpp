@@ -142,13 +142,26 @@ void draw_pattern_row(GdcPlotter& plotter, const Steps& steps, u16 pattern, s32 
     plotter.start = moved(plotter.start, steps.second, 1);
 }
 
+// Where a line from `address` puts its last dot.
+Point line_end_from(u32 address, const GdcFigureParams& params) {
+    GdcPlotter plotter{};
+    gdcdraw_begin(plotter, address, 0, GdcDrawMode::Replace);
+    const u32 length = params.dc & kGdcParameterMask;
+    if (length == 0) {
+        return plotter.start;
+    }
+    const Steps& steps = kOctantSteps[direction_of(params)];
+    return moved(moved(plotter.start, steps.first, length), steps.second, (params.d1 + 1) / 2);
+}
+
 // Draws every figure whose bit is set, all from the cursor. FIGD and GCHRD differ in their patterns.
 template <typename CharacterDrawing>
 void draw_commanded_figures(u16 pattern, CharacterDrawing draw_character) {
-    const GdcUnit& unit = gdc.graphic;
+    GdcUnit& unit = gdc.graphic;
     const GdcFigureParams& params = unit.figure;
     const u32 address = unit.cursor_word | unit.cursor_dot << 16;
     const GdcDrawMode mode = gdc_draw_mode(unit.write_mode);
+    const Point line_end = line_end_from(address, params);
     if ((params.direction & kFigureLine) != 0) {
         gdcdraw_line(address, params, pattern, mode);
     }
@@ -160,6 +173,13 @@ void draw_commanded_figures(u16 pattern, CharacterDrawing draw_character) {
     }
     if ((params.direction & kFigureRectangle) != 0) {
         gdcdraw_rectangle(address, params, pattern, mode);
+    }
+    if ((params.direction & kFigureLine) != 0) {
+        // The chip draws with its cursor, which a line leaves on its last dot. Dots wrap as the plotter's do.
+        const u32 x = static_cast<u16>(line_end.x);
+        const u32 word = static_cast<u16>(line_end.y) * kGdcWordsPerLine + x / 16;
+        unit.cursor_word = static_cast<u16>((unit.cursor_word & ~kGdcWordMask) | (word & kGdcWordMask));
+        unit.cursor_dot = static_cast<u8>((unit.cursor_dot & 0x0F) | (x % 16) << 4);
     }
     gdc_reset_figure_params(GdcId::Graphic);
 }
@@ -255,6 +275,10 @@ void gdcdraw_graphic_char(u32 address, const GdcFigureParams& params, std::span<
             draw_pattern_row(plotter, steps, make_word(bits, bits), pattern_width(params));
         }
     });
+}
+
+Point gdc_direction_step(u8 direction) {
+    return kDirectionSteps[direction & kFigureDirectionMask].first;
 }
 
 void gdcdraw_start_figure() {

@@ -1,11 +1,13 @@
 // The drawing engine of the graphic GDC: lines, arcs, rectangles, patterns and characters, started by the
 // guest's commands or called by the firmware. A figure is drawn at once; only the busy bit takes time.
-// Not emulated: the cursor does not move with the drawing.
+// A line moves the cursor to its last dot.
+// Not emulated: the cursor's moves in drawing arcs, rectangles and characters.
 
 #pragma once
 
 #include <span>
 
+#include "base/rect.h"
 #include "base/types.h"
 #include "video/gdc/gdc.h"
 #include "video/vram.h"
@@ -45,6 +47,9 @@ constexpr u32 gdc_dot_address(u32 x, u32 y) {
 }
 
 constexpr u16 kSolidPattern = 0xFFFF;
+
+// One step along the figure's direction, in dots or words.
+Point gdc_direction_step(u8 direction);
 
 // Patterns are used from bit 0 upwards.
 void gdcdraw_line(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode);

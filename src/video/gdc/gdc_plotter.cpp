@@ -113,9 +113,10 @@ void gdcdraw_plot(GdcPlotter& plotter, Point at) {
     }
 }
 
-// Writes one datum to DC + 1 words from the cursor on, past the graphic chargers.
+// Writes one datum to DC + 1 words from the cursor on, past the graphic chargers, stepping in the figure's
+// direction; the cursor is left on the word after the last.
 void gdcdraw_write_data() {
-    const GdcUnit& unit = gdc.graphic;
+    GdcUnit& unit = gdc.graphic;
     u16 data = unit.write_data;
     u16 mask = unit.mask;
     switch (gdc_data_size(unit.last_command)) {
@@ -137,11 +138,15 @@ void gdcdraw_write_data() {
     const unsigned page = gdc_flags.access_page;
     const unsigned plane = plane_of(unit.cursor_word);
     const GdcDrawMode mode = gdc_draw_mode(unit.last_command);
-    for (u32 i = 0; i < count; ++i) {
-        const u32 offset = ((unit.cursor_word + i) & kGdcWordMask) * 2;
+    const Point step = gdc_direction_step(unit.figure.direction);
+    const u32 word_step = step.y * kGdcWordsPerLine + step.x;
+    u32 word = unit.cursor_word;
+    for (u32 i = 0; i < count; ++i, word += word_step) {
+        const u32 offset = (word & kGdcWordMask) * 2;
         modify(vram_at(page, plane, offset), mode, data, mask);
         vram_mark_written<u16>(page, offset);
     }
+    unit.cursor_word = static_cast<u16>((unit.cursor_word & ~kGdcWordMask) | (word & kGdcWordMask));
 }
 
 }  // namespace mge
