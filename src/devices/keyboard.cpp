@@ -1,6 +1,6 @@
 // The keyboard's 8251. Bytes reach the guest at the cable's 1920 a second, each with an interrupt, and
 // none overwrites one that has not been read.
-// Not emulated: the mode word, parity and framing errors, and the time that sending takes.
+// Not emulated: the mode word's settings, parity and framing errors, and the time that sending takes.
 
 #include "devices/keyboard.h"
 
@@ -28,6 +28,15 @@ constexpr u8 kStatusAlwaysSet = 0x85;  // data set ready, transmitter empty and 
 constexpr u8 kCommandTransmitEnable = 0x01;
 constexpr u8 kCommandBreak = 0x08;  // wired to the keyboard's reset line
 constexpr u8 kCommandErrorReset = 0x10;
+constexpr u8 kCommandInternalReset = 0x40;
+
+// The mode word: a baud-rate factor of 0 is the synchronous mode, which one or two sync characters follow.
+constexpr u8 kModeBaudFactor = 0x03;
+constexpr u8 kModeSingleSync = 0x80;
+
+// What the next byte at the command port is. Power-on leaves the chip as the start-up code sets it, taking
+// commands; an internal reset makes the next byte a mode word.
+enum class ControlPhase : u8 { Command, Mode, SyncCharacter1, SyncCharacter2 };
 
 template <u32 kCapacity>
 class ByteQueue {
@@ -55,6 +64,7 @@ struct KbdState {
     u8 data = 0xFF;
     u8 command = 0;
     u8 status = 0;
+    ControlPhase phase = ControlPhase::Command;
     ByteQueue<8> reply_queue;
     ByteQueue<128> key_queue;
 };
@@ -93,7 +103,31 @@ void kbd_write_data(Port, u8 value) {
     }
 }
 
+// The mode word and sync characters set the line's format only, and reach neither the keyboard nor the
+// status.
+void write_mode(u8 value) {
+    if (kbd.phase == ControlPhase::Mode && (value & kModeBaudFactor) == 0) {
+        kbd.phase = (value & kModeSingleSync) ? ControlPhase::SyncCharacter2 : ControlPhase::SyncCharacter1;
+    } else {
+        kbd.phase =
+            kbd.phase == ControlPhase::SyncCharacter1 ? ControlPhase::SyncCharacter2 : ControlPhase::Command;
+    }
+}
+
 void kbd_write_command(Port, u8 value) {
+    if (kbd.phase != ControlPhase::Command) {
+        write_mode(value);
+        return;
+    }
+    if (value & kCommandInternalReset) {
+        // The command register clears, which ends a break as a command without it would.
+        if (kbd.command & kCommandBreak) {
+            reset_keyboard();
+        }
+        kbd.command = 0;
+        kbd.phase = ControlPhase::Mode;
+        return;
+    }
     if ((kbd.command & kCommandBreak) && !(value & kCommandBreak)) {
         reset_keyboard();
     }

@@ -75,7 +75,9 @@ void watch_for_reset(u8 value) {
         ++rs232c.zero_count;
         return;
     }
-    if (value == kCommandInternalReset && rs232c.zero_count >= kZerosBeforeReset) {
+    // Once set up, the chip takes every byte as a command, and any with the reset bit resets it.
+    const bool is_command = rs232c.phase >= kSetUp && (value & kCommandInternalReset) != 0;
+    if (is_command || (value == kCommandInternalReset && rs232c.zero_count >= kZerosBeforeReset)) {
         rs232c.phase = kJustReset;
     }
     rs232c.zero_count = 0;

@@ -88,6 +88,17 @@ TEST_F(Rs232c, TheTransmitterInterruptsOnceForEachCause) {
     EXPECT_EQ(in(0x32), 0x05) << "nothing is connected";
 }
 
+// An 8251 that takes commands resets itself at any command with bit 6 set, and takes the next byte as a mode.
+TEST_F(Rs232c, AnInternalResetAloneMakesTheNextByteAMode) {
+    rs232c_device = std::make_unique<Loopback>();
+    set_up(0x4E, 0x01, 0xB6, 10);
+    out(0x32, {0x40, 0xFB, 0x01});
+    out(0x77, 0xB6);
+    out(0x75, {10, 0});
+    out(0x30, 'a');
+    EXPECT_TRUE(request_comes_after(kIrqRs232c, 10 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
+}
+
 using Printer = DeviceTest;
 
 TEST_F(Printer, TheStatusDescribesTheMachine) {

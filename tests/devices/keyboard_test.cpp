@@ -143,6 +143,34 @@ TEST_F(Keyboard, AResetSendsTheHeldKeysAndTheRestoredLocks) {
     EXPECT_EQ(reset_keyboard(), (Bytes{kA, 0x70, kKeyKana}));
 }
 
+// Programs that take the keyboard over reset its 8251 with three harmless bytes and an internal reset; the
+// byte after that is a mode word, whose bit 3 (a data length bit) is not the break that resets the keyboard.
+TEST_F(Keyboard, TheModeWordAfterAnInternalResetIsNotACommand) {
+    const struct {
+        const char* what;
+        Bytes writes;
+        Bytes sent;
+    } cases[] = {
+        {"mode, then a command", {0x00, 0x00, 0x00, 0x40, 0x5E, 0x16}, {0x2F}},
+        {"from the mode state: a synchronous mode and its two characters",
+         {0x40, 0x00, 0x00, 0x00, 0x40, 0x4E, 0x16},
+         {0x2F}},
+        {"one synchronous character", {0x40, 0x80, 0x00, 0x40, 0x5E, 0x16}, {0x2F}},
+        {"then a real pulse on the reset line", {0x00, 0x00, 0x00, 0x40, 0x5E, 0x3A, 0x32, 0x16}, {kA, 0x2F}},
+    };
+    for (const auto& c : cases) {
+        restart();
+        EXPECT_EQ(host_keys({kA}), Bytes{kA});
+        keys_host_key(0x2F);
+        for (const u8 byte : c.writes) {
+            out(0x43, byte);
+        }
+        EXPECT_EQ(receive(), c.sent) << c.what;
+        out(0x43, 0x17);
+        EXPECT_EQ(command(0x9F), (Bytes{0xFA, 0xA0, 0x80})) << c.what << ": commands are taken again";
+    }
+}
+
 TEST_F(Keyboard, StickKeysSendNoCodesButCapsAndKanaStillDo) {
     EXPECT_EQ(host_keys({kCursorRight}), Bytes{kCursorRight});
     for (const InputMode mode : {InputMode::JoyKey1, InputMode::JoyKey2, InputMode::MouseKey}) {
