@@ -1,6 +1,6 @@
 // The 8237 at the odd ports 01h-1Fh and its bank registers at 21h-29h. A working channel moves a byte at a
 // fixed pace, whatever the processor does meanwhile, and its address carries into the bank.
-// Not emulated: auto-initialisation, software requests, the command register and the bus time of a transfer.
+// Not emulated: software requests, the command register and the bus time of a transfer.
 
 #include "devices/dmac.h"
 
@@ -108,14 +108,28 @@ void advance_address(DmaChannel& channel) {
     }
 }
 
+bool auto_initialises(const DmaChannel& channel) {
+    return (channel.mode & kModeAutoInitialise) != 0;
+}
+
+// At the terminal count an auto-initialised channel takes its address and count again from the base registers
+// and goes on. The bank is the one that the pass started in: the carry that a pass of `moved` bytes made into
+// the bank is taken back.
+void reload_from_base(DmaChannel& channel, u32 moved) {
+    const u32 start = (channel.mode & kModeDecrement) ? channel.address + moved : channel.address - moved;
+    channel.address = (start & ~kAddressRegister) | channel.base_address;
+    channel.count = channel.base_count;
+}
+
 void step_channel(unsigned number) {
     DmaChannel& channel = dmac.channels[number];
     // Told beforehand, the device can end its command when the last byte arrives.
-    if (channel.count == 0) {
+    const bool last = channel.count == 0;
+    if (last) {
         dmac.tc_bits |= channel_bit(number);
-        dmac.working &= ~channel_bit(number);
         // Without auto-initialisation the chip masks the channel here, until the guest unmasks it.
-        if ((channel.mode & kModeAutoInitialise) == 0) {
+        if (!auto_initialises(channel)) {
+            dmac.working &= ~channel_bit(number);
             dmac.mask |= channel_bit(number);
         }
         channel.event(DmaEvent::TerminalCount);
@@ -133,6 +147,10 @@ void step_channel(unsigned number) {
             break;
     }
     advance_address(channel);
+    // A count register of N moves N + 1 bytes.
+    if (last && auto_initialises(channel)) {
+        reload_from_base(channel, u32{channel.base_count} + 1);
+    }
 }
 
 void step_working_channels() {
@@ -304,17 +322,28 @@ void dmac_on_transfer_event(EventItem& item) {
     dmac_keep_pace();
 }
 
+// An auto-initialised channel goes on into its next pass, so that a looping buffer plays without a gap; a
+// count of N moves N bytes a pass here.
 std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer) {
-    const std::size_t length = std::min<std::size_t>(channel.count, buffer.size());
-    for (u8& byte : buffer.first(length)) {
-        byte = mem_read8(channel.address);
-        advance_address(channel);
-    }
-    channel.count -= length;
-    if (length != 0 && channel.count == 0) {
+    std::size_t moved = 0;
+    while (moved < buffer.size() && channel.count != 0) {
+        const std::size_t length = std::min<std::size_t>(channel.count, buffer.size() - moved);
+        for (u8& byte : buffer.subspan(moved, length)) {
+            byte = mem_read8(channel.address);
+            advance_address(channel);
+        }
+        moved += length;
+        channel.count -= length;
+        if (channel.count != 0) {
+            break;
+        }
         channel.event(DmaEvent::TerminalCount);
+        if (!auto_initialises(channel)) {
+            break;
+        }
+        reload_from_base(channel, channel.base_count);
     }
-    return length;
+    return moved;
 }
 
 void dmac_power_on() {

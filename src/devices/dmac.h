@@ -34,9 +34,9 @@ bool dma_null_event(DmaEvent event);
 struct DmaChannel {
     u32 address = 0;  // the address register, with the bank register in bits 16-23
     u16 count = 0;
-    u16 base_address = 0;  // stored only
-    u16 base_count = 0;    // stored only
-    u8 port29 = 0;         // stored only
+    u16 base_address = 0;  // the last written, which auto-initialisation loads again at the terminal count
+    u16 base_count = 0;
+    u8 port29 = 0;  // stored only
     DmaToDevice to_device = dma_null_to_device;
     DmaFromDevice from_device = dma_null_from_device;
     DmaEventHandler event = dma_null_event;
@@ -81,7 +81,8 @@ void dmac_keep_pace();
 // Moves a byte on every working channel.
 void dmac_on_transfer_event(EventItem& item);
 
-// Fills the buffer from memory as far as the channel's count allows. Returns the number of bytes moved.
+// Fills the buffer from memory as far as the channel's count allows, and on through its next passes when it
+// auto-initialises. Returns the number of bytes moved.
 std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer);
 
 void dmac_power_on();

@@ -13,6 +13,7 @@ namespace {
 constexpr u8 kVerify = 0x00;
 constexpr u8 kToMemory = 0x04;
 constexpr u8 kFromMemory = 0x08;
+constexpr u8 kAutoInitialise = 0x10;
 constexpr u8 kDecrement = 0x20;
 
 // The pace of a transfer, whatever the processor does.
@@ -160,6 +161,44 @@ TEST_F(Dmac, TheTerminalCountMasksAChannelThatIsNotAutoInitialised) {
     pass_clocks(10 * kClocksPerByte);
     EXPECT_EQ(device_log, "(a!b)");
     EXPECT_EQ(memory(0x30000, 3), std::string("ab\0", 3));
+}
+
+// An auto-initialised channel takes its address, bank and count again from what the guest wrote, stays
+// unmasked and goes on, even when a pass carries into the next bank.
+TEST_F(Dmac, AnAutoInitialisedChannelStartsEachPassAfresh) {
+    const struct {
+        u8 mode;
+        u32 address;
+        std::string memory;  // from 1FFFDh
+    } cases[] = {
+        {kToMemory | kAutoInitialise, 0x1FFFE, "UdefYZ"},
+        {kToMemory | kAutoInitialise | kDecrement, 0x20001, "UVfedZ"},
+    };
+    for (const auto& c : cases) {
+        mem_write_linear_block(0x1FFFD, bytes_of_text("UVWXYZ"));
+        program(c.mode, c.address, 2);
+        out(0x15, 0x01);
+        pass_clocks(6 * kClocksPerByte);
+        EXPECT_EQ(device_log, "(ab!cde!f");
+        EXPECT_EQ(memory(0x1FFFD, 6), c.memory);
+        EXPECT_EQ(in(0x11), 0x02);
+        EXPECT_EQ(channel().address, c.address);
+        EXPECT_EQ(channel().count, 2);
+        EXPECT_EQ(dmac.mask & 0x02, 0);
+        pass_clocks(kClocksPerByte);
+        EXPECT_EQ(device_log, "(ab!cde!fg") << "the third pass follows";
+    }
+}
+
+TEST_F(Dmac, ABlockReadRunsOnThroughTheNextPassesOfAnAutoInitialisedChannel) {
+    mem_write_linear_block(0x2FFFE, bytes_of_text("123"));
+    program(kFromMemory | kAutoInitialise, 0x2FFFE, 3);
+    std::array<u8, 8> buffer{};
+    EXPECT_EQ(dmac_read_block(channel(), buffer), 8);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "12312312");
+    EXPECT_EQ(device_log, "!!");
+    EXPECT_EQ(channel().address, 0x30000);
+    EXPECT_EQ(channel().count, 1);
 }
 
 // Master clear resets the chip as its reset line does: the flip-flop and the status go too, so that the guest

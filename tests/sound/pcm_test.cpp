@@ -203,10 +203,13 @@ PortScript& codec_reg(PortScript& script, u8 index, u8 value, Port base = kCodec
     return script.out(base + 4, index).out(base + 5, value);
 }
 
+constexpr u8 kSingleRead = 0x48;
+constexpr u8 kAutoInitialisedRead = 0x58;
+
 // Channel 1, or channel 0 for a configuration that says so.
-PortScript& start_dma(PortScript& script, u16 bytes, u8 channel = 1) {
+PortScript& start_dma(PortScript& script, u16 bytes, u8 channel = 1, u8 mode = kSingleRead) {
     const Port address_port = 0x01 + 4 * channel;
-    script.out(0x15, 4 | channel).out(0x19, 0).out(0x17, 0x48 | channel).out(address_port, {0, 0});
+    script.out(0x15, 4 | channel).out(0x19, 0).out(0x17, mode | channel).out(address_port, {0, 0});
     script.out(channel == 1 ? 0x21 : 0x27, kDmaBuffer >> 16);
     return script.out(address_port + 2, {low_byte(bytes), high_byte(bytes)}).out(0x15, channel);
 }
@@ -273,6 +276,28 @@ TEST(Codec, MovedAndRewiredItInterruptsAtTheEndOfEachBlock) {
             EXPECT_EQ(interrupt.irq, 10);
             EXPECT_NEAR(interrupt.seconds, 0.1, 0.002);
         }
+    }
+}
+
+// A looping buffer: the DMA channel starts it again by itself, and the codec interrupts at the end of each
+// pass.
+TEST(Codec, PlaysAnAutoInitialisedBufferOverAndOver) {
+    constexpr std::size_t kFrames = 800;  // 30 whole periods of the wave at 8 kHz
+    constexpr double kPass = kFrames / 8000.0;
+    SoundRig rig;
+    rig.install(Board::Board118, 22050);
+    const Bytes data = encode({1, false, 0x80}, 8000, kFrames);
+    mem_write_linear_block(kDmaBuffer, data);
+    PortScript script;
+    codec_reg(start_dma(script, data.size(), 1, kAutoInitialisedRead), 10, 0x02);
+    const Recording heard =
+        rig.hear(codec_reg(script, 9, 0x05), 3.5 * kPass, PortScript().out(kCodec + 6, 0));
+    expect_sine(heard.left, kLeftHz, kAmplitude, 3.5 * kPass);
+    const auto log = logged_interrupts(rig);
+    ASSERT_GE(log.size(), 3U);
+    for (const LoggedInterrupt& interrupt : std::span(log).subspan(1)) {
+        EXPECT_EQ(interrupt.irq, 12);
+        EXPECT_NEAR(interrupt.seconds, kPass, 0.002);
     }
 }
 
