@@ -159,6 +159,9 @@ Outcome after_seek(DiskStatus status) {
 
 // Sector transfers
 
+// As the controller does, a transfer with MT goes on from EOT of side 0 with sector 1 of side 1. The MT bit
+// is AH's, since no command byte reaches the controller, and what the BIOS does at the other ends of a track
+// is its own: a read stops, naming the next cylinder on the same head; a write or verify goes on past EOT.
 bool continues_on_second_side() {
     return command_has(kMultiTrack) && fdc.head == 0;
 }

@@ -1,6 +1,5 @@
 // The uPD765A floppy disk controller: its commands, its data path and its ports.
-// Not emulated: the time that stepping and rotation take, the scan commands, deleted-data marks, and
-// changing sides within a command.
+// Not emulated: the time that stepping and rotation take, the scan commands and deleted-data marks.
 
 #include "storage/fdc.h"
 
@@ -120,13 +119,37 @@ bool check_writable() {
     return check_ready();
 }
 
-// Without a terminal count a transfer runs off the end of the track, which ends the command.
-bool advance_to_next_sector() {
-    if (!fdc_next_sector()) {
-        fdc_end_abnormally(kSt1EndOfCylinder);
-        return false;
+// With MT the two sides of a cylinder are one track: the command goes on from the last sector (EOT) of side 0
+// with the first of side 1, the ID's H taken as the head's.
+bool goes_on_to_second_side() {
+    return fdc.multi_track != 0 && fdc.head == 0;
+}
+
+// After the last sector of a track the ID names the sector that would come next: the first of side 1, or,
+// past the end of the cylinder, the first of the next one (with MT, on side 0 again).
+void name_sector_after_track() {
+    fdc.id.c += goes_on_to_second_side() ? 0 : 1;
+    if (fdc.multi_track != 0) {
+        fdc.id.h = fdc.head ^ 1;
     }
-    return true;
+    fdc.id.r = 1;
+}
+
+// Without a terminal count a transfer runs off the end of the track, or with MT off the end of the cylinder,
+// which ends the command. Without MT the result keeps the cylinder and names the sector after EOT.
+bool advance_to_next_sector() {
+    if (fdc_next_sector()) {
+        return true;
+    }
+    if (goes_on_to_second_side()) {
+        fdc_continue_on_second_side();
+        return true;
+    }
+    if (fdc.multi_track != 0) {
+        name_sector_after_track();
+    }
+    fdc_end_abnormally(kSt1EndOfCylinder);
+    return false;
 }
 
 // A D88 sector keeps the status that the BIOS reports for it, which stands for these bits of the
@@ -179,16 +202,10 @@ void read_next_sector() {
     }
 }
 
-// The result names the sector that would have come next: after the last one of a side (EOT), the first of
-// the next cylinder, or with MT on side 0 the first of side 1.
+// The result names the sector that would have come next.
 void end_at_terminal_count(bool sector_done) {
     if (sector_done && !fdc_next_sector()) {
-        const bool to_second_side = fdc.multi_track != 0 && fdc.head == 0;
-        fdc.id.c += to_second_side ? 0 : 1;
-        if (fdc.multi_track != 0) {
-            fdc.id.h = fdc.head ^ 1;
-        }
-        fdc.id.r = 1;
+        name_sector_after_track();
     }
     fdc_end_normally();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
@@ -324,6 +325,99 @@ TEST_F(Fdc, SectorStoredWithAnErrorEndsTheReadWithThatError) {
     EXPECT_EQ(slice(command_with_dma({0x46, 0, 0, 0, 1, 3, 4, 0, 0}, kToMemory, 2048), 0, 3),
               (Bytes{0x40, 0x20, 0x20}))
         << "the transfer stops at the damaged sector";
+}
+
+// With MT the two sides of a cylinder make one track: after the last sector (EOT) of side 0 the transfer goes
+// on with sector 1 of side 1, and after EOT of side 1 it ends at the end of the cylinder, naming the first
+// sector of the next cylinder. The terminal count may end it anywhere on the way.
+TEST_F(Fdc, MultiTrackTransferGoesOnFromTheFirstSideToTheSecond) {
+    struct Run {
+        u8 head;
+        u8 index;  // of the first sector
+        u8 count;
+    };
+    const struct {
+        const char* what;
+        Bytes command;
+        u16 dma_bytes;  // 0 for programmed I/O
+        std::vector<Run> moved;
+        Bytes result;
+    } cases[] = {
+        {"read by DMA up to the terminal count on side 1",
+         {0xC6, 0, 0, 0, 7, 3, 8, 0x35, 0xFF},
+         4096,
+         {{0, 6, 2}, {1, 0, 2}},
+         {0x04, 0, 0, 0, 1, 3, 3}},
+        {"read by I/O past EOT of side 1",
+         {0xC6, 0, 0, 0, 7, 3, 8, 0x35, 0xFF},
+         0,
+         {{0, 6, 2}, {1, 0, 8}},
+         {0x44, 0x80, 0, 1, 0, 1, 3}},
+        {"read by DMA from side 1 past its EOT",
+         {0xC6, 4, 0, 1, 7, 3, 8, 0x35, 0xFF},
+         4096,
+         {{1, 6, 2}},
+         {0x44, 0x80, 0, 1, 0, 1, 3}},
+        {"write by DMA up to the terminal count on side 1",
+         {0xC5, 0, 0, 0, 7, 3, 8, 0x35, 0xFF},
+         4096,
+         {{0, 6, 2}, {1, 0, 2}},
+         {0x04, 0, 0, 0, 1, 3, 3}},
+        {"write by I/O past EOT of side 1",
+         {0xC5, 0, 0, 0, 8, 3, 8, 0x35, 0xFF},
+         0,
+         {{0, 7, 1}, {1, 0, 8}},
+         {0x44, 0x80, 0, 1, 0, 1, 3}},
+        {"read without MT",
+         {0x46, 0, 0, 0, 7, 3, 8, 0x35, 0xFF},
+         4096,
+         {{0, 6, 2}},
+         {0x40, 0x80, 0, 0, 0, 9, 3}},
+        {"write without MT",
+         {0x45, 0, 0, 0, 7, 3, 8, 0x35, 0xFF},
+         4096,
+         {{0, 6, 2}},
+         {0x40, 0x80, 0, 0, 0, 9, 3}},
+    };
+    const Bytes contents = disk_contents(kFloppy2HD);
+    Bytes pattern(kFloppy2HD.sector_size * 10);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        pattern[i] = static_cast<u8>(i * 7 % 251);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D88Disk disk = d88_disk(kFloppy2HD);
+        insert("a.d88", disk.bytes());
+        const bool writes = (c.command[0] & 0x1F) == 0x05;
+        Bytes sectors;
+        for (const Run& run : c.moved) {
+            for (u8 index = run.index; index < run.index + run.count; ++index) {
+                const Bytes data =
+                    writes ? slice(pattern, sectors.size(), kFloppy2HD.sector_size)
+                           : slice(contents, kFloppy2HD.offset(0, run.head, index), kFloppy2HD.sector_size);
+                disk.tracks[run.head][index].data = data;
+                sectors.insert(sectors.end(), data.begin(), data.end());
+            }
+        }
+        mem_write_linear_block(kDmaBuffer, writes ? pattern : Bytes(pattern.size()));
+        if (c.dma_bytes != 0) {
+            EXPECT_EQ(command_with_dma(c.command, writes ? kFromMemory : kToMemory, c.dma_bytes), c.result);
+            if (!writes) {
+                EXPECT_EQ(slice(guest_memory, kDmaBuffer, sectors.size()), sectors);
+            }
+        } else {
+            ioport_write8(base + 4, 0x00);
+            send(c.command);
+            if (writes) {
+                send(sectors);
+            } else {
+                EXPECT_EQ(receive_while(0xF0), sectors);
+            }
+            EXPECT_EQ(result(), c.result);
+        }
+        EXPECT_TRUE(read_file(file) == disk.bytes());
+        sense();
+    }
 }
 
 }  // namespace
