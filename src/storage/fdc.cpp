@@ -136,7 +136,7 @@ void name_sector_after_track() {
 }
 
 // Without a terminal count a transfer runs off the end of the track, or with MT off the end of the cylinder,
-// which ends the command. Without MT the result keeps the cylinder and names the sector after EOT.
+// which ends the command.
 bool advance_to_next_sector() {
     if (fdc_next_sector()) {
         return true;
@@ -145,9 +145,7 @@ bool advance_to_next_sector() {
         fdc_continue_on_second_side();
         return true;
     }
-    if (fdc.multi_track != 0) {
-        name_sector_after_track();
-    }
+    name_sector_after_track();
     fdc_end_abnormally(kSt1EndOfCylinder);
     return false;
 }

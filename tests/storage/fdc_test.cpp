@@ -119,7 +119,7 @@ TEST_F(Fdc, ProgrammedTransfersRunToTheEndOfTheTrack) {
     insert("a.d88", disk.bytes());
     send({0x46, 4, 0, 1, 7, 3, 8, 0, 0});
     EXPECT_EQ(receive_while(0xF0), slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(0, 1, 6), 2048));
-    EXPECT_EQ(result(), (Bytes{0x44, 0x80, 0, 0, 1, 9, 3}));
+    EXPECT_EQ(result(), (Bytes{0x44, 0x80, 0, 1, 1, 1, 3}));  // the first sector of the next cylinder
 
     // The first sector is in the file even though the command never ends.
     send({0x45, 0, 0, 0, 2, 3, 8, 0, 0});
@@ -372,12 +372,12 @@ TEST_F(Fdc, MultiTrackTransferGoesOnFromTheFirstSideToTheSecond) {
          {0x46, 0, 0, 0, 7, 3, 8, 0x35, 0xFF},
          4096,
          {{0, 6, 2}},
-         {0x40, 0x80, 0, 0, 0, 9, 3}},
+         {0x40, 0x80, 0, 1, 0, 1, 3}},
         {"write without MT",
          {0x45, 0, 0, 0, 7, 3, 8, 0x35, 0xFF},
          4096,
          {{0, 6, 2}},
-         {0x40, 0x80, 0, 0, 0, 9, 3}},
+         {0x40, 0x80, 0, 1, 0, 1, 3}},
     };
     const Bytes contents = disk_contents(kFloppy2HD);
     Bytes pattern(kFloppy2HD.sector_size * 10);
