@@ -226,7 +226,7 @@ TEST(Codec, EveryFormatPlaysItsWaveByDma) {
         {0x17, {1, true, 0x80}, 22050, 22050, kLeftHz, kRightHz},
         {0xCC, {2, false}, 48000, 11025, kLeftHz, kLeftHz},
         {0xDB, {2, true}, 44100, 44100, kLeftHz, kRightHz},
-        {0x4B, {2, false}, 44100, 44100, 0, 0},  // little-endian
+        {0x2B, {1, false}, 44100, 44100, 0, 0},  // companded
     };
     SoundRig rig;
     for (const auto& [format, encoding, rate, output_rate, left_hz, right_hz] : cases) {
@@ -298,6 +298,57 @@ TEST(Codec, PlaysAnAutoInitialisedBufferOverAndOver) {
     for (const LoggedInterrupt& interrupt : std::span(log).subspan(1)) {
         EXPECT_EQ(interrupt.irq, 12);
         EXPECT_NEAR(interrupt.seconds, kPass, 0.002);
+    }
+}
+
+// The format that drivers use most: signed 16-bit, low byte first. Its block must end as any other does.
+TEST(Codec, LittleEndianSixteenBitPlaysAndEndsItsBlock) {
+    constexpr double kRate = 22050;
+    for (const bool stereo : {false, true}) {
+        SCOPED_TRACE(stereo);
+        SoundRig rig;
+        rig.install(Board::Board118, 22050);
+        Bytes data = encode({2, stereo}, kRate, kRate * 0.2);
+        for (std::size_t i = 0; i < data.size(); i += 2) {
+            std::swap(data[i], data[i + 1]);
+        }
+        mem_write_linear_block(kDmaBuffer, data);
+        PortScript script;
+        codec_reg(codec_reg(start_dma(script, data.size()), 8, stereo ? 0x57 : 0x47), 10, 0x02);
+        const Recording heard = rig.hear(codec_reg(script, 9, 0x05), 0.3);
+        expect_sine(heard.left, kLeftHz, kAmplitude, 0.2);
+        expect_sine(heard.right, stereo ? kRightHz : kLeftHz, kAmplitude, 0.2);
+        EXPECT_EQ(logged_interrupts(rig).size(), 1U);
+    }
+}
+
+// Bit 2 of I9 only makes capture share the playback channel; playback uses its own request line either way.
+TEST(Codec, PlaybackByDmaNeedsNoSingleChannelMode) {
+    SoundRig rig;
+    rig.install(Board::Board118, 22050);
+    const Bytes data = encode({1, false, 0x80}, 8000, 8000 * 0.2);
+    mem_write_linear_block(kDmaBuffer, data);
+    PortScript script;
+    codec_reg(start_dma(script, data.size()), 8, 0x00);
+    expect_sine(rig.hear(codec_reg(script, 9, 0x01), 0.3).left, kLeftHz, kAmplitude, 0.2);
+}
+
+// Drivers tell the codec by the identity in I12, which no write changes.
+TEST(Codec, ModeAndIdentityRegisterShowsTheChip) {
+    SoundRig rig;
+    rig.install(Board::Board118);
+    PortScript script;
+    script.out(kCodec + 4, 12)
+        .in(kCodec + 5)
+        .out(kCodec + 5, 0x4F)
+        .in(kCodec + 5)
+        .out(kCodec + 5, 0)
+        .in(kCodec + 5);
+    const Bytes read = script.run(rig);
+    ASSERT_EQ(read.size(), 3U);
+    for (const auto& [value, mode_two] : {std::pair{read[0], false}, {read[1], true}, {read[2], false}}) {
+        EXPECT_EQ(value & 0x0F, 0x0A);
+        EXPECT_EQ((value & 0x40) != 0, mode_two);
     }
 }
 

@@ -159,7 +159,7 @@ u8 wss_read_port(Port port) {
         case kIndex:
             return codec.index & ~kIndexInitialising;
         case kIndexedData:
-            return codec.regs[selected_register()];
+            return codec_read_register(selected_register());
         case kStatus:
             return codec.status;
         default:

@@ -17,16 +17,20 @@ namespace {
 constexpr u8 kRegFormat = 8;
 constexpr u8 kRegInterface = 9;
 constexpr u8 kRegPinControl = 10;
+constexpr u8 kRegModeAndId = 12;
+
+// I12: bit 6 is the guest's, the rest is the chip's identity.
+constexpr u8 kModeTwo = 0x40;
+constexpr u8 kChipIdentity = 0x8A;
 
 constexpr u8 kFormatRate = 0x0F;  // bit 0 chooses the crystal, bits 1-3 the divisor
 constexpr u8 kFormatStereo = 0x10;
 constexpr u8 kFormatEncoding = 0xE0;
 constexpr u8 kEncodingUnsigned8 = 0x00;
+constexpr u8 kEncodingLittleEndian16 = 0x40;
 constexpr u8 kEncodingBigEndian16 = 0xC0;
 
 constexpr u8 kInterfacePlay = 0x01;
-constexpr u8 kInterfaceSingleDma = 0x04;
-constexpr u8 kInterfacePlayByDma = kInterfacePlay | kInterfaceSingleDma;
 constexpr u8 kInterfaceProgrammedIo = 0x40;
 
 constexpr u8 kPinIrqEnable = 0x02;
@@ -93,9 +97,16 @@ u8 store_register(u8 index, u8 value) {
     return changed;
 }
 
-s32 sample_at(const CodecState& state, u32 offset, u32 sample_bytes) {
+s32 sample_at(const CodecState& state, u32 offset, u8 encoding) {
     const auto byte = [&](u32 n) { return state.ring[(state.read_pos + offset + n) % kCodecRingSize]; };
-    return sample_bytes == 1 ? (byte(0) - 128) * 256 : static_cast<s16>(make_word(byte(1), byte(0)));
+    switch (encoding) {
+        case kEncodingUnsigned8:
+            return (byte(0) - 128) * 256;
+        case kEncodingLittleEndian16:
+            return static_cast<s16>(make_word(byte(0), byte(1)));
+        default:
+            return static_cast<s16>(make_word(byte(1), byte(0)));
+    }
 }
 
 }  // namespace
@@ -123,18 +134,24 @@ void codec_bind() {
     snd_add_awaited_stream<codec_mix>(codec);
 }
 
+// Bit 2 of I9 (single channel) only concerns capture, which shares the playback channel when it is set.
 void codec_write_register(u8 index, u8 value) {
+    constexpr u8 kDmaBits = kInterfacePlay | kInterfaceProgrammedIo;
     const u8 changed = store_register(index, value);
-    if (index != kRegInterface || (changed & kInterfacePlayByDma) == 0 ||
-        codec.dma_channel == kCodecUnwired) {
+    if (index != kRegInterface || (changed & kDmaBits) == 0 || codec.dma_channel == kCodecUnwired) {
         return;
     }
-    dmac.channels[codec.dma_channel].ready = (value & kInterfacePlayByDma) == kInterfacePlayByDma ? 1 : 0;
+    dmac.channels[codec.dma_channel].ready = (value & kDmaBits) == kInterfacePlay ? 1 : 0;
     dmac_arbitrate();
     if ((value & kInterfacePlay) == 0) {
         const SoundLock lock;
         codec.phase = 0;
     }
+}
+
+u8 codec_read_register(u8 index) {
+    const u8 value = codec.regs[index];
+    return index == kRegModeAndId ? (value & kModeTwo) | kChipIdentity : value;
 }
 
 void codec_write_sample(u8 value) {
@@ -186,7 +203,8 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
     const u8 format = state.regs[kRegFormat];
     const u8 encoding = format & kFormatEncoding;
     if ((state.regs[kRegInterface] & kInterfacePlay) == 0 ||
-        (encoding != kEncodingUnsigned8 && encoding != kEncodingBigEndian16)) {
+        (encoding != kEncodingUnsigned8 && encoding != kEncodingLittleEndian16 &&
+         encoding != kEncodingBigEndian16)) {
         return;
     }
     const u32 sample_bytes = encoding == kEncodingUnsigned8 ? 1 : 2;
@@ -197,8 +215,8 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
     u32 position = state.phase;
     const auto interpolate = [&](u32 channel_offset) {
         const u32 offset = position / kOne * frame_bytes + channel_offset;
-        const s32 from = sample_at(state, offset, sample_bytes);
-        const s32 to = sample_at(state, offset + frame_bytes, sample_bytes);
+        const s32 from = sample_at(state, offset, encoding);
+        const s32 to = sample_at(state, offset + frame_bytes, encoding);
         return from + (((to - from) * static_cast<s32>(position % kOne)) >> kFractionBits);
     };
     for (MixFrame& frame : frames) {

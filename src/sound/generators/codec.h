@@ -1,5 +1,6 @@
 // The CS4231 codec of the PC-9801-118, fed by DMA or by programmed output. It plays 8-bit unsigned and 16-bit
-// big-endian samples. Not emulated: the other formats, which are silent, capture, and the volume registers.
+// signed samples of either byte order.
+// Not emulated: the companded and ADPCM formats, which are silent, capture, and the volume registers.
 
 #pragma once
 
@@ -51,6 +52,8 @@ void codec_reset();
 void codec_bind();
 
 void codec_write_register(u8 index, u8 value);
+// What the guest reads: the stored value, but for the chip's own read-only bits.
+u8 codec_read_register(u8 index);
 // A byte of programmed output.
 void codec_write_sample(u8 value);
 
