@@ -62,6 +62,23 @@ TEST(Gdc, TheCursorIsReadBack) {
     }
 }
 
+// RESET takes the same eight parameters as SYNC, and leaves the display blank until it is started again.
+TEST(Gdc, TheResetCommandTakesTheSyncParameters) {
+    const std::initializer_list<int> sync = {0x12, 0x4E, 0x07, 0x25, 0x0D, 0x0F, 0xC8, 0x94};
+    Rig rig;
+    rig.power_on();
+    for (const Port unit : {kTextGdc, kGraphicGdc}) {
+        SCOPED_TRACE(unit);
+        const GdcId id = unit == kTextGdc ? GdcId::Text : GdcId::Graphic;
+        gdc_layer_flags(id) = kLayerShown;
+        gdc_command(unit, 0x00, sync);
+        EXPECT_THAT(gdc_unit(id).sync, testing::ElementsAreArray(sync));
+        EXPECT_EQ(gdc_layer_flags(id) & (kLayerShown | kLayerTimingChanged), kLayerTimingChanged);
+        gdc_command(unit, 0x0D);
+        EXPECT_NE(gdc_layer_flags(id) & kLayerShown, 0);
+    }
+}
+
 TEST(Gdc, TimingFollowsTheSyncParametersWithinWhatAMonitorShows) {
     struct Case {
         bool monitor_200;

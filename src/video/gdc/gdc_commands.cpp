@@ -13,6 +13,7 @@ namespace {
 
 constexpr u16 kFifoCommand = 0x100;
 
+constexpr u8 kCommandReset = 0x00;  // takes the parameters of SYNC, and stops the display
 constexpr u8 kCommandStop2 = 0x05;
 constexpr u8 kCommandStop = 0x0C;
 constexpr u8 kCommandStart2 = 0x0D;
@@ -52,7 +53,7 @@ struct CommandRow {
 
 constexpr auto kCommandTable = [] {
     std::array<CommandRow, 256> table{};
-    table[kCommandSyncOff] = table[kCommandSyncOn] = {offsetof(GdcUnit, sync), 8, 0};
+    table[kCommandReset] = table[kCommandSyncOff] = table[kCommandSyncOn] = {offsetof(GdcUnit, sync), 8, 0};
     table[kCommandZoom] = {offsetof(GdcUnit, zoom), 1, 0};
     table[kCommandPitch] = {offsetof(GdcUnit, pitch), 1, 0};
     table[kCommandCsrw] = {offsetof(GdcUnit, cursor_word), 3, 0};
@@ -108,6 +109,7 @@ void run_command(GdcId id, u8 command) {
         return;
     }
     switch (command) {
+        case kCommandReset:
         case kCommandStop:
         case kCommandStop2:
         case kCommandSyncOff:
