@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "core/memory/memory.h"
+#include "core/settings/settings.h"
 #include "firmware/floppy_bios.h"
 #include "firmware/hard_disk_bios.h"
 #include "firmware/service.h"
@@ -84,8 +85,14 @@ u16 bios_boot_from_floppy(u8 unit, u8 interfaces) {
     return kNothingBooted;
 }
 
+// With the internal interface switched off, its disks are not there for the bootstrap either, as they
+// are not for INT 1Bh.
+bool is_reachable(u8 device) {
+    return (device & kSxsiScsi) != 0 || (machine_settings.disk_interface & kDiskInterfaceSasi) != 0;
+}
+
 u16 bios_boot_from_hdd(u8 device) {
-    if (is_error(sxsi_read_sectors(device, 0, boot_area(kLongBootCode)))) {
+    if (!is_reachable(device) || is_error(sxsi_read_sectors(device, 0, boot_area(kLongBootCode)))) {
         return kNothingBooted;
     }
     mem_write8(work::kBootDevice, device);

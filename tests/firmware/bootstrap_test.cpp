@@ -8,6 +8,7 @@
 
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
+#include "core/settings/settings.h"
 #include "firmware/service.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"
@@ -97,6 +98,24 @@ TEST(Bootstrap, FollowsMemorySwitch5) {
         mem_write8(kBootDevice, 0);
         EXPECT_EQ(bios_bootstrap(), device != 0 ? 0x1FC0 : 0) << +memory_switch;
         EXPECT_EQ(mem_read8(kBootDevice), device) << +memory_switch;
+    }
+}
+
+// With the switch that leaves the hard-disk interface out, the BIOS answers for no hard disk, and the
+// bootstrap must not start one either: a loader that it started could not read the rest of its disk.
+TEST(Bootstrap, LeavesTheHardDisksAloneWhenTheirInterfaceIsSwitchedOff) {
+    Rig rig;
+    machine_config.dip[1] &= ~kDip2HardDisk;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    diskbind_set_hdd_file(0, rig.dir.put("0.thd", make_thd(kSmallHardDisk)));
+    diskbind_attach_hdds();
+    for (const u8 memory_switch : {0x00, 0xA0}) {
+        bios_set_memory_switch(5, memory_switch);
+        mem_write8(kBootDevice, 0);
+        EXPECT_EQ(bios_bootstrap(), 0) << +memory_switch;
+        EXPECT_EQ(mem_read8(kBootDevice), 0) << +memory_switch;
+        EXPECT_EQ(mem_read16(kEquipment) & 0x0F00, 0) << +memory_switch;
     }
 }
 
