@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
 #include <string>
 
 #include "bios_fixture.h"
@@ -268,6 +269,39 @@ TEST_F(Firmware, AProgramReturnsFromProtectedModeWithItsMemoryIntact) {
         EXPECT_EQ(mem_read16(0x180010), 0x1234);
         EXPECT_EQ(memory_at(kScratch, 0x80000), before);
         EXPECT_EQ(memory_at(0, 0x400), vectors);
+    }
+}
+
+// 64 KB to 1 MB and back through INT 1Fh, then protected mode through descriptors and back by a reset,
+// all as the guest sees it.
+TEST_F(Firmware, ExtendedMemoryMakesTheRoundTripThatAMemoryManagerMakes) {
+    for (const char* model : {"VX", "VM", "EPSON"}) {
+        SCOPED_TRACE(model);
+        machine_config.model.assign(model);
+        boot();
+        Bytes data(0x10000);
+        std::ranges::generate(data, [random = std::minstd_rand(7)]() mutable { return low_byte(random()); });
+        mem_write_linear_block(0x30000, data);
+        std::ranges::fill(guest_area(0x40000, 0x10000), 0);
+
+        rig.start_guest("extended_round_trip");
+        ASSERT_TRUE(rig.run_until_done(1));
+        EXPECT_EQ(rig.result16(0) & kFlagCarry, 0);
+        EXPECT_EQ(rig.result16(2) & kFlagCarry, 0);
+        EXPECT_EQ(rig.result8(4), 0xFF) << "address line 20 is off after the moves";
+        EXPECT_EQ(rig.result16(6), 0) << "words that differ after the round trip";
+        EXPECT_EQ(rig.result16(8), make_word(data[0], data[1]));
+        EXPECT_EQ(rig.result16(10) & kMswProtected, 0);
+        EXPECT_EQ(rig.result8(12), 0xFF) << "address line 20 is off after the reset";
+        EXPECT_EQ(rig.result16(14), rig.result16(18));
+        EXPECT_EQ(rig.result16(16), 0x5A5A);
+        EXPECT_EQ(rig.result16(20), 0x0020);
+        EXPECT_EQ(rig.result16(22), 0);
+
+        cpu.address_mask = kAddressMaskA20On;
+        EXPECT_EQ(memory_at(kMegabyte + 0x8000, 0x10000), data) << "the processor's copy";
+        data[2] = data[3] = 0x5A;
+        EXPECT_EQ(memory_at(kMegabyte, 0x8000), Bytes(data.begin(), data.begin() + 0x8000));
     }
 }
 
