@@ -42,6 +42,8 @@ enum Controller : u8 {
     kPortamento = 65,
     kSostenuto = 66,
     kSoftPedal = 67,
+    kNrpnLow = 98,
+    kNrpnHigh = 99,
     kRpnLow = 100,
     kRpnHigh = 101,
     kAllSoundOff = 120,

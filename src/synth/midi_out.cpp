@@ -26,7 +26,8 @@ struct ChannelSlot {
     u8 pressure;
     std::array<u8, 2> bend;                                    // as received
     std::array<u8, 1 + kSavedControllers.size()> controllers;  // the first takes all that are not saved
-    std::array<u8, 9> reserved;
+    u8 bend_range;                                             // in semitones, as the last data entry left it
+    std::array<u8, 8> reserved;
 };
 
 using ChannelSlots = std::array<ChannelSlot, midi::kChannels>;
@@ -93,6 +94,11 @@ void midicom_replay_state(MidiOutState& out) {
         };
         if (slot.pressure != kNotSeen) {
             play(midi::kChannelPressure, slot.pressure);
+        }
+        if (slot.bend_range != kNotSeen) {
+            play(midi::kControlChange, midi::kRpnHigh, 0);
+            play(midi::kControlChange, midi::kRpnLow, 0);
+            play(midi::kControlChange, midi::kDataEntry, slot.bend_range);
         }
         if (slot.bend != std::array{kNotSeen, kNotSeen}) {
             play(midi::kPitchBend, slot.bend[0], slot.bend[1]);
@@ -178,6 +184,11 @@ void play_channel_message(MidiOutState& out) {
     note_setting(out.slots[midi::channel_of(status)], midi::kind_of(status), first, second);
     const SoundChange change;
     midisynth_short_message(*out.synth, midi::short_message(status, first, second));
+    // The range is not a controller of its own: it is what a data entry made of the registered parameter.
+    if (midi::kind_of(status) == midi::kControlChange && first == midi::kDataEntry) {
+        const u8 channel = midi::channel_of(status);
+        out.slots[channel].bend_range = out.synth->channels[channel].bend_range;
+    }
 }
 
 // Looks at the byte that was just stored. True when it completed a message.

@@ -222,7 +222,7 @@ void midisynth_reset_controllers(MidiChannel& channel) {
 void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 value) {
     switch (controller) {
         case midi::kDataEntry:
-            if (channel.rpn_low == 0 && channel.rpn_high == 0) {
+            if (!channel.nrpn && channel.rpn_low == 0 && channel.rpn_high == 0) {
                 channel.bend_range = std::min(value, kWidestBend);
             }
             break;
@@ -257,9 +257,15 @@ void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 va
             break;
         case midi::kRpnLow:
             channel.rpn_low = value;
+            channel.nrpn = false;
             break;
         case midi::kRpnHigh:
             channel.rpn_high = value;
+            channel.nrpn = false;
+            break;
+        case midi::kNrpnLow:
+        case midi::kNrpnHigh:
+            channel.nrpn = true;
             break;
         case midi::kMonoMode:
             channel.mono = true;

@@ -24,6 +24,7 @@ struct MidiChannel {
     u8 pan = midi::kPanCentre;
     u8 rpn_low = 0;
     u8 rpn_high = 0;
+    bool nrpn = false;  // data entry goes to a non-registered parameter, which is not kept
     u8 bend_range = 2;  // in semitones
     float bend_factor = 1;
     s32 level = 0;  // of the volume, the expression and the master volume

@@ -106,6 +106,18 @@ TEST_F(MidiOut, ChannelSettingsAreSavedAndReplayedButPanicSilences) {
     EXPECT_EQ(state().payload, saved.payload);
 }
 
+// A guest that widens the bend range once, at its start, bends as far after the machine is resumed.
+TEST_F(MidiOut, TheBendRangeIsSavedWithTheBend) {
+    install(Board::None);
+    uart({0xB0, 101, 0, 100, 0, 6, 12, 0xE0, 0, 0, 0xB1, 101, 0, 100, 0, 6, 7}).run(*this);
+    CommStateBlock saved = state();
+    install(Board::None);
+    uart({}).run(*this);
+    ASSERT_TRUE(mpu_device->message(CommMessage::SetState, &saved));
+    expect_tone(hear_bytes({0x90, 0x45, 0x7F}), Side::Both, 220);
+    EXPECT_EQ(state().payload, saved.payload);
+}
+
 // ---- With a real set of patches, configured as for a first run ----
 
 int instrument_count(const ToneBank& bank) {

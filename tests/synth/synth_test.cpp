@@ -41,6 +41,9 @@ TEST_F(Synth, PitchFollowsTheNoteAndTheBendAtEveryRate) {
         {{{0xB0, 6, 99}, {0xE0, 127, 127}}, 24 - 1 / 64.0},
         {{{0xB0, 101, 1}, {0xB0, 6, 12}, {0xE0, 0, 0}}, -2},
         {{{0xB0, 100, 1}, {0xB0, 6, 12}, {0xE0, 0, 0}}, -2},
+        // A data entry of a non-registered parameter, as of GS vibrato, is not the range.
+        {{{0xB0, 99, 1}, {0xB0, 98, 8}, {0xB0, 6, 64}, {0xE0, 0, 0}}, -2},
+        {{{0xB0, 99, 1}, {0xB0, 98, 8}, {0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xE0, 0, 0}}, -12},
         {{{0xE0, 0, 0}, {0xB0, 121, 0}, {0xB0, 126, 0}, {0x90, 76, 127}}, 7},
     };
     for (const u32 rate : {11025, 22050, 44100}) {
