@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/memory/memory.h"
+#include "devices/pic.h"
 #include "machine/machine.h"
 #include "platform/memory/audio.h"
 #include "sound/generators/codec.h"
@@ -203,6 +204,12 @@ PortScript& codec_reg(PortScript& script, u8 index, u8 value, Port base = kCodec
     return script.out(base + 4, index).out(base + 5, value);
 }
 
+// As drivers set it: the frames of a block, less one.
+PortScript& codec_count(PortScript& script, u16 frames, Port base = kCodec) {
+    const u16 count = frames - 1;
+    return codec_reg(codec_reg(script, 15, low_byte(count), base), 14, high_byte(count), base);
+}
+
 constexpr u8 kSingleRead = 0x48;
 constexpr u8 kAutoInitialisedRead = 0x58;
 
@@ -249,7 +256,7 @@ TEST(Codec, MovedAndRewiredItInterruptsAtTheEndOfEachBlock) {
     PortScript start;
     start.out(0xC24, 0x20).out(0xC2B, low_byte(kMoved)).out(0xC2D, high_byte(kMoved));
     start.in(0xC24).in(0xC2D).in(kCodec + 3).in(kMoved + 3).out(kMoved, 0x19);  // request 10, channel 0
-    codec_reg(codec_reg(start, 8, 0x02, kMoved), 10, 0x02, kMoved);
+    codec_count(codec_reg(codec_reg(start, 8, 0x02, kMoved), 10, 0x02, kMoved), kBlock, kMoved);
     codec_reg(start_dma(start, kBlock, 0), 9, 0x05, kMoved);
     PortScript answer;
     start_dma(answer.in(kMoved + 6).out(kMoved + 6, 0).in(kMoved + 6), kBlock, 0);
@@ -270,9 +277,7 @@ TEST(Codec, MovedAndRewiredItInterruptsAtTheEndOfEachBlock) {
         EXPECT_EQ(rig.results(256 + 4, 2), (Bytes{1, 0}));
         const auto log = logged_interrupts(rig);
         ASSERT_GE(log.size(), 5U);
-        // The first comes early by what the ring holds.
-        EXPECT_NEAR(log[0].seconds, (kBlock - 512) / 16000.0, 0.002);
-        for (const LoggedInterrupt& interrupt : std::span(log).subspan(1)) {
+        for (const LoggedInterrupt& interrupt : log) {
             EXPECT_EQ(interrupt.irq, 10);
             EXPECT_NEAR(interrupt.seconds, 0.1, 0.002);
         }
@@ -289,7 +294,7 @@ TEST(Codec, PlaysAnAutoInitialisedBufferOverAndOver) {
     const Bytes data = encode({1, false, 0x80}, 8000, kFrames);
     mem_write_linear_block(kDmaBuffer, data);
     PortScript script;
-    codec_reg(start_dma(script, data.size(), 1, kAutoInitialisedRead), 10, 0x02);
+    codec_count(codec_reg(start_dma(script, data.size(), 1, kAutoInitialisedRead), 10, 0x02), kFrames);
     const Recording heard =
         rig.hear(codec_reg(script, 9, 0x05), 3.5 * kPass, PortScript().out(kCodec + 6, 0));
     expect_sine(heard.left, kLeftHz, kAmplitude, 3.5 * kPass);
@@ -299,6 +304,51 @@ TEST(Codec, PlaysAnAutoInitialisedBufferOverAndOver) {
         EXPECT_EQ(interrupt.irq, 12);
         EXPECT_NEAR(interrupt.seconds, kPass, 0.002);
     }
+}
+
+// Double buffering as drivers do it: the DMA channel holds several blocks, and the codec's own count, of
+// frames less one, ends each of them. Without auto-initialisation the buffer plays once.
+TEST(Codec, CountsItsOwnBlocksOfFramesAndInterruptsAtEach) {
+    constexpr u16 kBlock = 800;  // 0.1 s at 8 kHz
+    const Bytes data = encode({1, false, 0x80}, 8000, 4 * kBlock);
+    for (const u8 mode : {kSingleRead, kAutoInitialisedRead}) {
+        SCOPED_TRACE(mode);
+        SoundRig rig;
+        rig.install(Board::Board118, 22050);
+        mem_write_linear_block(kDmaBuffer, data);
+        PortScript script;
+        codec_reg(codec_count(start_dma(script, data.size(), 1, mode), kBlock), 10, 0x02);
+        const Recording heard = rig.hear(codec_reg(script, 9, 0x05), 0.45, PortScript().out(kCodec + 6, 0));
+        expect_sine(heard.left, kLeftHz, kAmplitude, mode == kSingleRead ? 0.4 : 0.45);
+        const auto log = logged_interrupts(rig);
+        if (mode == kSingleRead) {
+            EXPECT_EQ(log.size(), 4U);
+        }
+        ASSERT_GE(log.size(), 4U);
+        for (const LoggedInterrupt& interrupt : std::span(log).first(4)) {
+            EXPECT_EQ(interrupt.irq, 12);
+            EXPECT_NEAR(interrupt.seconds, 0.1, 0.002);
+        }
+    }
+}
+
+// The status port takes the request back from the interrupt controller too, so that a driver that polls
+// the codec with its interrupt masked meets no stale request when it unmasks it.
+TEST(Codec, AcknowledgingItsStatusWithdrawsTheRequest) {
+    constexpr u8 kSlaveRequest12 = 1U << (12 - 8);
+    SoundRig rig;
+    rig.install(Board::Board118, 22050);
+    mem_write_linear_block(kDmaBuffer, Bytes(800, 0x80));
+    PortScript script;
+    codec_count(start_dma(script, 800), 100);
+    codec_reg(codec_reg(script.out(0x0A, 0xDB), 10, 0x02), 9, 0x05);  // request 12 masked
+    script.run(rig);
+    rig.run_seconds(0.05);
+    EXPECT_EQ(ioport_read8(kCodec + 6) & 1, 1);
+    EXPECT_NE(pic.slave.irr & kSlaveRequest12, 0);
+    ioport_write8(kCodec + 6, 0);
+    EXPECT_EQ(ioport_read8(kCodec + 6) & 1, 0);
+    EXPECT_EQ(pic.slave.irr & kSlaveRequest12, 0);
 }
 
 // The format that drivers use most: signed 16-bit, low byte first. Its block must end as any other does.
@@ -315,7 +365,8 @@ TEST(Codec, LittleEndianSixteenBitPlaysAndEndsItsBlock) {
         mem_write_linear_block(kDmaBuffer, data);
         PortScript script;
         codec_reg(codec_reg(start_dma(script, data.size()), 8, stereo ? 0x57 : 0x47), 10, 0x02);
-        const Recording heard = rig.hear(codec_reg(script, 9, 0x05), 0.3);
+        codec_count(script, static_cast<u16>(kRate * 0.2));
+        const Recording heard = rig.hear(codec_reg(script, 9, 0x05), 0.3, PortScript().out(kCodec + 6, 0));
         expect_sine(heard.left, kLeftHz, kAmplitude, 0.2);
         expect_sine(heard.right, stereo ? kRightHz : kLeftHz, kAmplitude, 0.2);
         EXPECT_EQ(logged_interrupts(rig).size(), 1U);

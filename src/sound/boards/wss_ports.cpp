@@ -140,7 +140,7 @@ void wss_write_port(Port port, u8 value) {
             codec_write_register(selected_register(), value);
             break;
         case kStatus:
-            codec.status = 0;
+            codec_acknowledge();
             break;
         case kSampleData:
             codec_write_sample(value);
@@ -161,7 +161,7 @@ u8 wss_read_port(Port port) {
         case kIndexedData:
             return codec_read_register(selected_register());
         case kStatus:
-            return codec.status;
+            return codec_read_status();
         default:
             return 0;
     }

@@ -1,4 +1,11 @@
 // The codec's registers, its ring, which DMA tops up every sixteen output frames, and its mixer.
+//
+// The chip counts the frames that it plays, whatever their format, and at the end of each block of
+// I15:I14 + 1 sets its status and interrupts, then starts the next block from the same count. Here the mixer
+// counts the frames as it consumes them, so the block ends when its last frame is heard; the emulation
+// thread passes that on to the status and the interrupt controller at its next top-up or status read, within
+// sixteen output frames. The DMA channel's terminal count plays no part in it. While the ring runs dry the
+// count waits, where the chip would count on through the underrun: the data is late then either way.
 
 #include "sound/generators/codec.h"
 
@@ -18,6 +25,8 @@ constexpr u8 kRegFormat = 8;
 constexpr u8 kRegInterface = 9;
 constexpr u8 kRegPinControl = 10;
 constexpr u8 kRegModeAndId = 12;
+constexpr u8 kRegPlayCountHigh = 14;
+constexpr u8 kRegPlayCountLow = 15;
 
 // I12: bit 6 is the guest's, the rest is the chip's identity.
 constexpr u8 kModeTwo = 0x40;
@@ -47,6 +56,46 @@ constexpr u32 kFramesPerTopUp = 16;
 
 u32 codec_rate;
 CodecState& codec = codec_state;
+
+// 0 for the formats that are not played.
+u32 frame_bytes(u8 format) {
+    const u8 encoding = format & kFormatEncoding;
+    if (encoding != kEncodingUnsigned8 && encoding != kEncodingLittleEndian16 &&
+        encoding != kEncodingBigEndian16) {
+        return 0;
+    }
+    const u32 sample_bytes = encoding == kEncodingUnsigned8 ? 1 : 2;
+    return (format & kFormatStereo) != 0 ? 2 * sample_bytes : sample_bytes;
+}
+
+// The chip's interrupt line, which the status bit drives while I10 lets it.
+bool line_is_high() {
+    return (codec.status & kStatusInterrupt) != 0 && (codec.regs[kRegPinControl] & kPinIrqEnable) != 0 &&
+           codec.irq != kCodecUnwired;
+}
+
+// Only a rising line requests an interrupt: a block that ends before the last is acknowledged asks for none.
+void raise_at_block_end() {
+    bool ended = false;
+    {
+        const SoundLock lock;
+        ended = codec.block_ended != 0;
+        codec.block_ended = 0;
+    }
+    if (ended && (codec.status & kStatusInterrupt) == 0) {
+        codec.status |= kStatusInterrupt;
+        if (line_is_high()) {
+            pic_raise(codec.irq);
+        }
+    }
+}
+
+// Whether the mixer has frames to consume, and so perhaps a block to end.
+bool is_playing_from_ring() {
+    const SoundLock lock;
+    const u32 bytes = frame_bytes(codec.regs[kRegFormat]);
+    return (codec.regs[kRegInterface] & kInterfacePlay) != 0 && bytes != 0 && codec.count >= bytes;
+}
 
 void update_step() {
     const u8 format = codec.regs[kRegFormat];
@@ -88,6 +137,10 @@ u8 store_register(u8 index, u8 value) {
     const SoundChange change;
     const u8 changed = codec.regs[index] ^ value;
     codec.regs[index] = value;
+    // Playback starts with a whole block. A new count otherwise waits for the present block to end.
+    if (index == kRegInterface && (changed & value & kInterfacePlay) != 0) {
+        codec.frames_left = 0;
+    }
     if (index == kRegFormat) {
         if ((changed & ~kFormatRate) != 0) {
             realign_ring();
@@ -106,6 +159,20 @@ s32 sample_at(const CodecState& state, u32 offset, u8 encoding) {
             return static_cast<s16>(make_word(byte(0), byte(1)));
         default:
             return static_cast<s16>(make_word(byte(1), byte(0)));
+    }
+}
+
+// A block of n frames leaves n - 1 to go after its first frame, and so always fits the 16-bit count.
+void count_played_frames(CodecState& state, u32 frames) {
+    const u32 block = make_word(state.regs[kRegPlayCountLow], state.regs[kRegPlayCountHigh]) + 1U;
+    while (frames != 0) {
+        const u32 left = state.frames_left == 0 ? block : state.frames_left;
+        const u32 now = std::min(frames, left);
+        frames -= now;
+        state.frames_left = static_cast<u16>(left - now);
+        if (left == now) {
+            state.block_ended = 1;
+        }
     }
 }
 
@@ -137,7 +204,15 @@ void codec_bind() {
 // Bit 2 of I9 (single channel) only concerns capture, which shares the playback channel when it is set.
 void codec_write_register(u8 index, u8 value) {
     constexpr u8 kDmaBits = kInterfacePlay | kInterfaceProgrammedIo;
+    const bool was_high = line_is_high();
     const u8 changed = store_register(index, value);
+    if (index == kRegPinControl && line_is_high() != was_high) {
+        if (was_high) {
+            pic_lower(codec.irq);
+        } else {
+            pic_raise(codec.irq);
+        }
+    }
     if (index != kRegInterface || (changed & kDmaBits) == 0 || codec.dma_channel == kCodecUnwired) {
         return;
     }
@@ -166,20 +241,31 @@ void codec_write_sample(u8 value) {
     }
 }
 
+u8 codec_read_status() {
+    // A driver that polls sees the end of a block as soon as it is heard.
+    snd_sync();
+    raise_at_block_end();
+    return codec.status;
+}
+
+// Any write clears the interrupt bit, and the line falls with it.
+void codec_acknowledge() {
+    if (line_is_high()) {
+        pic_lower(codec.irq);
+    }
+    codec.status = 0;
+}
+
 // The answer is always no: the codec fetches its bytes itself, and the controller must not step through them.
 bool codec_on_dma(DmaEvent event) {
     switch (event) {
         case DmaEvent::Start:
             arm_top_up(From::Now);
             break;
+        // The block count ends the blocks, not the channel. After a stop the event runs on while the ring
+        // plays out, to end the block that it holds, but pulls no more.
         case DmaEvent::TerminalCount:
-            if ((codec.regs[kRegPinControl] & kPinIrqEnable) != 0 && codec.irq != kCodecUnwired) {
-                codec.status = kStatusInterrupt;
-                pic_raise(codec.irq);
-            }
-            break;
         case DmaEvent::Stop:
-            sched_cancel(EventId::Codec);
             break;
     }
     return false;
@@ -191,10 +277,17 @@ void codec_on_dma_event(EventItem& item) {
     }
     snd_sync();
     DmaChannel& channel = dmac.channels[codec.dma_channel];
-    std::array<u8, kCodecRingSize> bytes{};
-    const std::size_t count = dmac_read_block(channel, std::span(bytes).first(room_in_ring()));
-    append_to_ring(std::span(bytes).first(count));
-    if (channel.count != 0) {
+    const bool serving = (dmac.active >> codec.dma_channel & 1) != 0;
+    if (serving) {
+        std::array<u8, kCodecRingSize> bytes{};
+        const std::size_t count = dmac_read_block(channel, std::span(bytes).first(room_in_ring()));
+        append_to_ring(std::span(bytes).first(count));
+    }
+    // Asked before the block's end is taken, so that an end that the audio thread reaches in between is
+    // still passed on at the next top-up.
+    const bool playing = is_playing_from_ring();
+    raise_at_block_end();
+    if ((serving && channel.count != 0) || playing) {
         arm_top_up(From::LastDeadline);
     }
 }
@@ -202,21 +295,19 @@ void codec_on_dma_event(EventItem& item) {
 void codec_mix(CodecState& state, std::span<MixFrame> frames) {
     const u8 format = state.regs[kRegFormat];
     const u8 encoding = format & kFormatEncoding;
-    if ((state.regs[kRegInterface] & kInterfacePlay) == 0 ||
-        (encoding != kEncodingUnsigned8 && encoding != kEncodingLittleEndian16 &&
-         encoding != kEncodingBigEndian16)) {
+    const u32 frame_size = frame_bytes(format);
+    if ((state.regs[kRegInterface] & kInterfacePlay) == 0 || frame_size == 0) {
         return;
     }
     const u32 sample_bytes = encoding == kEncodingUnsigned8 ? 1 : 2;
     const u32 right_offset = (format & kFormatStereo) != 0 ? sample_bytes : 0;
-    const u32 frame_bytes = sample_bytes + right_offset;
-    const u32 held = state.count / frame_bytes;
+    const u32 held = state.count / frame_size;
 
     u32 position = state.phase;
     const auto interpolate = [&](u32 channel_offset) {
-        const u32 offset = position / kOne * frame_bytes + channel_offset;
+        const u32 offset = position / kOne * frame_size + channel_offset;
         const s32 from = sample_at(state, offset, encoding);
-        const s32 to = sample_at(state, offset + frame_bytes, encoding);
+        const s32 to = sample_at(state, offset + frame_size, encoding);
         return from + (((to - from) * static_cast<s32>(position % kOne)) >> kFractionBits);
     };
     for (MixFrame& frame : frames) {
@@ -227,10 +318,11 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
         frame.right += interpolate(right_offset);
         position += state.step;
     }
-    const u32 consumed = std::min(held, position / kOne) * frame_bytes;
-    state.read_pos += consumed;
-    state.count -= consumed;
+    const u32 played = std::min(held, position / kOne);
+    state.read_pos += played * frame_size;
+    state.count -= played * frame_size;
     state.phase = position % kOne;
+    count_played_frames(state, played);
 }
 
 }  // namespace mge

@@ -1,10 +1,12 @@
 // The CS4231 codec of the PC-9801-118, fed by DMA or by programmed output. It plays 8-bit unsigned and 16-bit
-// signed samples of either byte order.
+// signed samples of either byte order. It counts the frames that it plays in blocks of I15:I14 + 1 and
+// interrupts at the end of each.
 // Not emulated: the companded and ADPCM formats, which are silent, capture, and the volume registers.
 
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 
 #include "devices/dmac.h"
@@ -33,14 +35,16 @@ struct CodecState {
     u8 configuration;
     u8 index;
     u8 status;
-    u8 reserved1;
-    u8 mode;  // port A460h: bit 0 turns the OPNA's extension on
+    u8 block_ended;  // the mixer has played the last frame of a block, and the status does not show it yet
+    u8 mode;         // port A460h: bit 0 turns the OPNA's extension on
     u8 aux_latch;
     std::array<u8, 32> regs;
     std::array<u8, kCodecRingSize> ring;
-    std::array<u8, 2> reserved2;
+    u16 frames_left;  // in the current block; 0: a block starts with the next frame
 };
 static_assert(sizeof(CodecState) == 592, "saved as it stands in the state file");
+static_assert(offsetof(CodecState, block_ended) == 43 && offsetof(CodecState, frames_left) == 590,
+              "where files saved before the count was kept hold zeros");
 
 extern CodecState codec_state;
 
@@ -56,6 +60,9 @@ void codec_write_register(u8 index, u8 value);
 u8 codec_read_register(u8 index);
 // A byte of programmed output.
 void codec_write_sample(u8 value);
+// The status port.
+u8 codec_read_status();
+void codec_acknowledge();
 
 bool codec_on_dma(DmaEvent event);
 void codec_on_dma_event(EventItem& item);

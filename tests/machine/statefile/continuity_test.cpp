@@ -172,6 +172,49 @@ TEST(ResumedSound, GoesOnAtTheSamePitchWhateverTheOutputRateIsNow) {
     }
 }
 
+// The codec's place in its block of frames is saved. A file saved before it was kept holds zeros there.
+TEST(ResumedSound, TheCodecEndsItsBlockWhereItWouldHave) {
+    constexpr Port kCodec = 0xF40;
+    constexpr u16 kBlock = 800;  // 0.1 s at 8 kHz, two in the looping buffer
+    constexpr std::size_t kCodecBlock = 4 + 8 + 1040 + 16 + 16;
+    const auto reg = [](PortScript& script, u8 index, u8 value) -> PortScript& {
+        return script.out(kCodec + 4, index).out(kCodec + 5, value);
+    };
+    PortScript script;
+    script.out(0x15, 5).out(0x19, 0).out(0x17, 0x59).out(0x03, {0, 0}).out(0x21, 3);
+    script.out(0x07, {low_byte(2 * kBlock), high_byte(2 * kBlock)}).out(0x15, 1);
+    reg(reg(reg(reg(script, 15, low_byte(kBlock - 1)), 14, high_byte(kBlock - 1)), 10, 0x02), 9, 0x05);
+    // Unheard, the codec plays on without a listener to take its frames.
+    platform::memory::set_audio_device_present(false);
+    for (const bool old_file : {false, true}) {
+        SCOPED_TRACE(old_file);
+        StateRig rig({"", Board::Board118});
+        rig.power_on();
+        script.run(rig, PortScript().out(kCodec + 6, 0));
+        rig.run_seconds(0.15);
+        StateImage image = rig.save();
+        ASSERT_EQ(logged_interrupts(rig).size(), 1U);
+        Bytes& board = image["FMBOARD"];
+        ASSERT_EQ(board.size(), kCodecBlock + 592);
+        // Such a file goes on from the saved frame, where a new block starts.
+        const double played =
+            (kBlock - make_word(board[kCodecBlock + 590], board[kCodecBlock + 591])) / 8000.0;
+        EXPECT_GT(played, 0.02);
+        if (old_file) {
+            board[kCodecBlock + 43] = 0;
+            board[kCodecBlock + 590] = board[kCodecBlock + 591] = 0;
+        }
+
+        rig.power_on();
+        ASSERT_EQ(rig.load(image), kSnapOk);
+        rig.run_seconds(0.15);
+        const auto log = logged_interrupts(rig);
+        ASSERT_GE(log.size(), 2U);
+        EXPECT_NEAR(log[1].seconds, old_file ? played + 0.1 : 0.1, 0.003);
+    }
+    platform::memory::set_audio_device_present(true);
+}
+
 // The notes that were sounding are not saved.
 TEST(ResumedSound, TheSynthesizerKeepsItsChannelsSettings) {
     constexpr Port kMidiData = 0xE0D0;
