@@ -322,26 +322,33 @@ void dmac_on_transfer_event(EventItem& item) {
     dmac_keep_pace();
 }
 
-// An auto-initialised channel goes on into its next pass, so that a looping buffer plays without a gap; a
-// count of N moves N bytes a pass here.
+// As a byte at a time, a count register of N gives N + 1 bytes, and the terminal count sets the channel's
+// status bit. An auto-initialised channel goes on into its next pass, so that a looping buffer plays
+// without a gap; any other is masked there, and leaves its device at once, which has no step of its own
+// in which to notice it.
 std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer) {
+    const u8 bit = channel_bit(static_cast<unsigned>(&channel - dmac.channels.data()));
     std::size_t moved = 0;
-    while (moved < buffer.size() && channel.count != 0) {
-        const std::size_t length = std::min<std::size_t>(channel.count, buffer.size() - moved);
+    while (moved < buffer.size() && (dmac.mask & bit) == 0) {
+        const u32 to_terminal_count = u32{channel.count} + 1;
+        const std::size_t length = std::min<std::size_t>(to_terminal_count, buffer.size() - moved);
         for (u8& byte : buffer.subspan(moved, length)) {
             byte = mem_read8(channel.address);
             advance_address(channel);
         }
         moved += length;
-        channel.count -= length;
-        if (channel.count != 0) {
+        channel.count = static_cast<u16>(channel.count - length);
+        if (length < to_terminal_count) {
             break;
         }
+        dmac.tc_bits |= bit;
         channel.event(DmaEvent::TerminalCount);
-        if (!auto_initialises(channel)) {
-            break;
+        if (auto_initialises(channel)) {
+            reload_from_base(channel, to_terminal_count);
+        } else {
+            dmac.mask |= bit;
+            dmac_arbitrate();
         }
-        reload_from_base(channel, channel.base_count);
     }
     return moved;
 }

@@ -81,7 +81,7 @@ void dmac_keep_pace();
 // Moves a byte on every working channel.
 void dmac_on_transfer_event(EventItem& item);
 
-// Fills the buffer from memory as far as the channel's count allows, and on through its next passes when it
+// Fills the buffer from memory up to the channel's terminal count, and on through its next passes when it
 // auto-initialises. Returns the number of bytes moved.
 std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer);
 

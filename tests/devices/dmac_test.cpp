@@ -192,13 +192,16 @@ TEST_F(Dmac, AnAutoInitialisedChannelStartsEachPassAfresh) {
 
 TEST_F(Dmac, ABlockReadRunsOnThroughTheNextPassesOfAnAutoInitialisedChannel) {
     mem_write_linear_block(0x2FFFE, bytes_of_text("123"));
-    program(kFromMemory | kAutoInitialise, 0x2FFFE, 3);
+    program(kFromMemory | kAutoInitialise, 0x2FFFE, 2);
+    out(0x15, 0x01);
     std::array<u8, 8> buffer{};
     EXPECT_EQ(dmac_read_block(channel(), buffer), 8);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "12312312");
-    EXPECT_EQ(device_log, "!!");
+    EXPECT_EQ(device_log, "(!!");
     EXPECT_EQ(channel().address, 0x30000);
-    EXPECT_EQ(channel().count, 1);
+    EXPECT_EQ(channel().count, 0);
+    EXPECT_EQ(in(0x11), 0x02);
+    EXPECT_EQ(dmac.mask & 0x02, 0);
 }
 
 // Master clear resets the chip as its reset line does: the flip-flop and the status go too, so that the guest
@@ -214,16 +217,22 @@ TEST_F(Dmac, MasterClearStartsTheFlipFlopAndTheStatusAfresh) {
     EXPECT_EQ(channel().address, 0x34000);
 }
 
+// A count register of N gives N + 1 bytes, as a byte at a time; the terminal count shows in the status and
+// masks the channel.
 TEST_F(Dmac, ABlockReadMovesExactlyTheCount) {
     mem_write_linear_block(0x30000, bytes_of_text("12345"));
-    program(kDecrement, 0x30004, 5);
+    program(kDecrement, 0x30004, 4);
+    out(0x15, 0x01);
     std::array<u8, 3> buffer{};
     EXPECT_EQ(dmac_read_block(channel(), buffer), 3);
-    EXPECT_EQ(device_log, "");
+    EXPECT_EQ(device_log, "(");
+    EXPECT_EQ(in(0x11), 0x00);
     EXPECT_EQ(dmac_read_block(channel(), buffer), 2);
     EXPECT_EQ(dmac_read_block(channel(), buffer), 0);
     EXPECT_THAT(buffer, ::testing::ElementsAre('2', '1', '3'));
-    EXPECT_EQ(device_log, "!");
+    EXPECT_EQ(device_log, "(!)") << "the device is told that the channel stopped";
+    EXPECT_EQ(in(0x11), 0x02);
+    EXPECT_EQ(dmac.mask & 0x02, 0x02);
 }
 
 TEST_F(Dmac, AChannelReturnsToItsEarlierDevice) {

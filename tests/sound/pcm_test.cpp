@@ -218,7 +218,8 @@ PortScript& start_dma(PortScript& script, u16 bytes, u8 channel = 1, u8 mode = k
     const Port address_port = 0x01 + 4 * channel;
     script.out(0x15, 4 | channel).out(0x19, 0).out(0x17, mode | channel).out(address_port, {0, 0});
     script.out(channel == 1 ? 0x21 : 0x27, kDmaBuffer >> 16);
-    return script.out(address_port + 2, {low_byte(bytes), high_byte(bytes)}).out(0x15, channel);
+    const u16 count = bytes - 1;  // the count register holds one less than the bytes
+    return script.out(address_port + 2, {low_byte(count), high_byte(count)}).out(0x15, channel);
 }
 
 TEST(Codec, EveryFormatPlaysItsWaveByDma) {

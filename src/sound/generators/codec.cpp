@@ -277,7 +277,8 @@ void codec_on_dma_event(EventItem& item) {
     }
     snd_sync();
     DmaChannel& channel = dmac.channels[codec.dma_channel];
-    const bool serving = (dmac.active >> codec.dma_channel & 1) != 0;
+    // A channel that its terminal count masked has no more to give, until the guest starts it again.
+    const bool serving = ((dmac.active & ~dmac.mask) >> codec.dma_channel & 1) != 0;
     if (serving) {
         std::array<u8, kCodecRingSize> bytes{};
         const std::size_t count = dmac_read_block(channel, std::span(bytes).first(room_in_ring()));
@@ -287,7 +288,7 @@ void codec_on_dma_event(EventItem& item) {
     // still passed on at the next top-up.
     const bool playing = is_playing_from_ring();
     raise_at_block_end();
-    if ((serving && channel.count != 0) || playing) {
+    if (serving || playing) {
         arm_top_up(From::LastDeadline);
     }
 }

@@ -182,7 +182,7 @@ TEST(ResumedSound, TheCodecEndsItsBlockWhereItWouldHave) {
     };
     PortScript script;
     script.out(0x15, 5).out(0x19, 0).out(0x17, 0x59).out(0x03, {0, 0}).out(0x21, 3);
-    script.out(0x07, {low_byte(2 * kBlock), high_byte(2 * kBlock)}).out(0x15, 1);
+    script.out(0x07, {low_byte(2 * kBlock - 1), high_byte(2 * kBlock - 1)}).out(0x15, 1);
     reg(reg(reg(reg(script, 15, low_byte(kBlock - 1)), 14, high_byte(kBlock - 1)), 10, 0x02), 9, 0x05);
     // Unheard, the codec plays on without a listener to take its frames.
     platform::memory::set_audio_device_present(false);
