@@ -418,11 +418,14 @@ DiskStatus bios_floppy_service(const FloppyAccess& access) {
         return with_drive_abilities(static_cast<u8>(DiskStatus::NotReady));
     }
 
-    const u8 old_target = fdc.seek_target;
+    // The noise and the wait go from where the controller has this drive's head, which the state file
+    // keeps, to where the call leaves it. The controller's target is shared by the drives.
+    seeksnd_follow_heads();
+    const u8 old_cylinder = fdc.cylinder();
     const Outcome outcome = run_function(access);
     bios_fdc_result(outcome.ending);
-    if (fdc.seek_target != old_target) {
-        seeksnd_seek(fdc.unit, fdc.seek_target, outcome.bytes);
+    if (fdc.cylinder() != old_cylinder) {
+        seeksnd_seek(fdc.unit, fdc.cylinder(), outcome.bytes);
     }
     return outcome.status;
 }

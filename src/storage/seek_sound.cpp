@@ -155,9 +155,8 @@ void seeksnd_on_seek_done(EventItem& /*item*/) {
     seek.busy = false;
 }
 
-void seeksnd_cancel_wait() {
-    seek.busy = false;
-    sched_cancel(EventId::FloppySeek);
+void seeksnd_resume_wait() {
+    seek.busy = sched_is_armed(EventId::FloppySeek);
 }
 
 void seeksnd_follow_heads() {

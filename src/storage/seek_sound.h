@@ -21,7 +21,9 @@ void seeksnd_seek(unsigned drive, u8 cylinder, u32 bytes);
 // True until the time that the last seek takes is over.
 bool seeksnd_is_busy();
 void seeksnd_on_seek_done(EventItem& item);
-void seeksnd_cancel_wait();
+// After a state load: the wait goes on until the end that the file gave it, so that the floppy BIOS
+// finishes its transfer when it would have had the machine never stopped.
+void seeksnd_resume_wait();
 // After a state load: the next seek starts from where the controller has each head.
 void seeksnd_follow_heads();
 

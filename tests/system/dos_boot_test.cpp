@@ -4,14 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 
-#include "core/memory/memory.h"
 #include "core/settings/config.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"
+#include "support/dos_console.h"
 #include "support/fat12.h"
 #include "support/rig.h"
 
@@ -19,100 +18,6 @@ namespace mge::test {
 namespace {
 
 using testing::HasSubstr;
-
-constexpr u8 kVirtualShift = 0x10;
-constexpr u8 kVirtualReturn = 0x0D;
-constexpr u8 kVirtualColon = 0xBA;
-constexpr u8 kVirtualPeriod = 0xBE;
-constexpr u8 kVirtualYen = 0xDC;  // where a PC-98 has its backslash
-
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
-
-// The text screen, a line for each row without its trailing blanks. A cell that is not ASCII reads as '?'.
-std::vector<std::string> screen_lines() {
-    std::vector<std::string> lines;
-    for (int row = 0; row < kRows; ++row) {
-        std::string line;
-        for (int column = 0; column < kColumns; ++column) {
-            const u16 cell = mem_read16(0xA0000 + 2 * (row * kColumns + column));
-            line += high_byte(cell) == 0 && cell >= 0x20 && cell < 0x7F ? static_cast<char>(cell) : '?';
-        }
-        line.erase(line.find_last_not_of(' ') + 1);
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string screen_text() {
-    std::string text;
-    for (const std::string& line : screen_lines()) {
-        text += line + '\n';
-    }
-    return text;
-}
-
-// The prompt stands on the last line that holds anything, with nothing typed after it. The bottom row holds
-// the function keys' labels.
-bool at_prompt() {
-    std::vector<std::string> lines = screen_lines();
-    lines.pop_back();
-    const auto last =
-        std::find_if(lines.rbegin(), lines.rend(), [](const auto& line) { return !line.empty(); });
-    return last != lines.rend() && *last == "A:\\>";
-}
-
-// What the screen shows below the command line, up to the next prompt.
-std::string answer_to(std::string_view command) {
-    const std::string text = screen_text();
-    const std::string line = "A:\\>" + std::string(command) + '\n';
-    const std::size_t start = text.rfind(line);
-    if (start == std::string::npos) {
-        return {};
-    }
-    const std::size_t end = text.find("A:\\>", start + line.size());
-    return text.substr(start + line.size() - 1, end - (start + line.size() - 1));
-}
-
-void press(Rig& rig, u8 virtual_key, bool shift) {
-    if (shift) {
-        rig.key_down(kVirtualShift);
-    }
-    rig.key_down(virtual_key);
-    rig.run_frames(2);
-    rig.key_up(virtual_key);
-    if (shift) {
-        rig.key_up(kVirtualShift);
-    }
-    rig.run_frames(2);
-}
-
-// Keys by their place on a Japanese keyboard.
-void type_line(Rig& rig, std::string_view line) {
-    for (const char c : line) {
-        const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
-        switch (c) {
-            case ':':
-                press(rig, kVirtualColon, false);
-                break;
-            case '.':
-            case '>':
-                press(rig, kVirtualPeriod, c == '>');
-                break;
-            case '\\':
-                press(rig, kVirtualYen, false);
-                break;
-            default:
-                press(rig, static_cast<u8>(std::toupper(static_cast<unsigned char>(c))), upper);
-                break;
-        }
-    }
-    press(rig, kVirtualReturn, false);
-}
-
-std::filesystem::path freedos_image() {
-    return MGE_SOURCE_DIR "/../shared/guests/freedos98.hdm";
-}
 
 TEST(DosBoot, FreeDosBootsOnEveryModelRunsCommandsAndWritesAFile) {
     const std::filesystem::path original = freedos_image();

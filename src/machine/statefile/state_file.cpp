@@ -105,7 +105,7 @@ SnapResult snap_load(std::string_view path) {
     dmac_keep_pace();
     machine_bind_devices();
     refresh_screen_and_memory_map();
-    seeksnd_cancel_wait();
+    seeksnd_resume_wait();
     seeksnd_follow_heads();
     hostsnd_unmute(MuteReason::Busy);
     return result;

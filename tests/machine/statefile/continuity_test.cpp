@@ -1,18 +1,10 @@
 // A resumed machine cannot be told from one that never stopped.
 
+#include "continuity.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <iostream>
-
-#include "core/cpu/cpu.h"
-#include "core/memory/memory.h"
 #include "core/scheduler/scheduler.h"
-#include "platform/memory/audio.h"
-#include "sound/stream/sound_stream.h"
-#include "state_rig.h"
 #include "support/audio.h"
 #include "support/port_script.h"
 
@@ -20,46 +12,6 @@ namespace mge::test {
 namespace {
 
 class Continuity : public testing::TestWithParam<MachineKind> {};
-
-std::size_t digest(std::span<const u8> bytes) {
-    return std::hash<std::string_view>()({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-}
-
-// Runs some frames, and adds a line for each to a file: all that the guest and the user can see after it.
-void trace_frames(StateRig& rig, int frames, std::string_view file_name) {
-    std::ofstream trace(rig.dir / file_name, std::ios::app);
-    for (int i = 0; i < frames; ++i) {
-        rig.run_frames(1);
-        if (std::vector<s16> played; snd_frames_ready() >= platform::memory::audio_block_frames()) {
-            platform::memory::pull_audio_block(played);
-        }
-        const Picture picture = rig.picture();
-        trace << "clock " << cpu_now() << " ip " << cpu.ip << " hash " << rig.result16(0) << " memory "
-              << digest(guest_area(0, kRomShadow)) << " rom "
-              << digest(guest_area(kSecondRomBank, kRomAreaSize)) << " page "
-              << digest(guest_area(kSecondPage + kPlaneE, kPlaneSize)) << " extended "
-              << digest({cpu.extmem, cpu.extmem_size}) << " disk " << digest(read_file(rig.dir / "disk.d88"))
-              << " picture "
-              << digest({reinterpret_cast<const u8*>(picture.pixels.data()), 2 * picture.pixels.size()})
-              << '\n';
-    }
-}
-
-// A child's failures reach the test only as text.
-[[noreturn]] void exit_with_failures() {
-    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result.total_part_count(); ++i) {
-        std::cerr << result.GetTestPartResult(i) << '\n';
-    }
-    std::_Exit(result.Failed() ? 1 : 0);
-}
-
-// The test's own process never has a machine, so each child starts from nothing.
-void in_fresh_process(const std::function<void()>& work) {
-    if (!testing::Test::HasFailure()) {
-        ASSERT_EXIT((work(), exit_with_failures()), testing::ExitedWithCode(0), "");
-    }
-}
 
 // Without these the comparison would prove little.
 void expect_guest_was_busy(const StateRig& rig, Board board) {
@@ -103,14 +55,7 @@ TEST_P(Continuity, ABusyGuestResumedInFreshProcessesRunsAsIfItHadNeverStopped) {
         });
     }
 
-    std::ifstream uninterrupted(rig.dir / "uninterrupted");
-    std::ifstream resumed(rig.dir / "resumed");
-    for (int frame = 0; frame < kRuns * kFramesPerRun; ++frame) {
-        std::string expected;
-        std::string actual;
-        ASSERT_TRUE(std::getline(uninterrupted, expected) && std::getline(resumed, actual));
-        ASSERT_EQ(actual, expected) << "frame " << frame;
-    }
+    expect_same_traces(rig, kRuns * kFramesPerRun);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Continuity, testing::ValuesIn(kMachineKinds),

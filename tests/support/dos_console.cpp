@@ -1,0 +1,123 @@
+#include "support/dos_console.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/memory/memory.h"
+
+namespace mge::test {
+
+namespace {
+
+constexpr u8 kVirtualShift = 0x10;
+constexpr u8 kVirtualReturn = 0x0D;
+constexpr u8 kVirtualColon = 0xBA;
+constexpr u8 kVirtualPeriod = 0xBE;
+constexpr u8 kVirtualYen = 0xDC;  // where a PC-98 has its backslash
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+constexpr std::string_view kPrompt = "A:\\>";
+
+}  // namespace
+
+std::filesystem::path freedos_image() {
+    return MGE_SOURCE_DIR "/../shared/guests/freedos98.hdm";
+}
+
+std::vector<std::string> screen_lines() {
+    std::vector<std::string> lines;
+    for (int row = 0; row < kRows; ++row) {
+        std::string line;
+        for (int column = 0; column < kColumns; ++column) {
+            const u16 cell = mem_read16(kTextVram + 2 * (row * kColumns + column));
+            line += high_byte(cell) == 0 && cell >= 0x20 && cell < 0x7F ? static_cast<char>(cell) : '?';
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string screen_text() {
+    std::string text;
+    for (const std::string& line : screen_lines()) {
+        text += line + '\n';
+    }
+    return text;
+}
+
+// The bottom row holds the function keys' labels.
+bool at_prompt() {
+    std::vector<std::string> lines = screen_lines();
+    lines.pop_back();
+    const auto last =
+        std::find_if(lines.rbegin(), lines.rend(), [](const auto& line) { return !line.empty(); });
+    return last != lines.rend() && *last == kPrompt;
+}
+
+std::string answer_to(std::string_view command) {
+    const std::string text = screen_text();
+    const std::string line = std::string(kPrompt) + std::string(command) + '\n';
+    const std::size_t start = text.rfind(line);
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = text.find(kPrompt, start + line.size());
+    return text.substr(start + line.size() - 1, end - (start + line.size() - 1));
+}
+
+std::vector<KeyStroke> strokes_for(std::string_view line) {
+    std::vector<KeyStroke> strokes;
+    for (const char c : line) {
+        switch (c) {
+            case ':':
+                strokes.push_back({kVirtualColon, false});
+                break;
+            case '.':
+            case '>':
+                strokes.push_back({kVirtualPeriod, c == '>'});
+                break;
+            case '\\':
+                strokes.push_back({kVirtualYen, false});
+                break;
+            default: {
+                const auto letter = static_cast<unsigned char>(c);
+                strokes.push_back({static_cast<u8>(std::toupper(letter)), std::isupper(letter) != 0});
+                break;
+            }
+        }
+    }
+    strokes.push_back({kVirtualReturn, false});
+    return strokes;
+}
+
+void stroke_down(Rig& rig, KeyStroke stroke) {
+    if (stroke.shift) {
+        rig.key_down(kVirtualShift);
+    }
+    rig.key_down(stroke.virtual_key);
+}
+
+void stroke_up(Rig& rig, KeyStroke stroke) {
+    rig.key_up(stroke.virtual_key);
+    if (stroke.shift) {
+        rig.key_up(kVirtualShift);
+    }
+}
+
+void press(Rig& rig, KeyStroke stroke) {
+    stroke_down(rig, stroke);
+    rig.run_frames(kFramesDown);
+    stroke_up(rig, stroke);
+    rig.run_frames(kFramesUp);
+}
+
+void type_line(Rig& rig, std::string_view line) {
+    for (const KeyStroke stroke : strokes_for(line)) {
+        press(rig, stroke);
+    }
+}
+
+}  // namespace mge::test
