@@ -87,6 +87,25 @@ TEST_F(FileSelector, AHardDiskIsNotedForTheNextReset) {
     EXPECT_TRUE(machine_config.hard_disks[1].empty());
 }
 
+// The disk in the drive is named in the file-name box, so Open alone takes it again, however far down it is.
+TEST_F(FileSelector, OpensTheNamedDiskAtOnceAndShowsItsRow) {
+    std::string start;
+    for (int n = 0; n < 20; ++n) {
+        const std::string path = rig.dir.put("c" + std::to_string(100 + n) + ".d88", "");
+        if (n == 15) {
+            start = path;
+        }
+    }
+    const auto chosen = run(start, [&] {
+        EXPECT_EQ(text_of(kFileName), "c115.d88");
+        EXPECT_EQ(dlg_send_item(DLGMSG_GET_VALUE, kList), 15);
+        EXPECT_GT(std::get<ListBoxState>(dlg_find_item(kList)->state).top_row, 0);
+        tap_item(rig, kIdOk);
+    });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(path_file_name(*chosen), "c115.d88");
+}
+
 TEST_F(FileSelector, FollowsLinksPassesColonsAndStopsAtTheRoot) {
     const std::string start = rig.dir.put("top/a:b/c:/x:y.d88", "");
     fs::create_directory_symlink("a:b/c:", rig.dir / "top/link");

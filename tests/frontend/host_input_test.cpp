@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/settings/config.h"
 #include "frontend/host/host_keys.h"
 #include "frontend/host/screen_keyboard.h"
@@ -103,6 +106,34 @@ TEST(ScreenKeyboard, KeysEndWhereTheirNeighboursBegin) {
     for (const auto& [x, y, code] : cases) {
         EXPECT_EQ(skbd_key_at({376 + x, y}), code) << x << ',' << y;
     }
+}
+
+// Every function key is lettered alike: f6 to f9 in the small lettering of f1 to f5, five dots high.
+TEST(ScreenKeyboard, FunctionKeysShareOneLettering) {
+    skbd_init();
+    const auto size = skbd_get_size();
+    ASSERT_TRUE(size);
+    std::vector<u16> pixels(static_cast<std::size_t>(size->x * size->y));
+    const ScreenLock target{reinterpret_cast<u8*>(pixels.data()), 2, size->x * 2, size->x, size->y, 16};
+    skbd_draw(target);
+
+    constexpr u16 kLabelInk = 0xFFFF;  // the white lettering of the dark keys
+    const auto inked_rows = [&](s32 left, s32 width) {
+        int rows = 0;
+        for (s32 y = 2; y < 14; ++y) {
+            const auto* row = pixels.data() + y * size->x;
+            rows += std::any_of(row + left, row + left + width, [](u16 dot) { return dot == kLabelInk; });
+        }
+        return rows;
+    };
+    // Number, x and width of f1 to f9 in the picture.
+    const std::tuple<int, s32, s32> keys[] = {{1, 406, 15}, {2, 421, 15}, {3, 436, 15},
+                                              {4, 451, 15}, {5, 466, 15}, {6, 484, 17},
+                                              {7, 501, 17}, {8, 518, 17}, {9, 535, 17}};
+    for (const auto& [number, left, width] : keys) {
+        EXPECT_EQ(inked_rows(left, width), 5) << "f" << number;
+    }
+    skbd_free();
 }
 
 }  // namespace

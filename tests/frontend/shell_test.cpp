@@ -32,7 +32,8 @@ void spend_host_time(EventItem& /*item*/) {
 // Runs the main loop for ten seconds of the host's time, of which each frame takes `frame_ms`.
 Pace pace_of(std::string_view settings, u32 frame_ms) {
     Rig rig;
-    rig.dir.put(edition.config_file, "[MarigoldEngineCE]\nITF_WORK=false\n" + std::string(settings));
+    rig.dir.put(edition.config_file,
+                "[" + std::string(edition.name) + "]\nITF_WORK=false\n" + std::string(settings));
     measured = {frame_ms};
     const u32 start = platform::tick_ms();
     memory::on_idle([&] {

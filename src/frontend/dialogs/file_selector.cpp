@@ -144,7 +144,16 @@ void filedlg_init(FileSelector& selector) {
     dlg_send_item(DLGMSG_SET_ICON, kIdParentFolder, ImageId::ParentFolder);
     set_text(kIdFileType, selector.filter.description);
     show_folder(selector, containing_folder(selector.start));
-    set_text(kIdFileName, last_name(selector.start));
+    const std::string_view name = last_name(selector.start);
+    set_text(kIdFileName, name);
+    // The named disk's row is selected and in view, so that Open takes what the file-name box shows.
+    const auto named = std::ranges::find_if(
+        selector.entries, [&](const FileEntry& entry) { return !entry.is_folder && entry.name == name; });
+    if (!name.empty() && named != selector.entries.end()) {
+        const auto row = static_cast<s32>(named - selector.entries.begin());
+        set_value(kIdList, row);
+        dlg_send_item(DLGMSG_SET_TOP_ROW, kIdList, row);
+    }
 }
 
 void filedlg_proc(FileSelector& selector, const DialogEvent& event) {
