@@ -28,6 +28,16 @@ void count_frames(Counter& counter, std::span<MixFrame> frames) {
     }
 }
 
+// Numbers its frames on the left only, from 0 to kNumbers - 1 and round again.
+constexpr s32 kNumbers = 30000;
+
+void number_frames(Counter& counter, std::span<MixFrame> frames) {
+    for (MixFrame& frame : frames) {
+        frame.left += counter.frames;
+        counter.frames = (counter.frames + 1) % kNumbers;
+    }
+}
+
 void pass_frames_of(u32 frames) {
     cpu.total_clocks += static_cast<u32>((u64{frames} * machine_settings.real_clock + 44099) / 44100);
     snd_sync();
@@ -173,6 +183,41 @@ TEST_F(Stream, AfterAStallOfTheHostTheBacklogIsDropped) {
     play_in_real_time(kSecond, kSecond * 23 / 20, true, emulated);  // 150 ms
     play_in_real_time(kSecond * 23 / 20, kSecond * 2, false, emulated);
     EXPECT_LE(play_in_real_time(kSecond * 2, kSecond * 3, false, emulated), before);
+}
+
+// With a fixed number of frames for each drawn one, the front end runs up to four frames of the display at
+// once and then waits for real time, so the emulation leads by up to a batch. That lead is no backlog: every
+// frame is heard once, whatever the length of the blocks.
+TEST_F(Stream, BatchesOfDisplayFramesAreHeardWhole) {
+    constexpr u32 kDisplayFrame = 784;  // 17.8 ms
+    constexpr u32 kBatch = 4;
+    for (const u32 latency : {130U, 150U, 290U, 420U}) {
+        open();
+        snd_create(44100, latency);
+        snd_set_clock_ratio();
+        snd_reset();
+        snd_add_stream<number_frames>(counter);
+        hostsnd_unmute(MuteReason::Busy);
+        const u32 block = host::audio_block_frames();
+        std::vector<s16> heard;
+        u64 emulated = 0;
+        for (u64 now = 0; now < 44100 * 8; ++now) {
+            if (emulated <= now) {
+                for (u32 i = 0; i < kBatch; ++i) {
+                    pass_frames(kDisplayFrame);
+                }
+                emulated += kBatch * kDisplayFrame;
+            }
+            if (now % block == 0) {
+                host::pull_audio_block(heard);
+            }
+        }
+        u32 jumps = 0;
+        for (std::size_t i = 2 * 44100 * 2; i + 2 < heard.size(); i += 2) {
+            jumps += (heard[i + 2] - heard[i] + kNumbers) % kNumbers != 1 ? 1 : 0;
+        }
+        EXPECT_EQ(jumps, 0U) << "latency " << latency;
+    }
 }
 
 TEST_F(Stream, EitherReasonMutesAndLeavesTheFramesWaiting) {

@@ -25,8 +25,9 @@ constexpr u32 kSlackMs = 100;
 // over after a block changes from block to block; the least of it over this time stands as a backlog.
 constexpr u32 kBacklogWindowMs = 250;
 constexpr u32 kBacklogWindowBlocks = 4;
-// A backlog up to this is the emulation's lead, and is kept.
-constexpr u32 kLeadMs = 40;
+// A backlog up to this is the emulation's lead, and is kept: up to four frames of the display, when the front
+// end runs them in batches and then waits for real time.
+constexpr u32 kLeadMs = 80;
 
 struct SoundSource {
     void* state;
