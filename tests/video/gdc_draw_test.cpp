@@ -235,8 +235,8 @@ TEST_F(GdcDraw, ADataWriteRepeatsOneDatumUnderTheMask) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         begin(4 + c.command % 4);
-        gdc_command(kGraphicGdc, 0x4A, {0x3F, 0xF8});
         aim({368, 409}, {.type_and_direction = 2, .dc = 2});  // the plane's last word
+        gdc_command(kGraphicGdc, 0x4A, {0x3F, 0xF8});         // after CSRW, which loads the mask
         out_each(0xA2, {c.command});
         out_each(0xA0, c.bytes);
         for (const Point word : {Point{368, 409}, Point{0, 0}, Point{16, 0}}) {
@@ -260,9 +260,9 @@ TEST_F(GdcDraw, ADataWriteWalksInTheFigureDirectionAndMovesTheCursor) {
     for (const Case& c : {Case{0, {0, 1}}, Case{2, {1, 0}}, Case{4, {0, -1}}, Case{6, {-1, 0}}}) {
         SCOPED_TRACE(c.direction);
         begin(4);  // replace, plane G, page 1
-        gdc_command(kGraphicGdc, 0x4A, {0xFF, 0xFF});
         const Point first = {320, 200};
         aim(first, {.type_and_direction = c.direction, .dc = 2});
+        gdc_command(kGraphicGdc, 0x4A, {0xFF, 0xFF});
         gdc_command(kGraphicGdc, 0x20, {0x5A, 0xC3});
         gdc_command(kGraphicGdc, 0x4C, {c.direction, 0, 0});       // no new cursor
         gdc_command(kGraphicGdc, 0x20, {0x0F, 0xF0, 0x81, 0x7E});  // two data in a row
@@ -300,6 +300,41 @@ TEST_F(GdcDraw, ALineLeavesTheCursorOnItsLastDot) {
     const int word = 0x8000 + 48 * 40 + 115 / 16;
     EXPECT_EQ(ioport_read8(0xA2), word & 0xFF);
     EXPECT_EQ(ioport_read8(0xA2), word >> 8);
+    EXPECT_EQ(ioport_read8(0xA2), 0);
+    EXPECT_EQ(ioport_read8(0xA2), 0x10) << "the mask follows the cursor to dot 3";
+    EXPECT_EQ(ioport_read8(0xA2), 0);
+}
+
+// CSRW's dot address loads the mask with that dot alone, so that a data write after it changes one dot, as
+// does FIGD with no figure named; CURD reads the mask back after the address.
+TEST_F(GdcDraw, TheCursorsDotIsTheMaskOfDataWritesAndSingleDots) {
+    struct Case {
+        int variant;  // mode, plane and page
+        int dot;
+        u16 mask;  // as MASK takes it: dot 0 in bit 7, dot 8 in bit 15
+    };
+    const Case cases[] = {{0, 0, 0x0080}, {1, 5, 0x0004},  {2, 7, 0x0001},
+                          {3, 8, 0x8000}, {5, 13, 0x0400}, {7, 15, 0x0100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dot);
+        begin(c.variant, c.variant == 0 ? 0xFFFE : 0xFFFF);  // so that replace draws a clear bit
+        gdc_command(kGraphicGdc, 0x4A, {0xFF, 0xFF});
+        const Point word_at = {16 * 9 + c.dot, 100};
+        aim(word_at, {.type_and_direction = 2});
+        gdc_command(kGraphicGdc, 0x20 + mode, {0xFF, 0xFF});
+        expect_bit(word_at, true);
+
+        const Point dot_at = {word_at.x, 102};
+        aim(dot_at, {.type_and_direction = 2});
+        gdc_command(kGraphicGdc, 0xE0);
+        const int word = (plane + 1) % 4 * 0x4000 + dot_at.y * 40 + 9;
+        for (const int expected : {word & 0xFF, word >> 8, 0, c.mask & 0xFF, c.mask >> 8}) {
+            EXPECT_EQ(ioport_read8(0xA2), expected);
+        }
+        out_each(0xA2, {kFigd});
+        expect_bit(dot_at, (pattern & 1) != 0);
+        EXPECT_EQ(dots.difference(), "");
+    }
 }
 
 TEST_F(GdcDraw, TheBusyBitLastsAsLongAsTheDrawingAndNeverOverflows) {

@@ -51,14 +51,18 @@ TEST(Gdc, TheCursorIsReadBack) {
     Rig rig;
     rig.power_on();
     for (const Port unit : {kTextGdc, kGraphicGdc}) {
-        gdc_command(unit, 0x49, {0x34, 0x12, 0x57});
-        gdc_command(unit, 0xE0);
-        for (const int expected : {0x34, 0x12, 0x03, 0x00, 0x00}) {
-            EXPECT_EQ(ioport_read8(unit) & 1, 1);
-            EXPECT_EQ(ioport_read8(unit + 2), expected);
+        // After the address, the mask that the dot address loads: dot 5, then dot 13.
+        for (const auto& [dot_byte, mask_low, mask_high] :
+             {std::array{0x57, 0x04, 0x00}, {0xD7, 0x00, 0x04}}) {
+            gdc_command(unit, 0x49, {0x34, 0x12, dot_byte});
+            gdc_command(unit, 0xE0);
+            for (const int expected : {0x34, 0x12, 0x03, mask_low, mask_high}) {
+                EXPECT_EQ(ioport_read8(unit) & 1, 1);
+                EXPECT_EQ(ioport_read8(unit + 2), expected);
+            }
+            EXPECT_EQ(ioport_read8(unit) & 1, 0);
+            EXPECT_EQ(ioport_read8(unit + 2), 0xFF);
         }
-        EXPECT_EQ(ioport_read8(unit) & 1, 0);
-        EXPECT_EQ(ioport_read8(unit + 2), 0xFF);
     }
 }
 

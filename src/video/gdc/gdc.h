@@ -35,6 +35,7 @@ constexpr u8 kFigureCharacter = 0x10;  // graphic character or pattern block
 constexpr u8 kFigureArc = 0x20;
 constexpr u8 kFigureRectangle = 0x40;
 constexpr u8 kFigureSlanted = 0x80;
+constexpr u8 kFigureTypes = kFigureLine | kFigureCharacter | kFigureArc | kFigureRectangle;
 
 // The parameters of FIGS under the chip's own names; what they measure depends on the figure.
 struct GdcFigureParams {

@@ -134,7 +134,7 @@ void run_command(GdcId id, u8 command) {
             break;
         case kCommandCurd:
             unit.cursor_read_back = {unit.cursor_word.low, unit.cursor_word.high,
-                                     low_byte(unit.cursor_dot & 3), 0, 0};
+                                     low_byte(unit.cursor_dot & 3), unit.mask.low, unit.mask.high};
             break;
         default:
             break;
@@ -147,6 +147,10 @@ void store_parameter(GdcId id, std::size_t position, u8 value) {
     if (stored != value) {
         stored = value;
         gdc_layer_flags(id) |= kChangeFlags[position][static_cast<u8>(id)];
+    }
+    if (position == offsetof(GdcUnit, cursor_dot)) {
+        // The chip holds the dot address in its mask, that one bit set, which WDAT and the drawing use.
+        gdc_unit(id).mask = gdc_dot_mask(value >> 4);
     }
 }
 

@@ -154,12 +154,16 @@ Point line_end_from(u32 address, const GdcFigureParams& params) {
     return moved(moved(plotter.start, steps.first, length), steps.second, (params.d1 + 1) / 2);
 }
 
+u32 cursor_address() {
+    return gdc.graphic.cursor_word | gdc.graphic.cursor_dot << 16;
+}
+
 // Draws every figure whose bit is set, all from the cursor. FIGD and GCHRD differ in their patterns.
 template <typename CharacterDrawing>
 void draw_commanded_figures(u16 pattern, CharacterDrawing draw_character) {
     GdcUnit& unit = gdc.graphic;
     const GdcFigureParams& params = unit.figure;
-    const u32 address = unit.cursor_word | unit.cursor_dot << 16;
+    const u32 address = cursor_address();
     const GdcDrawMode mode = gdc_draw_mode(unit.write_mode);
     const Point line_end = line_end_from(address, params);
     if ((params.direction & kFigureLine) != 0) {
@@ -180,6 +184,7 @@ void draw_commanded_figures(u16 pattern, CharacterDrawing draw_character) {
         const u32 word = static_cast<u16>(line_end.y) * kGdcWordsPerLine + x / 16;
         unit.cursor_word = static_cast<u16>((unit.cursor_word & ~kGdcWordMask) | (word & kGdcWordMask));
         unit.cursor_dot = static_cast<u8>((unit.cursor_dot & 0x0F) | (x % 16) << 4);
+        unit.mask = gdc_dot_mask(x % 16);
     }
     gdc_reset_figure_params(GdcId::Graphic);
 }
@@ -282,7 +287,13 @@ Point gdc_direction_step(u8 direction) {
 }
 
 void gdcdraw_start_figure() {
-    draw_commanded_figures(load_le<u16>(pattern_ram().data()), gdcdraw_pattern_block);
+    const u16 pattern = load_le<u16>(pattern_ram().data());
+    if ((gdc.graphic.figure.direction & kFigureTypes) == 0) {
+        // With no figure named the chip draws the one dot under its cursor, by the pattern's first bit.
+        draw_figure(cursor_address(), pattern, gdc_draw_mode(gdc.graphic.write_mode),
+                    [](GdcPlotter& plotter) { gdcdraw_plot(plotter, plotter.start); });
+    }
+    draw_commanded_figures(pattern, gdcdraw_pattern_block);
 }
 
 void gdcdraw_start_graphic_char() {

@@ -46,6 +46,12 @@ constexpr u32 gdc_dot_address(u32 x, u32 y) {
     return y * kGdcWordsPerLine + (x >> 4) + ((x & 15) << kGdcDotShift);
 }
 
+// The mask of one dot of a word, as MASK takes it and WDAT applies it to the word's two bytes: the left byte
+// low, its first dot in bit 7. CSRW's dot address loads it, as a line's end does.
+constexpr u16 gdc_dot_mask(unsigned dot) {
+    return static_cast<u16>((0x80U >> (dot & 7)) << (dot & 8));
+}
+
 constexpr u16 kSolidPattern = 0xFFFF;
 
 // One step along the figure's direction, in dots or words.
