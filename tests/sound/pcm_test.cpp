@@ -511,5 +511,21 @@ TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
     }
 }
 
+// The chip flags each pass over the stop address, so that a driver can count the turns of a loop.
+TEST(Adpcm, RepeatedPlayFlagsTheEndOfEveryPass) {
+    SoundRig rig;
+    for (const Output output : {Output::Playing, Output::NoDevice}) {
+        SCOPED_TRACE(static_cast<int>(output));
+        install(rig, Board::Speak, output);
+        PortScript script = load_adpcm(Bytes(400), 0);  // 0.1 s at 8 kHz
+        EXPECT_EQ(play_adpcm(script, 8000, 0xB0).in(kOpn).run(rig), (Bytes{0x28}));
+        run_with(rig, output, 0.15);
+        EXPECT_EQ(PortScript().in(kOpn).regs(kOpnBank1, {{0x10, 0x80}}).in(kOpn).run(rig),
+                  (Bytes{0x2C, 0x28}));
+        run_with(rig, output, 0.1);
+        EXPECT_EQ(PortScript().in(kOpn).run(rig), (Bytes{0x2C}));
+    }
+}
+
 }  // namespace
 }  // namespace mge::test

@@ -131,14 +131,17 @@ void adp_write_data(AdpcmState& state, u8 value) {
 
 // --- Playback
 
+// The end is flagged at every pass over the stop address, with or without repeat.
 void finish_byte(AdpcmState& state) {
     if (state.address != state.stop) {
         state.address = state.address < state.limit ? state.address : 0;
-    } else if ((state.regs[kRegControl1] & kControl1Repeat) != 0) {
+        return;
+    }
+    state.flags |= kStatusEnd;
+    if ((state.regs[kRegControl1] & kControl1Repeat) != 0) {
         restart_decoder(state);
     } else {
         state.address &= kAddressMask;
-        state.flags |= kStatusEnd;
         state.playing = 0;
     }
 }
