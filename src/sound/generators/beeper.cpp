@@ -33,8 +33,8 @@ struct BeepConfig {
     u32 rate;
     u32 volume;
     u32 frames_per_clock;  // 16.16
-    // The fractions below the saved tone step and phase: a whole step alone puts low notes a quarter
-    // tone flat. The step's is worked out again from the count after a state load.
+    // The fractions below the saved tone step and phase: a whole step alone puts low notes up to a fifth of
+    // a semitone flat. The step's is worked out again from the count after a state load.
     u16 tone_step_fraction;
     u16 tone_phase_fraction;
 };
