@@ -112,6 +112,11 @@ bool auto_initialises(const DmaChannel& channel) {
     return (channel.mode & kModeAutoInitialise) != 0;
 }
 
+// A count register of N moves N + 1 bytes: a whole pass, from the count that the guest wrote.
+u32 pass_bytes(const DmaChannel& channel) {
+    return u32{channel.base_count} + 1;
+}
+
 // At the terminal count an auto-initialised channel takes its address and count again from the base registers
 // and goes on. The bank is the one that the pass started in: the carry that a pass of `moved` bytes made into
 // the bank is taken back.
@@ -147,9 +152,8 @@ void step_channel(unsigned number) {
             break;
     }
     advance_address(channel);
-    // A count register of N moves N + 1 bytes.
     if (last && auto_initialises(channel)) {
-        reload_from_base(channel, u32{channel.base_count} + 1);
+        reload_from_base(channel, pass_bytes(channel));
     }
 }
 
@@ -344,7 +348,7 @@ std::size_t dmac_read_block(DmaChannel& channel, std::span<u8> buffer) {
         dmac.tc_bits |= bit;
         channel.event(DmaEvent::TerminalCount);
         if (auto_initialises(channel)) {
-            reload_from_base(channel, to_terminal_count);
+            reload_from_base(channel, pass_bytes(channel));
         } else {
             dmac.mask |= bit;
             dmac_arbitrate();

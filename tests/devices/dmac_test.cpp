@@ -202,6 +202,13 @@ TEST_F(Dmac, ABlockReadRunsOnThroughTheNextPassesOfAnAutoInitialisedChannel) {
     EXPECT_EQ(channel().count, 0);
     EXPECT_EQ(in(0x11), 0x02);
     EXPECT_EQ(dmac.mask & 0x02, 0);
+
+    // A read that begins after the pass crossed into the next bank still starts the next pass in the first.
+    std::array<u8, 1> last{};
+    EXPECT_EQ(dmac_read_block(channel(), last), 1);
+    EXPECT_EQ(last[0], '3');
+    EXPECT_EQ(channel().address, 0x2FFFE);
+    EXPECT_EQ(channel().count, 2);
 }
 
 // Master clear resets the chip as its reset line does: the flip-flop and the status go too, so that the guest
