@@ -36,7 +36,7 @@ constexpr u8 kModeSingleSync = 0x80;
 
 // What the next byte at the command port is. Power-on leaves the chip as the start-up code sets it, taking
 // commands; an internal reset makes the next byte a mode word.
-enum class ControlPhase : u8 { Command, Mode, SyncCharacter1, SyncCharacter2 };
+enum class ControlPhase : u8 { Command, Mode, FirstOfTwoSyncCharacters, LastSyncCharacter };
 
 template <u32 kCapacity>
 class ByteQueue {
@@ -107,10 +107,11 @@ void kbd_write_data(Port, u8 value) {
 // status.
 void write_mode(u8 value) {
     if (kbd.phase == ControlPhase::Mode && (value & kModeBaudFactor) == 0) {
-        kbd.phase = (value & kModeSingleSync) ? ControlPhase::SyncCharacter2 : ControlPhase::SyncCharacter1;
+        kbd.phase = (value & kModeSingleSync) ? ControlPhase::LastSyncCharacter
+                                              : ControlPhase::FirstOfTwoSyncCharacters;
     } else {
-        kbd.phase =
-            kbd.phase == ControlPhase::SyncCharacter1 ? ControlPhase::SyncCharacter2 : ControlPhase::Command;
+        kbd.phase = kbd.phase == ControlPhase::FirstOfTwoSyncCharacters ? ControlPhase::LastSyncCharacter
+                                                                        : ControlPhase::Command;
     }
 }
 

@@ -80,6 +80,11 @@ bool is_rate_generator(const PitCounter& counter) {
     return counter.mode() % 4 == 2;
 }
 
+// Mode 7 is another name for mode 3.
+bool is_square_wave(const PitCounter& counter) {
+    return counter.mode() % 4 == 3;
+}
+
 // The counters run at the base clock.
 u32 clocks_of(u32 ticks) {
     return ticks * machine_settings.multiple;
@@ -92,7 +97,7 @@ u32 ticks_left(EventId event) {
 // The count that the chip shows with this many ticks left in a period. A square wave loads its count,
 // made even, twice in a period and steps it down by two; an odd count keeps its output high one tick longer.
 u16 count_in_period(const PitCounter& counter, u32 left, u32 period) {
-    if (counter.mode() % 4 != 3) {
+    if (!is_square_wave(counter)) {
         return static_cast<u16>(left);
     }
     const u32 elapsed = (period - left % period) % period;
@@ -105,8 +110,8 @@ u16 count_in_period(const PitCounter& counter, u32 left, u32 period) {
 u16 count_in_long_event(const PitCounter& counter, EventId event, u16 too_small) {
     const u32 period = counter.period(too_small);
     const u32 left = ticks_left(event) % period;
-    return counter.mode() % 4 == 3 ? count_in_period(counter, left == 0 ? period : left, period)
-                                   : static_cast<u16>(left);
+    // Where a period begins, a square wave shows its whole count.
+    return count_in_period(counter, left == 0 && is_square_wave(counter) ? period : left, period);
 }
 
 u16 current_beep_count(const PitCounter& counter) {
