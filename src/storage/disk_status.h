@@ -13,10 +13,12 @@ enum class DiskStatus : u8 {
     EquipmentCheck = 0x40,  // no such device or function; a hard-disk sector out of range
     NotReady = 0x60,
     NotWritable = 0x70,
+    IdError = 0xA0,  // a CRC error in a sector's ID
     DataError = 0xB0,
     NoSector = 0xC0,    // ID missing, wrong length code or wrong density
     BadAddress = 0xD0,  // also a hard disk's seek or read error
     NoTrack = 0xE0,     // also no medium, or the wrong one
+    NoDataMark = 0xF0,  // a sector whose ID is found without its data
 };
 
 constexpr bool is_error(DiskStatus status) {

@@ -153,14 +153,14 @@ bool advance_to_next_sector() {
 // A D88 sector keeps the status that the BIOS reports for it, which stands for these bits of the
 // controller's.
 u32 errors_of_sector(DiskStatus status) {
-    switch (static_cast<u8>(status)) {
-        case 0xA0:
+    switch (status) {
+        case DiskStatus::IdError:
             return kSt1DataError;
-        case 0xB0:
+        case DiskStatus::DataError:
             return kSt1DataError | kSt2DataFieldError;
-        case 0xE0:
+        case DiskStatus::NoTrack:
             return kSt1MissingAddressMark;
-        case 0xF0:
+        case DiskStatus::NoDataMark:
             return kSt1MissingAddressMark | kSt2MissingDataMark;
         default:
             return 0;
