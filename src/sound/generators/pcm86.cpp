@@ -274,6 +274,7 @@ u8 p86port_read_format(Port /*port*/) {
 
 // A byte beyond what the guest may write is stored all the same, at the cost of the oldest.
 void p86port_write_fifo(Port /*port*/, u8 value) {
+    bool refilled_above_level = false;
     {
         const SoundLock lock;
         pcm.virtual_count = std::min(pcm.virtual_count + 1, kFifoSize);
@@ -284,9 +285,10 @@ void p86port_write_fifo(Port /*port*/, u8 value) {
             pcm.read_pos = (pcm.read_pos + kLargestFrame) % pcm.ring.size();
         }
         pcm.request = 1;
+        refilled_above_level = pcm.virtual_count == pcm.irq_level + 1;
     }
     // Refilled above the level after the guest took the interrupt back: the next is due when it drains there.
-    if (pcm.virtual_count == pcm.irq_level + 1) {
+    if (refilled_above_level) {
         p86_schedule_irq();
     }
 }
