@@ -1,7 +1,7 @@
 // The drawing engine of the graphic GDC: lines, arcs, rectangles, patterns and characters, started by the
 // guest's commands or called by the firmware. A figure is drawn at once; only the busy bit takes time.
-// A line moves the cursor to its last dot.
-// Not emulated: the cursor's moves in drawing arcs, rectangles and characters.
+// A line leaves the cursor on its last dot, a data write on the word after its last.
+// Not emulated: the cursor's movement over arcs, rectangles and characters.
 
 #pragma once
 
