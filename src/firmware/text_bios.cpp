@@ -142,8 +142,8 @@ void bios_set_text_areas(FarPointer list, u8 first, u8 count) {
     mem_write8(work::kFirstArea, first);
     mem_write8(work::kAreaCount, count);
 
-    const u32 row_lines =
-        8 * (crt_mode_has(work::kCrtMode20Rows) ? 2 : 1) * (crt_mode_has(work::kCrtMode400Lines) ? 2 : 1);
+    // An area counts rows of the current mode: 8 or 16 lines a row, 10 or 20 in the 20-row mode.
+    const u32 row_lines = row_shape().last_line + 1U;
     for (u32 i = 0; i < count && first + i < kAreaCount; ++i) {
         const auto [address, rows] = bios_load<std::array<u16, 2>>(list.plus(i * kAreaSize));
         set_area(first + i, address, area_length(rows * row_lines));

@@ -161,6 +161,16 @@ TEST_F(ScreenBios, DisplayAreasChooseTheRowsShown) {
     EXPECT_EQ(gdc.text.pitch, 80) << "areas beyond the fourth are dropped";
 }
 
+// An area's rows are as tall as the mode's rows: 20 lines in the 20-row mode on a 400-line display.
+TEST_F(ScreenBios, DisplayAreasOfTwentyRowsSplitTheScreenAtARow) {
+    call(0x18, {0x0A01});
+    reverse_cell(22, 0);
+    const std::array<u16, 4> areas{0, 10, 160 * 22, 10};
+    mem_write_linear_block(kScratch, bytes_of(areas));
+    call(0x18, {.ax = 0x0F00, .bx = kScratchSegment, .dx = 0x0002});
+    EXPECT_EQ(box_of(kWhite), (Box{0, 200, 7, 219}));
+}
+
 TEST_F(ScreenBios, TheCursorIsShownMovedAndHidden) {
     call(0x18, {0x1001});
     call(0x18, {0x1100});
