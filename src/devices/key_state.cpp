@@ -310,6 +310,14 @@ void keys_release(std::span<const u8> codes, u8 owner) {
     }
 }
 
+void keys_hold_shift(bool down) {
+    if (down && !is_down(kKeyShift)) {
+        set_owner(kKeyShift, kKeyOwnerHostShift);
+    } else if (!down && keys.owners[kKeyShift] == kKeyOwnerHostShift) {
+        lift(kKeyShift);
+    }
+}
+
 void keys_force_release(u8 code) {
     const u8 position = keys_remap(code & kKeyCodeMask);
     if (is_user_key(position)) {

@@ -41,6 +41,7 @@ constexpr u8 kHostKeyMomentaryKana = 0x7A;
 constexpr u8 kKeyOwnerGuest = 0xF7;
 constexpr u8 kKeyOwnerUserKey = 0xF8;
 constexpr u8 kKeyOwnerScreenKeyboard = 0xF9;
+constexpr u8 kKeyOwnerHostShift = 0xFA;
 constexpr u8 kKeyOwnerNone = 0xFF;
 
 // The lamps, as the keyboard reports them.
@@ -68,6 +69,10 @@ void keys_host_key(u8 code);
 // Presses or releases key codes directly.
 void keys_press(std::span<const u8> codes, u8 owner);
 void keys_release(std::span<const u8> codes, u8 owner);
+
+// Holds SHIFT down for a host key that stands for a shifted key, whether or not SHIFT locks, and lets it
+// go again unless somebody else has pressed it.
+void keys_hold_shift(bool down);
 
 // Releases a host key's code whoever holds it; the CAPS and KANA locks stay. For a change of bindings.
 void keys_force_release(u8 code);

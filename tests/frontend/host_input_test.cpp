@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/settings/config.h"
+#include "devices/key_state.h"
 #include "frontend/host/host_keys.h"
 #include "frontend/host/screen_keyboard.h"
 #include "support/rig.h"
@@ -56,6 +57,16 @@ TEST_F(HostInput, VirtualKeysBecomePc98Keys) {
         host_config.f12_binding = binding;
         EXPECT_EQ(stroke(0x7B), bytes);
     }
+}
+
+// The SHIFT that goes with a keypad key is held for that key alone, even where the user's SHIFT locks.
+TEST_F(HostInput, AKeypadKeysShiftEndsWithIt) {
+    start();
+    machine_config.mechanical_keys = kMechanicalShift;
+    EXPECT_EQ(stroke(0x25), (Bytes{0x70, 0x46, 0xF0, 0xC6}));
+    EXPECT_EQ(stroke(0x10), Bytes{0x70}) << "the user's SHIFT locks";
+    EXPECT_EQ(stroke(0x25), (Bytes{0x46, 0xC6})) << "and stays locked";
+    EXPECT_EQ(stroke(0x10), Bytes{0xF0});
 }
 
 TEST_F(HostInput, BindingsChangeTheControlsAndLeaveNoKeyDown) {

@@ -111,8 +111,9 @@ u8 code_of(u8 virtual_key) {
 
 // `direction` is 0 or kKeyBreak.
 void send_key(u8 virtual_key, bool extended, u8 direction) {
+    // The SHIFT is the keypad key's own: a SHIFT that locks must not stay down after it.
     const auto send_shifted = [direction](u8 code) {
-        keys_host_key(kKeyShift | direction);
+        keys_hold_shift(direction == 0);
         keys_host_key(code | direction);
     };
     const u8 code = code_of(virtual_key);
