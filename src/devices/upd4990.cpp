@@ -1,11 +1,13 @@
 // The uPD4990's serial interface. A guest strobes "time read" and "shift", then clocks the bits out, the
 // second's lowest first. The register stands still and a position moves over it.
-// Not emulated: setting the time (the BIOS does that), the timing pulse and the test mode.
+// Not emulated: the timing pulse and the test mode.
 
 #include "devices/upd4990.h"
 
 #include <algorithm>
+#include <span>
 
+#include "base/numeric.h"
 #include "core/iobus/iobus.h"
 #include "devices/calendar.h"
 
@@ -35,6 +37,7 @@ constexpr u8 kExtendedCommandMask = 0x0F;
 constexpr u8 kExtendedIncomingBit = 0x10;
 
 constexpr u32 kLastPosition = 63;
+constexpr u32 kLastYearPosition = 16;  // a shift that has gone past it has brought a year
 
 u8& register_byte(u32 position) {
     return upd4990.shift_reg[position / 8];
@@ -55,11 +58,25 @@ void load_time() {
     std::ranges::copy_backward(time, upd4990.shift_reg.end());
 }
 
+// A time shifted in lies where a time read puts it: the year through the second end the register.
+// One of 40 bits, as the uPD1990A takes, has no year, and leaves the clock's.
+void store_time() {
+    BcdTime time;
+    std::ranges::copy(std::span(upd4990.shift_reg).last(time.size()), time.begin());
+    if (upd4990.bit_pos > kLastYearPosition) {
+        time[0] = bcd_from_binary(calendar_clock.virtual_time.year % 100);
+    }
+    calendar_set_bcd(time);
+}
+
 void run_command() {
     switch (upd4990.command == kExtended ? upd4990.ext_command & kExtendedCommandMask : upd4990.command) {
         case kHold:
+            upd4990.shifting = 0;
+            break;
         case kTimeSet:
             upd4990.shifting = 0;
+            store_time();
             break;
         case kShift:
             upd4990.shifting = 1;

@@ -46,6 +46,24 @@ TEST_F(Calendar, TheChipShiftsOutTheTimeWhereverTheLastReadStopped) {
     }
 }
 
+// A system that keeps its own time (not through the BIOS) shifts the new time in, the second's lowest bit
+// first, and strobes "time set". Forty bits, as for a chip without a year, leave the year alone.
+TEST_F(Calendar, TheChipTakesATimeShiftedIn) {
+    constexpr u64 kNewTime = 0x25'24'27'08'30'45;  // Thursday, 27 February 2025, 08:30:45
+    for (const bool extended : {false, true}) {
+        for (const int bits : {48, 40}) {
+            calendar_set_bcd(kTime);
+            strobe(1, extended);
+            for (int bit = 0; bit < bits; ++bit) {
+                pulse((extended ? 7 : 1) | (kNewTime >> bit & 1) << 5, 0x10);
+            }
+            strobe(2, extended);
+            const BcdTime expected{static_cast<u8>(bits == 48 ? 0x25 : 0x99), 0x24, 0x27, 0x08, 0x30, 0x45};
+            EXPECT_EQ(calendar_get_bcd(), expected) << extended << " " << bits;
+        }
+    }
+}
+
 TEST_F(Calendar, TenSecondsCarryIntoTheDate) {
     const std::pair<BcdTime, BcdTime> cases[] = {
         {kTime, {0x00, 0x16, 0x01, 0x00, 0x00, 0x07}},
