@@ -6,7 +6,6 @@
 #include <bit>
 
 #include "core/memory/memory.h"
-#include "core/settings/settings.h"
 #include "firmware/floppy_bios.h"
 #include "firmware/hard_disk_bios.h"
 #include "firmware/service.h"
@@ -86,9 +85,9 @@ u16 bios_boot_from_floppy(u8 unit, u8 interfaces) {
 }
 
 // With the internal interface switched off, its disks are not there for the bootstrap either, as they
-// are not for INT 1Bh.
+// are not for INT 1Bh; nor is a disk whose sectors INT 1Bh does not move.
 bool is_reachable(u8 device) {
-    return (device & kSxsiScsi) != 0 || (machine_settings.disk_interface & kDiskInterfaceSasi) != 0;
+    return (device & kSxsiScsi) != 0 || bios_sasi_serves(device);
 }
 
 u16 bios_boot_from_hdd(u8 device) {

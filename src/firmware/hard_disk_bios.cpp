@@ -91,11 +91,17 @@ DiskStatus bios_sasi_format(const SxsiGeometry& disk) {
     if ((cpu.ah() & kFormatWholeDrive) != 0) {
         return DiskStatus::BadAddress;
     }
-    if (cpu.dl() != 0) {
+    // Named by number, DL is the high byte of the number, and a track starts at a multiple of its length.
+    const bool by_cylinder = (cpu.al() & kHardDiskByCylinder) != 0;
+    if (by_cylinder && cpu.dl() != 0) {
         return DiskStatus::NotTrackStart;
     }
     const auto sector = bios_sasi_address(disk);
-    return sector ? sxsi_format_track(cpu.al(), *sector) : DiskStatus::BadAddress;
+    if (!sector) {
+        return DiskStatus::BadAddress;
+    }
+    return by_cylinder || *sector % disk.sectors == 0 ? sxsi_format_track(cpu.al(), *sector)
+                                                      : DiskStatus::NotTrackStart;
 }
 
 DiskStatus bios_sasi_init() {
@@ -120,6 +126,12 @@ DiskStatus bios_sasi_sense(const SxsiGeometry& disk) {
 }
 
 }  // namespace
+
+bool bios_sasi_serves(u8 number) {
+    const SxsiDevice* const device = sxsi_get_device(number);
+    return (machine_settings.disk_interface & kDiskInterfaceSasi) != 0 && device != nullptr &&
+           device->connected && device->geometry.sector_size <= kMaxSectorSize;
+}
 
 // A unit without an image answers as a drive that is not there does, not ready, to every function: with the
 // zero geometry of an empty device record it would sense as a disk of no size, and software that finds its

@@ -18,4 +18,8 @@ constexpr u8 kBiosHardDisks = 2;
 
 DiskStatus bios_sasi_service();
 
+// Whether INT 1Bh moves the sectors of this device. The bootstrap starts no disk that it does not: the
+// loader reads the rest of its disk through INT 1Bh.
+bool bios_sasi_serves(u8 device);
+
 }  // namespace mge

@@ -119,6 +119,22 @@ TEST(Bootstrap, LeavesTheHardDisksAloneWhenTheirInterfaceIsSwitchedOff) {
     }
 }
 
+// The loader of a hard disk reads the rest of it through INT 1Bh, which moves sectors of up to 1 KB: the
+// bootstrap passes over a disk of larger sectors as it passes over one that it cannot read.
+TEST(Bootstrap, PassesOverAHardDiskWhoseSectorsTheBiosCannotMove) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    diskbind_set_hdd_file(0, rig.dir.put("0.hdi", make_hdi({5, 3, 9, 2048})));
+    diskbind_set_hdd_file(1, rig.dir.put("1.thd", make_thd(kSmallHardDisk)));
+    diskbind_attach_hdds();
+    bios_set_memory_switch(5, 0xA0);
+    mem_write8(kBootDevice, 0);
+    EXPECT_EQ(bios_bootstrap(), 0x1FC0);
+    EXPECT_EQ(mem_read8(kBootDevice), 0x81);
+    EXPECT_EQ(slice(guest_memory, 0x1FC00, 1024), slice(disk_contents(kSmallHardDisk), 0, 1024));
+}
+
 TEST(Bootstrap, PassesOverAnUnreadableBootSectorToAnFmDisk) {
     Rig rig;
     rig.power_on();

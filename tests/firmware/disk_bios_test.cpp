@@ -324,5 +324,21 @@ TEST_F(DiskBios, HardDiskFunctions) {
     EXPECT_EQ(call({0x0680, 256}), 0x60);
 }
 
+// Named by number, a track is formatted by the number of its first sector, whose high byte is in DL; a
+// number inside a track is refused as a sector number is.
+TEST_F(DiskBios, HardDiskTrackIsFormattedByTheNumberOfItsFirstSector) {
+    constexpr DiskShape kLarge{260, 2, 128, 256};  // more sectors than CX can number
+    constexpr std::size_t kTrackBytes = 128 * 256;
+    diskbind_set_hdd_file(0, rig.dir.put("large.hdi", patched32(make_hdi({1, 2, 128, 256}), 28, 260)));
+    std::filesystem::resize_file(rig.dir / "large.hdi", kFdiHeaderSize + kLarge.size());  // sparse
+    diskbind_attach_hdds();
+    const Bytes before = read_file(rig.dir / "large.hdi");
+
+    EXPECT_EQ(call({0x0D00, 0, 0x0000, 0x0001}), 0);  // sector 10000h, the start of track 512
+    EXPECT_EQ(call({0x0D00, 0, 0x0005}), 0x30);
+    const Bytes after = read_file(rig.dir / "large.hdi");
+    EXPECT_TRUE(after == patched(before, kFdiHeaderSize + 512 * kTrackBytes, Bytes(kTrackBytes, 0xE5)));
+}
+
 }  // namespace
 }  // namespace mge::test
