@@ -103,6 +103,12 @@ u32 buffer_address() {
     return cpu.es_base + cpu.bp();
 }
 
+// The DMA controller is given one less than BX, so that 0 stands for 64 KB.
+u32 byte_count() {
+    constexpr u32 kLargestCount = 0x10000;
+    return cpu.bx() != 0 ? cpu.bx() : kLargestCount;
+}
+
 // The mode byte has a bit for each unit in either nibble: two sides in the low one, 80 cylinders (no double
 // stepping) in the high one.
 constexpr u8 kModeNibble = 0x0F;
@@ -177,8 +183,8 @@ struct Transferred {
 template <typename MoveSector>
 Transferred transfer_sectors(MoveSector move, bool stop_at_end_of_track) {
     u32 done = 0;
-    while (done < cpu.bx()) {
-        const u32 size = std::min(floppy_sector_size(fdc.id.n), cpu.bx() - done);
+    while (done < byte_count()) {
+        const u32 size = std::min(floppy_sector_size(fdc.id.n), byte_count() - done);
         if (!move(buffer_address() + done, std::span(fdc.buffer).first(size))) {
             break;
         }
@@ -206,8 +212,8 @@ Outcome verify_sectors() {
     if (damaged) {
         return {fdd_result_status, Ending::NoData, done};
     }
-    return done == cpu.bx() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
-                            : Outcome{DiskStatus::NoSector, Ending::NoData, done};
+    return done == byte_count() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
+                                : Outcome{DiskStatus::NoSector, Ending::NoData, done};
 }
 
 // A read that the end of the track cuts short has the status of its last sector.
@@ -220,7 +226,7 @@ Outcome read_sectors() {
         return true;
     };
     const u32 done = transfer_sectors(read, true).bytes;
-    if (done < cpu.bx()) {
+    if (done < byte_count()) {
         const bool diagnostic = function() == Function::ReadDiagnostic;
         return {diagnostic ? DiskStatus::Ok : fdd_result_status, Ending::NoData, done};
     }
@@ -246,8 +252,8 @@ Outcome write_sectors() {
     };
     const u32 done = transfer_sectors(write, false).bytes;
     const bool stored = fdd_write_back();
-    return stored && done == cpu.bx() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
-                                      : Outcome{fdd_result_status, Ending::EndOfCylinder, done};
+    return stored && done == byte_count() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
+                                          : Outcome{fdd_result_status, Ending::EndOfCylinder, done};
 }
 
 Outcome transfer(const FloppyAccess& access, Outcome (*move_sectors)()) {

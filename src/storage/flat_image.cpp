@@ -170,14 +170,13 @@ bool flatimg_write_sector(const FloppyDrive& drive) {
     return true;
 }
 
-// The disk does not come round again: after the last ID there is none until the counter is reset.
+// The disk turns: after the last ID comes the first again.
 bool flatimg_read_next_id(const FloppyDrive& drive) {
     const FloppyGeometry& geometry = drive.geometry;
-    if (fdc.recording == kRecordingFm || !can_read_cylinder(drive, fdc.cylinder()) ||
-        fdc.read_id_counter >= geometry.sectors) {
+    if (fdc.recording == kRecordingFm || !can_read_cylinder(drive, fdc.cylinder())) {
         return fdd_fail(DiskStatus::NoTrack);
     }
-    ++fdc.read_id_counter;
+    fdc.read_id_counter = fdc.read_id_counter < geometry.sectors ? fdc.read_id_counter + 1 : 1;
     fdc.id = {disk_cylinder(geometry), fdc.head, fdc.read_id_counter, geometry.length_code};
     return true;
 }

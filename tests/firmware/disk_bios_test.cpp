@@ -97,6 +97,29 @@ TEST_F(DiskBios, MultiTrackReadStopsAtTheEndOfTheCylinder) {
     EXPECT_EQ(slice(guest_memory, kResults1M, 7), (Bytes{0x44, 0x04, 0, 5, 1, 1, 2}));
 }
 
+// A count of 0 is 64 KB, as the DMA controller counts it: more than a cylinder, so the read ends with it.
+TEST_F(DiskBios, ReadOfByteCountZeroReadsOnToTheEndOfTheCylinder) {
+    for (const char* name : {"a.hdm", "a.d88"}) {
+        insert(name, make_image(name, kFloppy2HD));
+        mem_write_linear_block(kScratch, Bytes(16 * 1024, 0xAA));
+        EXPECT_EQ(call({0xD690, 0, 0x0302, 1}), 0) << name;
+        EXPECT_EQ(buffer(16 * 1024), slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(2, 0, 0), 16 * 1024))
+            << name;
+    }
+}
+
+// The disk turns: the IDs of a track come round again, whatever kind of image holds it.
+TEST_F(DiskBios, ReadIdGoesRoundTheTrack) {
+    for (const char* name : {"a.hdm", "a.d88"}) {
+        insert(name, make_image(name, kFloppy2HD));
+        ASSERT_EQ(call({0x0490}), 0x01) << "any other function starts again from the first ID";
+        for (unsigned turn = 0; turn < 10; ++turn) {
+            ASSERT_EQ(call({0x5A90, 0, 2, 0x0100}), 0) << name << ", ID " << turn;
+            EXPECT_EQ(cpu.dx(), make_word(turn % 8 + 1, 1)) << name << ", ID " << turn;
+        }
+    }
+}
+
 TEST_F(DiskBios, FortyCylinderDiskIsDoubleSteppedOnThe640KInterface) {
     const D88Disk disk = d88_disk(kFloppy2D);
     insert("2d.d88", disk.bytes());
