@@ -164,6 +164,9 @@ TEST(Gdc, ModesNeedTheirHardware) {
         {3, true, {0x07, 0x05, 0x01}, kVramGrcg | kVramGrcgRmw | kVramEgc | kVramPlaneE},
         {3, true, {0x07, 0x05, 0x01, 0x04, 0x00}, kVramGrcg | kVramGrcgRmw},
         {3, true, {0x05}, kVramGrcg | kVramGrcgRmw},
+        // What the lock refused is not remembered: the same request, let through, takes effect.
+        {3, true, {0x05, 0x07, 0x05}, kVramGrcg | kVramGrcgRmw | kVramEgc},
+        {3, true, {0x07, 0x05, 0x06, 0x04, 0x07, 0x04}, kVramGrcg | kVramGrcgRmw},
         {2, false, {0x07, 0x05, 0x01}, kVramGrcg | kVramGrcgRmw},
         {0, true, {0x01}, kVramPlaneE},
     };

@@ -100,6 +100,11 @@ void set_analog_mode(bool on) {
 
 void write_mode2_flip_flop(u8 value) {
     const u8 bit = flip_flop_bit(value);
+    // While the mode change is locked the EGC's flip-flop keeps its state, so that the request counts again
+    // once the lock is open.
+    if (bit == kMode2Egc && (gdc.mode2 & kMode2EgcUnlocked) == 0) {
+        return;
+    }
     if (!set_flip_flop(gdc.mode2, bit, flip_flop_state(value))) {
         return;
     }
@@ -107,7 +112,7 @@ void write_mode2_flip_flop(u8 value) {
     const bool on = (gdc.mode2 & bit) != 0;
     if (bit == kMode2Analog && (gdc.capabilities & kGdcCapability16Colours) != 0) {
         set_analog_mode(on);
-    } else if (bit == kMode2Egc && (gdc.mode2 & kMode2EgcUnlocked) != 0 && grcg.chip_level == kChipLevelEgc) {
+    } else if (bit == kMode2Egc && grcg.chip_level == kChipLevelEgc) {
         vram_change_access_mode(kVramEgc, on ? kVramEgc : 0);
     }
 }
