@@ -149,6 +149,11 @@ bool cdimg_read_cue(SxsiDevice& device, std::string_view path) {
             continue;
         }
         if (str_equal_nocase(words[0], "FILE")) {
+            // A sheet may give each track a file of its own. The first holds the data track, and only it
+            // is read; the tracks of the others would lie nowhere in it.
+            if (!image_path.empty()) {
+                break;
+            }
             image_path = path_join(folder, words[1]);
         } else if (str_equal_nocase(words[0], "TRACK")) {
             current.number = static_cast<u8>(str_parse_int(words[1]));

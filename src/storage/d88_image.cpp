@@ -51,11 +51,16 @@ public:
         rest_ = rest_.subspan(sizeof sector.header);
         sector.data = rest_.first(std::min<std::size_t>(sector.header.data_length, rest_.size()));
         ++passed_;
-        rest_ = rest_.subspan(passed_ < sector.header.sectors_in_track ? sector.data.size() : rest_.size());
+        rest_ = rest_.subspan(ends_track(sector.header) ? rest_.size() : sector.data.size());
         return sector;
     }
 
     [[nodiscard]] u32 passed() const { return passed_; }
+
+    // A count of 0 says nothing about the track: the walk then goes on to its end.
+    [[nodiscard]] bool ends_track(const D88SectorHeader& sector) const {
+        return sector.sectors_in_track != 0 && passed_ >= sector.sectors_in_track;
+    }
 
 private:
     std::span<u8> rest_ = std::span(cache.data).first(cache.length);
@@ -244,18 +249,29 @@ bool d88_read_next_id(const FloppyDrive& drive) {
     if (!d88_select_track(drive, fdc.cylinder())) {
         return fdd_fail(DiskStatus::NoTrack);
     }
-    SectorWalk walk;
-    while (const auto sector = walk.next()) {
-        if (walk.passed() - 1 != fdc.read_id_counter) {
-            continue;
-        }
-        if (!d88_sector_mode_ok(drive, sector->header)) {
+    // A track whose headers do not count its sectors ends where its data end, and the disk comes round to
+    // the first ID there.
+    for (const bool round_again : {false, true}) {
+        if (round_again && fdc.read_id_counter == 0) {
             break;
         }
-        fdc.id = sector->header.id;
-        fdc.read_id_counter = walk.passed() < sector->header.sectors_in_track ? walk.passed() : 0;
-        if (recording_matches(sector->header)) {
-            return true;
+        if (round_again) {
+            fdc.read_id_counter = 0;
+        }
+        SectorWalk walk;
+        while (const auto sector = walk.next()) {
+            if (walk.passed() - 1 != fdc.read_id_counter) {
+                continue;
+            }
+            if (!d88_sector_mode_ok(drive, sector->header)) {
+                fdc.read_id_counter = 0;
+                return fdd_fail(DiskStatus::NoTrack);
+            }
+            fdc.id = sector->header.id;
+            fdc.read_id_counter = walk.ends_track(sector->header) ? 0 : walk.passed();
+            if (recording_matches(sector->header)) {
+                return true;
+            }
         }
     }
     fdc.read_id_counter = 0;

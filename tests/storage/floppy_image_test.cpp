@@ -281,5 +281,23 @@ TEST_F(FloppyImage, FormatOnAFullHostDiskChangesNothing) {
     EXPECT_EQ(read_file(file), image);
 }
 
+// A sector count of 0 in every header tells nothing about the track: all of its sectors are there, up to
+// the end of its data.
+TEST_F(FloppyImage, D88SectorCountOfZeroHidesNoSector) {
+    const D88Disk disk = d88_disk(kTiny);
+    Bytes image = disk.bytes();
+    for (u32 sector = 0, at = load_le<u32>(&image[kD88Offsets]); sector < 2; ++sector, at += 16 + 256) {
+        store_le<u16>(&image[at + 4], 0);
+    }
+    ASSERT_TRUE(insert("zero.d88", image));
+    place_head(0, 0);
+    EXPECT_EQ(read({0, 0, 2, 1}), disk.tracks[0][1].data);
+    Bytes numbers;
+    for (int i = 0; i < 3 && fdd_read_next_id(); ++i) {
+        numbers.push_back(fdc.id.r);
+    }
+    EXPECT_EQ(numbers, (Bytes{1, 2, 1})) << "and after the last comes the first";
+}
+
 }  // namespace
 }  // namespace mge::test

@@ -160,5 +160,22 @@ TEST_F(Sxsi, CueSheetListsTheTracksOfAnImageBesideIt) {
     EXPECT_FALSE(attach_cue(make_cue(longest + "y")));
 }
 
+TEST_F(Sxsi, CueSheetWithAFileForEachTrackReadsTheFirst) {
+    dir.put("disc (Track 1).bin", make_raw_cd(20));
+    dir.put("disc (Track 2).bin", Bytes(2352 * 30));
+    const std::string cue =
+        "FILE \"disc (Track 1).bin\" BINARY\r\n"
+        "  TRACK 01 MODE1/2352\r\n"
+        "    INDEX 01 00:00:00\r\n"
+        "FILE \"disc (Track 2).bin\" BINARY\r\n"
+        "  TRACK 02 AUDIO\r\n"
+        "    INDEX 00 00:00:00\r\n"
+        "    INDEX 01 00:02:00\r\n";
+    ASSERT_TRUE(attach("disc.cue", bytes_of_text(cue), SxsiDeviceKind::CdRom));
+    EXPECT_EQ(device.geometry.total_sectors, 20U);
+    sxsi_close_files();
+    EXPECT_EQ(read(3, 2048), slice(make_iso(20), 3 * 2048, 2048));
+}
+
 }  // namespace
 }  // namespace mge::test
