@@ -122,9 +122,27 @@ TEST(Boards, RhythmLevelsAddUpInDecibels) {
     const Signal full = rig.hear(bass_drum({}), 0.7).left;
     EXPECT_NEAR(full.peak(), 8000, 20);
     EXPECT_NEAR(full.duration(), 0.5, 0.001);
-    // 30 and 10 steps, of which 40 make an eighth. The other instruments have no files.
+    // 30 and 10 steps, of which 40 make a thirty-second. The other instruments have no files.
     const PortScript soft = PortScript().regs(kOpn, {{0x11, 0x3F - 30}, {0x18, 0xDF - 10}, {0x10, 0x3F}});
-    EXPECT_NEAR(rig.hear(soft, 0.2).left.peak(), 1000, 5);
+    EXPECT_NEAR(rig.hear(soft, 0.2).left.peak(), 250, 5);
+}
+
+// The chip counts both the total and the instrument's level in 0.75 dB steps: eight of them halve the level.
+TEST(Boards, RhythmLevelsStepByThreeQuartersOfADecibel) {
+    SoundRig rig;
+    rig.put_bass_drum(kBassDrumHz, 8000);
+    machine_config.rhythm_volume = 128;
+    rig.install(Board::Speak);
+    const struct {
+        int total_level, instrument_level;
+        double peak;
+    } cases[] = {{0x3F - 8, 0x1F, 4000}, {0x3F, 0x1F - 8, 4000}, {0x3F - 16, 0x1F - 8, 1000}};
+    for (const auto& [total_level, instrument_level, peak] : cases) {
+        SCOPED_TRACE(testing::Message() << total_level << ", " << instrument_level);
+        const PortScript script =
+            PortScript().regs(kOpn, {{0x11, total_level}, {0x18, 0xC0 | instrument_level}, {0x10, 0x01}});
+        EXPECT_NEAR(rig.hear(script, 0.2).left.peak(), peak, peak / 100);
+    }
 }
 
 TEST(Boards, TheOrganMixesFourOctavesOnEitherSide) {

@@ -247,5 +247,30 @@ TEST(Opn, ThePsgsNoiseFollowsItsPeriodAtEveryRate) {
     }
 }
 
+// A repeating envelope is a waveform of its own: a sawtooth of 16 steps of the envelope period. It sounds
+// through a channel with nothing else enabled, whose output then follows the envelope's level alone, and
+// through a tone too short to hear.
+TEST(Opn, ThePsgEnvelopeSoundsAsAWaveAtItsOwnPitch) {
+    SoundRig rig;
+    for (const u16 rate : kAllRates) {
+        rig.install(Board::Board26, rate);
+        for (const int period : {17, 40, 125}) {
+            const double hz = 125000.0 / (16 * period);
+            SCOPED_TRACE(testing::Message() << rate << " Hz, envelope period " << period);
+            const Signal bare =
+                rig.hear_after(
+                       PortScript().regs(kOpn, {{7, 0xBF}, {8, 0x10}, {11, period}, {12, 0}, {13, 0x0C}}))
+                    .left;
+            EXPECT_NEAR(bare.pitch(), hz, hz * 0.01);
+            EXPECT_GT(bare.level_at(hz), kPsgFullLevel / 8);
+
+            const Signal buzz =
+                rig.hear_after(PortScript().regs(kOpn, {{0, 1}, {1, 0}, {7, 0xBE}, {8, 0x10}, {13, 0x0C}}))
+                    .left;
+            EXPECT_NEAR(buzz.pitch(), hz, hz * 0.01);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mge::test

@@ -48,6 +48,7 @@ constexpr std::array<u8, kPsgRegisterCount> kResetValues{0, 0, 0, 0, 0, 0, 0,   
 constexpr u32 kCountsPerSecond = 125000;
 constexpr u32 kShortestTonePeriod = 10;  // anything shorter cannot be heard
 constexpr int kSubSteps = 8;
+constexpr s32 kFrame = 65536;  // the envelope's unit of time
 
 struct PsgConfig {
     // About 3 dB a step.
@@ -85,25 +86,41 @@ void write_register(PsgState& psg, u8 reg, u8 value) {
         tone.pulse = psg_config.pulse_frames;
         psg.idle_frames = psg_config.pulse_frames;
     } else if (reg <= kRegEnvelopeHigh) {
-        const u32 period = make_word(psg.regs[kRegEnvelopeLow], psg.regs[kRegEnvelopeHigh]);
-        psg.env_period = std::max<u32>(period * psg_config.rate / kCountsPerSecond, 1);
+        // Kept to a fraction of a frame: played as a waveform, the envelope's steps are often only a few
+        // frames long. A period of 0 counts as 1.
+        const u32 period = std::max<u32>(make_word(psg.regs[kRegEnvelopeLow], psg.regs[kRegEnvelopeHigh]), 1);
+        psg.env_period = static_cast<u32>(
+            std::max<u64>(u64{period} * psg_config.rate * u64{kFrame} / kCountsPerSecond, 1));
     } else if (reg == kRegEnvelopeShape) {
         psg.env_steps = 16;
         psg.env_shape = kEnvelopeShapes[value & 0x0F];
-        psg.env_countdown = 1;
+        psg.env_countdown = 1;  // the first step comes in the next frame
+        psg.env_moving = true;
     }
+}
+
+bool follows_envelope(const PsgState& psg, const PsgTone& tone) {
+    return tone.level_src == &psg.env_output;
 }
 
 void step_envelope(PsgState& psg) {
     if (psg.env_steps == 0 && (psg.env_shape & kHold) != 0) {
         psg.env_level = (psg.env_shape & kHigh) != 0 ? 15 : 0;
+        psg.env_moving = false;
+        // From here on a channel with nothing enabled puts out a constant level, as after a volume write.
+        for (PsgTone& tone : psg.tone) {
+            if (follows_envelope(psg, tone)) {
+                tone.pulse = psg_config.pulse_frames;
+            }
+        }
+        psg.idle_frames = psg_config.pulse_frames;
     } else {
         if (psg.env_steps == 0) {
             psg.env_steps = 16;
             psg.env_shape ^= (psg.env_shape & kSaw) != 0 ? 0 : kRise;
         }
         --psg.env_steps;
-        psg.env_countdown = psg.env_period;
+        psg.env_countdown += static_cast<s32>(psg.env_period);
         psg.env_level = (psg.env_shape ^ psg.env_steps) & 0x0F;
     }
     psg.env_output = psg_config.levels[psg.env_level];
@@ -143,13 +160,17 @@ constexpr std::array<s32, 256> kHighLessLow = [] {
     return table;
 }();
 
-// `mixer` has the channel's bits where channel A's are.
-s32 run_channel(PsgTone& tone, u8 mixer, u8 noise) {
+// `mixer` has the channel's bits where channel A's are. `moving` is set when the channel's level follows an
+// envelope that is still changing: with nothing enabled, the channel then puts out the envelope as its wave.
+s32 run_channel(PsgTone& tone, u8 mixer, u8 noise, bool moving) {
     const s32 level = static_cast<s32>(*tone.level_src);
     if (level == 0) {
         return 0;
     }
     if ((mixer & (kMixerTone | kMixerNoise)) == 0) {
+        if (moving) {
+            return kSubSteps * level;
+        }
         if (tone.pulse == 0) {
             return 0;
         }
@@ -214,18 +235,27 @@ void psg_set_pan(PsgState& psg, unsigned channel, u8 pan) {
 }
 
 void psg_mix(PsgState& psg, std::span<MixFrame> frames) {
-    if ((psg.mixer & kMixerAny) == 0) {
+    const auto envelope_sounds = [&psg] {
+        return psg.env_moving && std::ranges::any_of(psg.tone, [&psg](const PsgTone& tone) {
+                   return follows_envelope(psg, tone);
+               });
+    };
+    if ((psg.mixer & kMixerAny) == 0 && !envelope_sounds()) {
         frames = frames.first(std::min<std::size_t>(frames.size(), psg.idle_frames));
         psg.idle_frames -= frames.size();
     }
     for (MixFrame& frame : frames) {
-        if (psg.env_countdown != 0 && --psg.env_countdown == 0) {
-            step_envelope(psg);
+        // A step that falls within the frame applies to all of it; the last of several is the one heard.
+        if (psg.env_moving) {
+            psg.env_countdown -= kFrame;
+            while (psg.env_moving && psg.env_countdown <= 0) {
+                step_envelope(psg);
+            }
         }
         const u8 noise = (psg.mixer & kMixerAnyNoise) != 0 ? run_noise(psg) : 0;
         u8 mixer = psg.mixer;
         for (PsgTone& tone : psg.tone) {
-            const s32 sum = run_channel(tone, mixer, noise);
+            const s32 sum = run_channel(tone, mixer, noise, psg.env_moving && follows_envelope(psg, tone));
             frame.left += (tone.pan & kPsgMuteLeft) != 0 ? 0 : sum;
             frame.right += (tone.pan & kPsgMuteRight) != 0 ? 0 : sum;
             mixer >>= 1;

@@ -33,12 +33,13 @@ struct PsgState {
     u32 noise_counter;
     u32 noise_bit;
     std::array<u8, kPsgRegisterCount> regs;
-    u16 env_countdown;  // frames to the envelope's next step; 0 while it stands still
-    u16 env_period;
-    u8 mixer;  // register 7 inverted: a set bit enables
+    s32 env_countdown;  // to the envelope's next step, in 1/65536 frames
+    u32 env_period;     // of a step, in 1/65536 frames
+    u8 mixer;           // register 7 inverted: a set bit enables
     u8 env_shape;
     u8 env_level;
     u8 env_steps;  // left in this pass
+    bool env_moving;
     u32 env_output;
     u32 idle_frames;  // still to be rendered while the mixer enables nothing
 };

@@ -26,7 +26,7 @@ struct RhythmConfig {
     u32 rate = 0;
     std::array<DecodedSample, kRhythmVoiceCount> samples;
     u32 volume = 0;
-    std::array<u32, 96> levels{};  // by attenuation, about 0.45 dB a step
+    std::array<u32, 96> levels{};  // by attenuation, 0.75 dB a step as the chip counts both levels
 };
 
 RhythmConfig rhythm_config;
@@ -53,7 +53,7 @@ void rhy_init(u32 rate) {
     rhy_free_samples();
     rhythm_config.rate = rate;
     for (std::size_t i = 0; i < rhythm_config.levels.size(); ++i) {
-        rhythm_config.levels[i] = static_cast<u32>(32768 * std::exp2(-0.075 * static_cast<double>(i)));
+        rhythm_config.levels[i] = static_cast<u32>(32768 * std::exp2(-static_cast<double>(i) / 8));
     }
 }
 
