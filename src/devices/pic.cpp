@@ -288,7 +288,12 @@ void pic_raise(unsigned irq) {
         gdc_defer_vsync_irq();
         return;
     }
-    unit_of_irq(irq).irr |= pic_bit(irq);
+    PicUnit& unit = unit_of_irq(irq);
+    unit.irr |= pic_bit(irq);
+    // A device that a port access sets off interrupts after that instruction, not when the slice ends.
+    if ((unit.imr & pic_bit(irq)) == 0 && interrupts_enabled()) {
+        sched_end_slice();
+    }
 
     // The timer's output is a pulse, so a masked request does not wait for ever.
     if (irq == kIrqTimer && timer_is_masked() && pit.counters[kPitSystemTimer].is_periodic()) {

@@ -100,5 +100,29 @@ TEST(Machine, AnInterruptComesAfterTheInstructionBehindStiEvenIfThatArmsATimer) 
     EXPECT_EQ(cpu.cx(), 0);
 }
 
+// A request that a port write raises while interrupts are on is taken after that instruction, not at the end
+// of the slice that is running.
+TEST(Machine, ARequestThatAPortWriteRaisesIsTakenAtOnce) {
+    Rig rig;
+    rig.power_on();
+    rig.start_code(Bytes{
+        0x31, 0xC9,                                      // XOR CX,CX
+        0xB0, 0xEF, 0xE6, 0x02,                          // the RS-232C's request unmasked
+        0xB0, 0x05, 0xE6, 0x37,                          // its transmitter interrupt enabled
+        0xFB,                                            // STI
+        0xE6, 0x30,                                      // a byte sent, and the transmitter ready again
+        0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,  // INC CX
+        0xEB, 0xF6,                                      // and round again
+    });
+    constexpr u16 kHandler = 0x0600;
+    mem_write16(0x0C * 4, kHandler);
+    mem_write16(0x0C * 4 + 2, 0);
+    guest_memory[kHandler] = 0xF4;
+    machine_run_frame(false);
+
+    EXPECT_EQ(cpu.cs_base + cpu.ip, kHandler);
+    EXPECT_EQ(cpu.cx(), 0);
+}
+
 }  // namespace
 }  // namespace mge::test
