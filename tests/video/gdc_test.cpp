@@ -113,6 +113,30 @@ TEST(Gdc, TimingFollowsTheSyncParametersWithinWhatAMonitorShows) {
     }
 }
 
+// Bit 6 of the status shows the horizontal blanking, which ends each line: it is off as a line starts, and
+// on for the part of the line after its active words.
+TEST(Gdc, TheStatusShowsTheHorizontalBlankingAtTheEndOfEachLine) {
+    Rig rig;
+    rig.power_on();
+    const u32 line = gdc.line_clocks;
+    const u32 active = gdc.active_line_clocks;
+    ASSERT_GT(line, active);
+    // Clocks to the end of a line some lines before the retrace.
+    const auto blanking_at = [line](u32 to_line_end) {
+        expect_retrace_in(static_cast<s32>(10 * line + to_line_end));
+        return (ioport_read8(0x60) & 0x40) != 0;
+    };
+    u32 blank = 0;
+    for (u32 to_end = 1; to_end <= line; ++to_end) {
+        blank += blanking_at(to_end) ? 1 : 0;
+    }
+    EXPECT_EQ(blank, line - active);
+    EXPECT_TRUE(blanking_at(3)) << "just before the next line";
+    EXPECT_FALSE(blanking_at(line - 3)) << "as a line starts";
+    EXPECT_FALSE(blanking_at(line - active + 3)) << "within the active words";
+    EXPECT_TRUE(blanking_at(line - active - 3)) << "after them";
+}
+
 TEST(Gdc, OnlyALoopThatWaitsForTheNextEdgeGivesItsSliceAway) {
     struct Case {
         Bytes after_in;

@@ -55,7 +55,7 @@ Period frame_period(const GdcUnit& unit) {
 constexpr u8 kStatusDataReady = 0x01;
 constexpr u8 kStatusFifoFull = 0x02;
 constexpr u8 kStatusFifoEmpty = 0x04;
-constexpr u8 kStatusHorizontal = 0x40;
+constexpr u8 kStatusHorizontalBlanking = 0x40;
 constexpr u8 kStatusLightPen = 0x80;
 
 // The instructions of a loop that polls the retrace bit, as little-endian words.
@@ -92,9 +92,15 @@ u8 fifo_status(const GdcUnit& unit) {
 
 u8 read_status(GdcId id, u8 drawing) {
     u8 status = kStatusLightPen | gdc.vsync_status | drawing | fifo_status(gdc_unit(id));
+    // The frame's events fall on the start of a line, which begins with its active part: the horizontal
+    // blanking is the rest of it.
     const s32 time_left = sched_time_left(EventId::Frame);
-    if (time_left >= 0 && time_left % gdc.line_clocks < gdc.active_line_clocks) {
-        status |= kStatusHorizontal;
+    if (time_left >= 0) {
+        const u32 into_line =
+            (gdc.line_clocks - static_cast<u32>(time_left) % gdc.line_clocks) % gdc.line_clocks;
+        if (into_line >= gdc.active_line_clocks) {
+            status |= kStatusHorizontalBlanking;
+        }
     }
     gdc_process_fifo(id);
 
