@@ -299,8 +299,10 @@ void adp_write_register(AdpcmState& state, u8 reg, u8 value) {
     }
 }
 
+// The flags and the playing bit as the sample stands at this very clock.
 u8 adp_read_status(const AdpcmState& state) {
-    const SoundChange up_to_date;
+    snd_sync_exactly();
+    const SoundLock lock;
     return ((state.flags | kAdpcmStatusReady) & state.flag_mask) | state.playing;
 }
 

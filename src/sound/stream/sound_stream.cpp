@@ -89,12 +89,14 @@ void render_unheard(u32 count) {
     }
 }
 
-// The sync point moves by whole frames, so that the clocks left over count towards the next one.
-u32 take_due_frames() {
+// The sync point moves by whole frames, so that the clocks left over count towards the next one. Unless
+// `exactly`, a distance too short to be worth rendering waits.
+u32 take_due_frames(bool exactly) {
+    const u32 min_clocks = exactly ? 0 : sound_clock.min_clocks;
     const u32 elapsed = published_clock - sound_clock.last_sync;
     // A BIOS service that waits can set the clock back a little.
     const bool backwards = elapsed > std::numeric_limits<s32>::max();
-    if (sound_clock.scaled_clock == 0 || elapsed < sound_clock.min_clocks || backwards) {
+    if (sound_clock.scaled_clock == 0 || elapsed < min_clocks || backwards) {
         return 0;
     }
     const u64 frames = u64{sound_clock.scaled_rate} * elapsed / sound_clock.scaled_clock;
@@ -105,9 +107,9 @@ u32 take_due_frames() {
     return static_cast<u32>(frames);
 }
 
-void render_to_now() {
+void render_to_now(bool exactly) {
     const SoundLock lock;
-    const u32 frames = take_due_frames();
+    const u32 frames = take_due_frames(exactly);
     if (frames == 0) {
         return;
     }
@@ -141,6 +143,13 @@ void add_source(void* state, SoundStreamCallback callback) {
     const SoundLock lock;
     if (callback != nullptr && stream.list_end < stream.entries.size()) {
         stream.entries[stream.list_end++] = {state, callback};
+    }
+}
+
+void sync(bool exactly) {
+    render_to_now(exactly);
+    if (sync_hook != nullptr) {
+        sync_hook();
     }
 }
 
@@ -224,10 +233,11 @@ void snd_set_sync_hook(void (*hook)()) {
 }
 
 void snd_sync() {
-    render_to_now();
-    if (sync_hook != nullptr) {
-        sync_hook();
-    }
+    sync(false);
+}
+
+void snd_sync_exactly() {
+    sync(true);
 }
 
 void snd_enter_lock() {

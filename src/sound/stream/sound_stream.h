@@ -74,6 +74,9 @@ void snd_set_sync_hook(void (*hook)());
 
 // Renders up to the present processor clock. Never call it with the lock held.
 void snd_sync();
+// The same, also when less than the usual minimum is due: for what the guest reads of the sound, which
+// must not depend on when the stream was rendered last.
+void snd_sync_exactly();
 
 // For the emulation thread. The lock is not recursive.
 void snd_enter_lock();
