@@ -428,7 +428,7 @@ Bytes encode_adpcm(const std::vector<s16>& samples) {
         const int error = samples[i] - predicted;
         const int size = std::min(7, std::abs(error) * 4 / step);
         predicted += (error < 0 ? -1 : 1) * (step * (2 * size + 1) / 8);
-        step = std::clamp(step * kFactors[size] / 64, 127, 24000);
+        step = std::clamp(step * kFactors[size] / 64, 127, 24576);
         bytes[i / 2] |= ((error < 0 ? 8 : 0) | size) << (i % 2 == 0 ? 4 : 0);
     }
     return bytes;
@@ -525,6 +525,64 @@ TEST(Adpcm, RepeatedPlayFlagsTheEndOfEveryPass) {
         run_with(rig, output, 0.1);
         EXPECT_EQ(PortScript().in(kOpn).run(rig), (Bytes{0x2C}));
     }
+}
+
+// Seven large steps upward take the step size to its ceiling, where one step down lands; the rest lets the
+// step size shrink to its floor about a level that the ceiling decided.
+TEST(Adpcm, TheStepSizeStopsAtItsCeilingOf24576) {
+    std::vector<u8> nibbles(8, 0x7);
+    nibbles.insert(nibbles.end(), {0xC, 0x8});
+    while (nibbles.size() < 224) {
+        nibbles.insert(nibbles.end(), {0x0, 0x8});
+    }
+    Bytes data;
+    for (std::size_t i = 0; i < nibbles.size(); i += 2) {
+        data.push_back(static_cast<u8>(nibbles[i] << 4 | nibbles[i + 1]));
+    }
+    // Worked out by hand from the chip's rule: 32767 - 24576 x 9 / 8 = 5119 after the step down, then the
+    // smaller steps that follow settle between 3488 and 3503 (with a ceiling of 24000 they would settle near
+    // 4180).
+    constexpr double kLevel = 3496;
+    SoundRig rig;
+    rig.install(Board::Speak, 44100);
+    PortScript script = load_adpcm(data, 0xC0);
+    const Signal heard = rig.hear(play_adpcm(script, 8000, 0xA0), 0.2).left;
+    const auto last =
+        std::find_if(heard.samples.rbegin(), heard.samples.rend(), [](s16 s) { return s != 0; });
+    ASSERT_NE(last, heard.samples.rend());
+    // Five ADPCM samples before the end, heard at three quarters as the other tests of it show.
+    EXPECT_NEAR(*(last + 30), kLevel * 0.75, 40);
+}
+
+// Playback lasts while the start bit stays set: a driver ends a looping sample by writing control 1 without
+// it.
+TEST(Adpcm, ClearingTheStartBitStopsPlay) {
+    SoundRig rig;
+    for (const u8 control1 : {0x00, 0x20, 0x60}) {
+        SCOPED_TRACE(static_cast<int>(control1));
+        rig.install(Board::Speak);
+        PortScript script = load_adpcm(encode_adpcm(sine_wave(kLeftHz, kAmplitude, 8000, 800)), 0xC0);
+        EXPECT_GT(rig.hear(play_adpcm(script, 8000, 0xB0), 0.2).left.peak(), 0);
+        PortScript stop;
+        stop.regs(kOpnBank1, {{0, control1}}).in(kOpn);
+        EXPECT_EQ(stop.run(rig).at(0) & 0x20, 0);  // the end of the loop was flagged, but play is over
+        EXPECT_EQ(record_audio(rig, 0.3).left.part(0.05, 0.3).peak(), 0);
+    }
+}
+
+// Choosing memory access takes the address back to the start, so that what was just written reads back
+// without the start being written again.
+TEST(Adpcm, ChoosingMemoryAccessGoesBackToTheStart) {
+    SoundRig rig;
+    rig.install(Board::Speak);
+    const Bytes data{0x01, 0xFE, 0x03, 0x81, 0x00, 0x7E, 0x55, 0xAA};
+    PortScript script = load_adpcm(data, 0);
+    script.regs(kOpnBank1, {{0, 0x20}}).out(kOpnBank1, 8);
+    for (std::size_t i = 0; i < data.size() + 2; ++i) {
+        script.in(kOpnBank1 + 2);
+    }
+    const Bytes read = script.run(rig);
+    EXPECT_EQ(Bytes(read.end() - 8, read.end()), data);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ constexpr u8 kControl1Start = 0x80;
 constexpr u8 kControl1Access = 0x60;
 constexpr u8 kAccessWrite = 0x60;
 constexpr u8 kAccessRead = 0x20;
+constexpr u8 kControl1Memory = 0x20;  // the memory, not register 8, holds the samples
 constexpr u8 kControl1Repeat = 0x10;
 constexpr u8 kControl1Reset = 0x01;
 
@@ -43,7 +44,7 @@ constexpr u32 kAddressUnit = 32;  // of the address registers, in bits
 constexpr u32 kPlaneBytes = 0x8000;
 
 constexpr s32 kMinStepSize = 127;
-constexpr s32 kMaxStepSize = 24000;
+constexpr s32 kMaxStepSize = 24576;
 constexpr s32 kMaxSample = 32767;
 constexpr std::array<s32, 8> kStepFactors{228, 228, 228, 228, 308, 408, 512, 612};
 
@@ -259,7 +260,13 @@ void adp_write_register(AdpcmState& state, u8 reg, u8 value) {
                 state.playing = kStatusPlaying;
                 state.phase = 0;
             }
-            if ((value & kControl1Reset) != 0) {
+            // The guest's access to the memory, as play, begins at the start address.
+            if ((value & kControl1Start) == 0 && (value & kControl1Memory) != 0) {
+                state.address = state.start;
+            }
+            // Play lasts only while the start bit stays set: drivers end a loop by writing control 1 without
+            // it.
+            if ((value & kControl1Start) == 0 || (value & kControl1Reset) != 0) {
                 state.playing = 0;
             }
             break;
