@@ -486,6 +486,49 @@ TEST(CpuStrings, ARepeatedStoreThatLeavesConventionalMemoryReachesTheBank) {
     EXPECT_EQ(cpu.di(), 0x0018);
 }
 
+// LOCK is a prefix like the others, in whatever order they come: a segment override or a repeat before it
+// still reaches the instruction behind it, and a repeat that gives way starts again from the first of them.
+TEST(CpuPrefixes, LockPassesWhatStandsBeforeItToTheInstruction) {
+    constexpr u16 kOther = 0x2000;
+    struct Case {
+        Bytes code;
+        std::vector<u16> at_es;  // at ES:100h, where DI points
+        u16 cx;
+        s32 clocks;
+    };
+    const std::vector<Case> cases{
+        {{0x26, 0xF0, 0xFF, 0x07}, {1, 0}, 2, 2 + 7},                    // ES: LOCK INC word [BX]
+        {{0xF0, 0x26, 0xFF, 0x07}, {1, 0}, 2, 2 + 7},                    // LOCK ES: INC word [BX]
+        {{0xF3, 0xF0, 0xAB}, {0xABCD, 0xABCD}, 0, 2 + 4 + 2 * 3},        // REP LOCK STOSW
+        {{0xF3, 0x26, 0xF0, 0xA5}, {0xABCD, 0xABCD}, 0, 2 + 5 + 2 * 4},  // REP ES: LOCK MOVSW
+    };
+    for (const auto& [code, at_es, cx, clocks] : cases) {
+        SCOPED_TRACE(testing::PrintToString(code));
+        start_bare_cpu(code);
+        cpu.segments[kEs] = kOther;
+        cpu.es_base = linear_address(kOther, 0);
+        put_words(cpu.es_base + 0x200, {0xABCD, 0xABCD});  // what MOVSW copies with ES: as its source
+        put_words(kBareCodeBase + 0x200, {0x1111, 0x1111});
+        cpu.ax() = 0xABCD;
+        cpu.bx() = cpu.di() = 0x100;
+        cpu.si() = 0x200;
+        cpu.cx() = 2;
+        EXPECT_EQ(run_slice(clocks), clocks);
+        EXPECT_EQ(cpu.ip, code.size());
+        EXPECT_EQ(cpu.cx(), cx);
+        EXPECT_EQ(words_at_linear(cpu.es_base + 0x100, 2), at_es);
+        EXPECT_THAT(words_at(0x100, 2), ElementsAre(0, 0));
+    }
+
+    // Cut short by the end of the slice, the copy runs again from the REP.
+    start_bare_cpu(Bytes{0xF3, 0xF0, 0xA5});
+    cpu.cx() = 1000;
+    cpu.di() = 0x1000;
+    EXPECT_EQ(run_slice(100), 2 + 5 + 24 * 4);
+    EXPECT_EQ(cpu.ip, 0);
+    EXPECT_EQ(cpu.cx(), 976);
+}
+
 TEST(CpuStack, EnterBuildsFramesOfEveryDepthAndLeaveDropsThem) {
     const std::vector<std::pair<u8, std::vector<u16>>> cases{
         {0, {0x1000}},

@@ -74,7 +74,7 @@ inline void lea(CodeStream& code) {
     }
 }
 
-// WAIT with no coprocessor to wait for, and LOCK with no bus to lock.
+// WAIT with no coprocessor to wait for, and F1h, the alias of LOCK.
 inline void do_nothing(CodeStream&) {
     charge(2);
 }

@@ -39,6 +39,13 @@ void repeat_prefix(CodeStream& code) {
     finish_prefixed(code);
 }
 
+// LOCK has no bus to lock here, but it is a prefix all the same: a segment override or a repeat before it
+// still reaches the instruction behind it, as on the chip. It keeps the two clocks that it costs.
+void lock_prefix(CodeStream& code) {
+    charge(2);
+    finish_prefixed(code);
+}
+
 // Calls `function` with each of 0 to kCount - 1 as its template argument.
 template <unsigned kCount>
 constexpr void for_each_constant(auto function) {
@@ -148,8 +155,9 @@ private:
         set<segment_prefix<kDs>>(0x3E);
         set<repeat_prefix<&opcode_table_repne>>(0xF2);
         set<repeat_prefix<&opcode_table_rep>>(0xF3);
-        // LOCK and its alias are instructions of their own here.
-        fill<do_nothing>(0xF0, 0xF1);
+        set<lock_prefix>(0xF0);
+        // Its alias stays an instruction of its own.
+        set<do_nothing>(0xF1);
     }
 
     constexpr void add_arithmetic() {
