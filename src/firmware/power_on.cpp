@@ -44,9 +44,19 @@ constexpr auto kPortSetUp = std::to_array<PortWrite>({
     {port::kDmaBankCarry, 0}, {port::kDmaBankCarry, 1}, {port::kDmaBankCarry, 2}, {port::kDmaBankCarry, 3},
     {port::kDmaBank0, 0}, {port::kDmaBank1, 0}, {port::kDmaBank2, 0}, {port::kDmaBank3, 0},
     {port::kDmaMasterClear, 0}, {port::kDmaCommand, 0x40},
-    // The counters: a single, longest period; the beeper's 2 kHz; the baud clock.
+    // The counters: a single, longest period; then the beeper, whose count follows the clock.
     {port::kTimerControl, 0x30}, {port::kSystemCounter, 0x00}, {port::kSystemCounter, 0x00},
-    {port::kTimerControl, 0x76}, {port::kBeepCounter, 0xCD}, {port::kBeepCounter, 0x04},
+    {port::kTimerControl, 0x76},
+    // clang-format on
+});
+
+// 2 kHz from either clock family.
+constexpr u16 kBeepCount2_5MHz = 0x04CD;
+constexpr u16 kBeepCount2MHz = 0x03E6;
+
+constexpr auto kBaudClockAndPicSetUp = std::to_array<PortWrite>({
+    // clang-format off
+    // The baud clock waits for the serial set-up.
     {port::kTimerControl, 0xB6},
     // The master has the vectors from 08h, and the slave, on its level 7, those from 10h.
     {port::kMasterCommand, 0x11},
@@ -137,6 +147,11 @@ void bios_init_ports() {
     crtc_soft_reset();
     gdc_soft_reset();
     bios_write_ports(kPortSetUp);
+    const u16 beep_count = machine_settings.is_8mhz_family() ? kBeepCount2MHz : kBeepCount2_5MHz;
+    const std::array<PortWrite, 2> beep{{{port::kBeepCounter, low_byte(beep_count)},
+                                         {port::kBeepCounter, high_byte(beep_count)}}};
+    bios_write_ports(beep);
+    bios_write_ports(kBaudClockAndPicSetUp);
 }
 
 void bios_clear_memory() {

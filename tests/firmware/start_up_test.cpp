@@ -12,6 +12,7 @@
 #include "core/scheduler/scheduler.h"
 #include "devices/keyboard.h"
 #include "devices/pic.h"
+#include "devices/pit.h"
 #include "firmware/rom_layout.h"
 #include "storage/floppy_drive.h"
 
@@ -210,6 +211,20 @@ TEST(StartUp, TheWorkAreaDescribesTheMachine) {
         for (const auto& [address, bytes] : c.expected) {
             EXPECT_EQ(memory_at(address, bytes.size()), bytes) << c.name << " at " << std::hex << address;
         }
+    }
+}
+
+// The firmware leaves the beeper's counter at 2 kHz, whichever clock drives the counters.
+TEST(StartUp, TheBeeperIsLeftAt2kHzInEitherClockFamily) {
+    for (const u32 base_clock : {kBaseClock2_5MHz, kBaseClock2MHz}) {
+        SCOPED_TRACE(base_clock);
+        Rig rig;
+        machine_config.base_clock = base_clock;
+        rig.power_on();
+        rig.boot_to_disk_request();
+        const u16 count = pit.counters[kPitBeep].count;
+        ASSERT_NE(count, 0);
+        EXPECT_NEAR(static_cast<double>(base_clock) / count, 2000.0, 2.0);
     }
 }
 
