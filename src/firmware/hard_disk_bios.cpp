@@ -127,8 +127,8 @@ DiskStatus bios_sasi_sense(const SxsiGeometry& disk) {
 
 }  // namespace
 
-bool bios_sasi_serves(u8 number) {
-    const SxsiDevice* const device = sxsi_get_device(number);
+bool bios_sasi_serves(u8 device_number) {
+    const SxsiDevice* const device = sxsi_get_device(device_number);
     return (machine_settings.disk_interface & kDiskInterfaceSasi) != 0 && device != nullptr &&
            device->connected && device->geometry.sector_size <= kMaxSectorSize;
 }

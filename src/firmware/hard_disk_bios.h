@@ -20,6 +20,6 @@ DiskStatus bios_sasi_service();
 
 // Whether INT 1Bh moves the sectors of this device. The bootstrap starts no disk that it does not: the
 // loader reads the rest of its disk through INT 1Bh.
-bool bios_sasi_serves(u8 device);
+bool bios_sasi_serves(u8 device_number);
 
 }  // namespace mge

@@ -148,8 +148,8 @@ void bios_init_ports() {
     gdc_soft_reset();
     bios_write_ports(kPortSetUp);
     const u16 beep_count = machine_settings.is_8mhz_family() ? kBeepCount2MHz : kBeepCount2_5MHz;
-    const std::array<PortWrite, 2> beep{{{port::kBeepCounter, low_byte(beep_count)},
-                                         {port::kBeepCounter, high_byte(beep_count)}}};
+    const std::array<PortWrite, 2> beep{
+        {{port::kBeepCounter, low_byte(beep_count)}, {port::kBeepCounter, high_byte(beep_count)}}};
     bios_write_ports(beep);
     bios_write_ports(kBaudClockAndPicSetUp);
 }
