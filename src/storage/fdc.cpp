@@ -168,8 +168,9 @@ u32 errors_of_sector(DiskStatus status) {
 }
 
 // Only a CRC error in the data lets the data through: the command ends with it when the sector is read out.
+// The controller keeps it until then, since the machine may be saved while the guest takes the bytes.
 bool sector_has_data_error() {
-    return fdd_result_status == DiskStatus::DataError;
+    return fdc.data_error != 0;
 }
 
 void read_sector() {
@@ -177,7 +178,9 @@ void read_sector() {
     if (!check_ready()) {
         return;
     }
-    if (!fdd_read_sector()) {
+    const bool read = fdd_read_sector();
+    fdc.data_error = read && fdd_result_status == DiskStatus::DataError ? 1 : 0;
+    if (!read) {
         fdc_end_abnormally(kSt1NoData);
     } else if (const u32 errors = errors_of_sector(fdd_result_status);
                errors != 0 && !sector_has_data_error()) {

@@ -92,7 +92,7 @@ struct FdcState {
     u8 equipped;  // one bit a drive
     u8 has_144_port;
     Density density;
-    u8 reserved0;
+    u8 data_error;  // the sector being read out failed its data CRC, which the command reports at its end
     u8 unit;
     u8 head;
     u8 multi_track;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/iobus/iobus.h"
 #include "core/scheduler/scheduler.h"
+#include "storage/floppy_drive.h"
 #include "support/audio.h"
 #include "support/port_script.h"
 
@@ -175,6 +177,44 @@ TEST(ResumedSound, TheSynthesizerKeepsItsChannelsSettings) {
     const Recording heard = record_audio(rig, 0.3);
     EXPECT_NEAR(heard.left.pitch(), 466.2, 1) << "bent by a semitone";
     EXPECT_LT(heard.right.rms(), heard.left.rms() / 10);
+}
+
+// A sector whose data fail their CRC is read out whole, and the controller reports the error at its end: a
+// protection check asks for just that. The machine may be saved while the guest is taking the bytes.
+TEST(ResumedDisk, ASectorReadWithADataErrorEndsWithItAfterTheLoad) {
+    constexpr Port kFdcStatus = 0x90;
+    constexpr Port kFdcData = 0x92;
+    constexpr u8 kReading = 0xF0;
+    const Bytes data(1024, 0x6C);
+    StateRig rig;
+    const auto receive = [](std::size_t most) {
+        Bytes bytes;
+        while (bytes.size() < most && ioport_read8(kFdcStatus) == kReading) {
+            bytes.push_back(ioport_read8(kFdcData));
+        }
+        return bytes;
+    };
+    in_fresh_process([&] {
+        rig.power_on();
+        rig.start_code(Bytes{0xEB, 0xFE});
+        const D88Disk disk{.tracks = {{{.id = {0, 0, 1, 3}, .data = data, .status = 0xB0}}}};
+        fdd_open_image(0, rig.dir.put("a.d88", disk.bytes()));
+        for (const u8 byte : {0x46, 0, 0, 0, 1, 3, 1, 0, 0}) {
+            ioport_write8(kFdcData, byte);
+        }
+        ASSERT_EQ(receive(512), Bytes(512, 0x6C));
+        rig.save();
+    });
+    in_fresh_process([&] {
+        rig.power_on();
+        ASSERT_EQ(rig.load(), kSnapOk);
+        EXPECT_EQ(receive(1024), Bytes(512, 0x6C));
+        Bytes result;
+        while (ioport_read8(kFdcStatus) == 0xD0) {
+            result.push_back(ioport_read8(kFdcData));
+        }
+        EXPECT_EQ(result, (Bytes{0x40, 0x20, 0x20, 0, 0, 1, 3})) << "data CRC error";
+    });
 }
 
 }  // namespace
