@@ -1,6 +1,6 @@
 // The 8259A pair at ports 00h/02h (master) and 08h/0Ah (slave).
-// Not emulated: level triggering, automatic end of interrupt and single mode. The master is always in the
-// special fully nested mode.
+// Not emulated: level triggering, single mode and the rotation in automatic end of interrupt mode. The master
+// is always in the special fully nested mode.
 
 #include "devices/pic.h"
 
@@ -32,6 +32,8 @@ constexpr u8 kCommandIcw1 = 0x10;
 constexpr u8 kCommandOcw3 = 0x08;
 
 constexpr u8 kIcw1NeedsIcw4 = 0x01;
+
+constexpr u8 kIcw4AutoEndOfInterrupt = 0x02;
 
 constexpr u8 kOcw2Rotate = 0x80;
 constexpr u8 kOcw2Specific = 0x40;
@@ -96,7 +98,11 @@ void acknowledge(PicUnit& unit, unsigned level) {
     unit.irr &= ~pic_bit(level);
 }
 
-void enter_interrupt(const PicUnit& unit, unsigned level) {
+// The end of the acknowledge cycle. In the automatic end of interrupt mode the level leaves service at once.
+void enter_interrupt(PicUnit& unit, unsigned level) {
+    if (unit.icw4 & kIcw4AutoEndOfInterrupt) {
+        unit.isr &= ~pic_bit(level);
+    }
     cpu_enter_interrupt((unit.icw2 & kVectorBaseMask) | level);
 }
 
@@ -104,23 +110,35 @@ unsigned cascade_level() {
     return pic.slave.icw3 & kLevelMask;
 }
 
-// The master's input that the slave drives, when the slave has a request to pass on.
-u8 slave_line() {
-    return unmasked_requests(pic.slave) != 0 ? pic_bit(cascade_level()) : 0;
-}
-
-void serve_slave() {
+// The slave's request that it would hand on now: one that its own levels in service do not hold back.
+std::optional<unsigned> slave_level() {
     const u8 requests = unmasked_requests(pic.slave);
     if (requests == 0) {
-        return;
+        return std::nullopt;
     }
     const unsigned level = winning_level(pic.slave, requests);
     if (pic.slave.isr & pic_bit(level)) {
+        return std::nullopt;
+    }
+    return level;
+}
+
+// The master's input that the slave drives, when the slave has a request to pass on.
+u8 slave_line() {
+    return slave_level() ? pic_bit(cascade_level()) : 0;
+}
+
+void serve_slave() {
+    const std::optional<unsigned> level = slave_level();
+    if (!level) {
         return;
     }
     acknowledge(pic.master, cascade_level());
-    acknowledge(pic.slave, level);
-    enter_interrupt(pic.slave, level);
+    acknowledge(pic.slave, *level);
+    if (pic.master.icw4 & kIcw4AutoEndOfInterrupt) {
+        pic.master.isr &= ~pic_bit(cascade_level());
+    }
+    enter_interrupt(pic.slave, *level);
 }
 
 void serve_master(unsigned level) {
@@ -142,6 +160,10 @@ bool timer_is_masked() {
 
 void write_icw1(PicUnit& unit, u8 value) {
     unit.icw1 = value;
+    // Without a fourth word every mode that it chooses is off.
+    if (!(value & kIcw1NeedsIcw4)) {
+        unit.icw4 = 0;
+    }
     unit.imr = 0;
     unit.irr = 0;
     unit.ocw3 = 0;
@@ -167,10 +189,13 @@ void write_next_icw(PicUnit& unit, u8 value) {
     sched_end_slice();
 }
 
+// The slave's output stands on the master's input without a bit in its request register.
+u8 requests_at_inputs(const PicUnit& unit) {
+    return &unit == &pic.master ? unit.irr | slave_line() : unit.irr;
+}
+
 void write_mask(PicUnit& unit, u8 value) {
-    // The slave's output stands on the master's input without a bit in its request register.
-    const u8 requests = &unit == &pic.master ? unit.irr | slave_line() : unit.irr;
-    const bool frees_a_request = (requests & unit.imr & ~value) != 0;
+    const bool frees_a_request = (requests_at_inputs(unit) & unit.imr & ~value) != 0;
     unit.imr = value;
     if (frees_a_request && interrupts_enabled()) {
         sched_end_slice();
@@ -199,7 +224,13 @@ void write_ocw3(PicUnit& unit, u8 value) {
     if (!(value & kOcw3SetSpecialMask)) {
         value = (value & ~kOcw3SpecialMask) | (unit.ocw3 & kOcw3SpecialMask);
     }
+    // The levels in service stop holding back the requests below them.
+    const bool frees_requests = (value & ~unit.ocw3 & kOcw3SpecialMask) != 0 && unit.isr != 0 &&
+                                (requests_at_inputs(unit) & ~unit.imr) != 0;
     unit.ocw3 = value;
+    if (frees_requests && interrupts_enabled()) {
+        sched_end_slice();
+    }
 }
 
 void pic_write_command(Port port, u8 value) {

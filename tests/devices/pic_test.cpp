@@ -199,5 +199,47 @@ TEST_F(Pic, UnmaskingTheSlavesInputEndsTheSliceForItsWaitingRequest) {
     EXPECT_EQ(serve(), 0x12);
 }
 
+// The slave drives the master's input only while it has a request that its own in-service levels let through.
+TEST_F(Pic, ASlaveRequestBlockedOnTheSlaveLeavesTheMastersInputFree) {
+    out(0x02, 0x00);
+    out(0x0A, 0x00);
+    out(0x00, 0xC6);  // level 6 last, so the slave's input ranks above level 4
+    EXPECT_EQ(raise_and_serve(10), 0x12);
+    out(0x00, 0x67);  // the master's part ends first
+    pic_raise(11);    // below the slave's level 2, in service
+    EXPECT_EQ(raise_and_serve(kIrqRs232c), 0x0C);
+}
+
+// With the automatic end of interrupt, the acknowledge itself ends the service.
+TEST_F(Pic, AnAutomaticEndOfInterruptLeavesNothingInService) {
+    out(0x00, 0x11);
+    out(0x02, {0x08, 0x80, 0x1F, 0x00});
+    out(0x08, 0x11);
+    out(0x0A, {0x10, 0x07, 0x0B, 0x00});
+    EXPECT_EQ(raise_and_serve(3), 0x0B);
+    EXPECT_EQ(raise_and_serve(5), 0x0D);
+    EXPECT_EQ(raise_and_serve(10), 0x12);
+    EXPECT_EQ(raise_and_serve(11), 0x13);
+    EXPECT_EQ(pic.master.isr, 0x00);
+    EXPECT_EQ(pic.slave.isr, 0x00);
+
+    // Without the fourth word the mode is off again.
+    out(0x00, 0x10);
+    out(0x02, {0x08, 0x80, 0x00});
+    EXPECT_EQ(raise_and_serve(3), 0x0B);
+    EXPECT_EQ(pic.master.isr, 0x08);
+}
+
+// A handler that turns the special mask mode on lets a less urgent request in at once.
+TEST_F(Pic, TheSpecialMaskModeEndsTheSliceForARequestItFrees) {
+    out(0x02, 0x00);
+    EXPECT_EQ(raise_and_serve(3), 0x0B);
+    pic_raise(5);
+    out(0x02, 0x08);
+    cpu.flags |= kFlagInterrupt;
+    EXPECT_TRUE(ends_slice([] { out(0x00, 0x68); }));
+    EXPECT_EQ(serve(), 0x0D);
+}
+
 }  // namespace
 }  // namespace mge::test
