@@ -35,6 +35,7 @@ constexpr Port kModePort = 0xBE;
 constexpr u8 kModeFixedBits = 0x08;
 
 constexpr u8 kControlDma = 0x10;
+constexpr u8 kControlReset = 0x80;  // held high, it holds the controller in reset
 constexpr u8 kControlReads1M = 0x40;
 constexpr u8 kControlReads640K = 0x70;
 
@@ -273,6 +274,9 @@ void format_received_id() {
 
 void read_id() {
     take_unit_and_head();
+    if (!check_ready()) {
+        return;
+    }
     if (fdd_read_next_id()) {
         fdc_end_normally();
     } else {
@@ -306,14 +310,14 @@ void specify() {
     fdc.head_unload_time = fdc.parameters[0] & 0x0F;
     fdc.head_load_time = fdc.parameters[1] >> 1;
     fdc.non_dma = fdc.parameters[1] & 1;
-    fdc.unit_status[fdc.unit] = fdc.unit_and_head();
     become_idle();
 }
 
 void sense_drive_status() {
     take_unit_and_head();
+    // The status words wait for SENSE INTERRUPT STATUS: asking for the drive's status leaves a seek's
+    // result as it was.
     u8 st3 = fdc.unit_and_head();
-    fdc.unit_status[fdc.unit] = st3;
     if (fdc.is_equipped(fdc.unit)) {
         st3 |= kSt3TwoSided;
         st3 |= fdc.cylinder() == 0 ? kSt3Track0 : 0;
@@ -442,9 +446,22 @@ void write_control_port(Port port, u8 value) {
     if (!is_selected(port)) {
         return;
     }
-    if (((fdc.control ^ value) & kControlDma) != 0) {
+    const u8 changed = fdc.control ^ value;
+    if ((changed & (kControlDma | kControlReset)) != 0) {
         become_idle();
         set_dma_request(false);
+    }
+    // Out of reset the controller polls the four units, finds each one's ready line changed and
+    // interrupts: SENSE INTERRUPT STATUS then answers once for every unit.
+    if ((changed & value & kControlReset) != 0) {
+        fdc.terminal_count = 0;
+        fdc.interrupt_pending = 0;
+        fdc.unit_status = {};
+    } else if ((changed & kControlReset) != 0) {
+        for (unsigned unit = 0; unit < kFloppyDriveCount; ++unit) {
+            fdc.unit_status[unit] = kSt0ReadyChanged | (fdd_has_image(unit) ? 0 : kSt0NotReady) | unit;
+        }
+        fdc_schedule_interrupt();
     }
     fdc.control = value;
 }

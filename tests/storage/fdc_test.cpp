@@ -102,6 +102,7 @@ TEST_F(Fdc, AnswersEachCommandWithItsStatusBytes) {
         {"read a missing sector", {0x46, 0, 40, 0, 9, 3, 9, 0, 0}, {0x40, 0x04, 0, 40, 0, 9, 3}, {0x80}},
         {"write when protected", {0x45, 0, 40, 0, 1, 3, 8, 0, 0}, {0x40, 0x02, 0, 40, 0, 1, 3}, {0x80}},
         {"read without a disk", {0x46, 1, 0, 0, 1, 3, 8, 0, 0}, {0x49, 0, 0, 0, 0, 1, 3}, {0x80}},
+        {"read ID without a disk", {0x4A, 0x01}, {0x49, 0, 0, 0, 0, 1, 3}, {0x80}},
         {"recalibrate", {0x07, 0x00}, {}, {0x20, 0}},
         {"recalibrate without a disk", {0x07, 0x01}, {}, {0x29, 0}},
         {"seek without a disk", {0x0F, 0x01, 5}, {}, {0x69, 0}},
@@ -111,6 +112,56 @@ TEST_F(Fdc, AnswersEachCommandWithItsStatusBytes) {
         EXPECT_EQ(command(step.command), step.result) << step.what;
         EXPECT_EQ(sense(), step.sensed) << step.what;
         EXPECT_EQ(status(), 0x80) << step.what;
+    }
+}
+
+// A seek's result waits for SENSE INTERRUPT STATUS, whatever other commands come first, and only seeks
+// leave results for it.
+TEST_F(Fdc, SeekResultWaitsForSenseInterruptStatusAlone) {
+    insert("a.hdm", disk_contents(kFloppy2HD));
+    const struct {
+        const char* what;
+        std::vector<Bytes> commands;
+        std::vector<Bytes> sensed;
+    } cases[] = {
+        {"drive status after a seek", {{0x0F, 0x00, 10}, {0x04, 0x00}}, {{0x20, 10}, {0x80}}},
+        {"drive status of the other drive, then a seek",
+         {{0x04, 0x01}, {0x0F, 0x00, 20}},
+         {{0x20, 20}, {0x80}}},
+        {"drive status after a recalibration", {{0x07, 0x01}, {0x04, 0x05}}, {{0x29, 0}, {0x80}}},
+        {"specify after a recalibration", {{0x07, 0x00}, {0x03, 0xBF, 0x32}}, {{0x20, 0}, {0x80}}},
+        {"two drives recalibrated", {{0x07, 0x00}, {0x07, 0x01}}, {{0x29, 0}, {0x20, 0}, {0x80}}},
+    };
+    for (const auto& c : cases) {
+        for (const Bytes& bytes : c.commands) {
+            command(bytes);
+        }
+        rig.run_frames(1);
+        for (const Bytes& sensed : c.sensed) {
+            EXPECT_EQ(command({0x08}), sensed) << c.what;
+        }
+    }
+}
+
+// Bit 7 of the control port resets the controller: the command under way is gone, and once out of reset the
+// controller interrupts with a ready change for each of the four units.
+TEST_F(Fdc, ResetFromTheControlPortEndsTheCommandAndReportsEveryUnit) {
+    insert("a.hdm", disk_contents(kFloppy2HD));
+    for (const Port port : {0x90, 0xC8}) {
+        base = port;
+        ioport_write8(0xBE, port == 0x90 ? 3 : 2);
+        send({0x46, 0x00});
+        EXPECT_EQ(status(), 0x90);
+        ioport_write8(base + 4, 0x80);
+        EXPECT_EQ(status(), 0x80);
+        ioport_write8(base + 4, 0x00);
+        rig.run_frames(1);
+        EXPECT_EQ(pic.slave.irr & pic_bit(fdc_interrupt_level()), pic_bit(fdc_interrupt_level()));
+        pic.slave.irr = 0;
+        for (const Bytes& sensed :
+             {Bytes{0xC0, 0}, Bytes{0xC9, 0}, Bytes{0xCA, 0}, Bytes{0xCB, 0}, Bytes{0x80}}) {
+            EXPECT_EQ(command({0x08}), sensed) << port;
+        }
     }
 }
 
