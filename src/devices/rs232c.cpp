@@ -1,6 +1,8 @@
-// The RS-232C port's 8251. Sending takes no time; the back end is asked for a byte once in each character's
-// time. The interrupt enables are bits of system port C.
-// Not emulated: errors, the synchronous mode, the modem outputs, and every command word but the first.
+// The RS-232C port's 8251. Sending takes no time, so the transmitter is empty whenever it is ready; the back end
+// is asked for a byte once in each character's time. The interrupt enables are bits of system port C, which the
+// program sets itself: the 8251's command word does not reach them.
+// Not emulated: errors (a byte that arrives before the last was read replaces it, with no overrun flag), the
+// synchronous mode, the modem outputs, and what the command words after the mode word enable.
 
 #include "devices/rs232c.h"
 
@@ -64,7 +66,7 @@ static_assert(u64{kPitFullCount} * kLongestCharFactor <= kLongestDelayPerMultipl
 
 // Raises the transmitter's interrupt if it is owed and enabled.
 void deliver_tx_interrupt() {
-    if (rs232c.tx_ready && (sysport_port_c & kSysportTxInterrupt)) {
+    if (rs232c.tx_ready && (sysport_port_c & kSysportTxInterrupts)) {
         rs232c.tx_ready = 0;
         pic_raise(kIrqRs232c);
     }
@@ -75,8 +77,8 @@ void watch_for_reset(u8 value) {
         ++rs232c.zero_count;
         return;
     }
-    // Once set up, the chip takes every byte as a command, and any with the reset bit resets it.
-    const bool is_command = rs232c.phase >= kSetUp && (value & kCommandInternalReset) != 0;
+    // After the mode word the chip takes every byte as a command, and any with the reset bit resets it.
+    const bool is_command = rs232c.phase >= kCommandExpected && (value & kCommandInternalReset) != 0;
     if (is_command || (value == kCommandInternalReset && rs232c.zero_count >= kZerosBeforeReset)) {
         rs232c.phase = kJustReset;
     }
@@ -94,8 +96,6 @@ void rs232c_write_command(Port, u8 value) {
             rs232c.phase = kCommandExpected;
             break;
         case kCommandExpected:
-            sysport_port_c =
-                (sysport_port_c & ~kSysportRs232cInterrupts) | (value & kSysportRs232cInterrupts);
             rs232c.phase = kSetUp;
             break;
         default:
@@ -111,7 +111,9 @@ void rs232c_write_data(Port, u8 value) {
     deliver_tx_interrupt();
 }
 
+// Reading the byte is what clears the receiver's ready bit.
 u8 rs232c_read_data(Port) {
+    rs232c.status &= ~kStatusRxReady;
     return rs232c.rx_data;
 }
 
@@ -143,8 +145,7 @@ u8 rs232c_device_status() {
 }
 
 void rs232c_tick() {
-    // A received byte counts as ready until the next tick, read or not.
-    rs232c.status &= ~kStatusRxReady;
+    // A received byte stays ready until it is read.
     if (const std::optional<u8> byte = rs232c_device ? rs232c_device->read() : std::nullopt) {
         rs232c.rx_data = *byte;
         rs232c.status |= kStatusRxReady;

@@ -39,7 +39,7 @@ u8 sysport_read_port_c(Port) {
 }
 
 void set_port_c(u8 value) {
-    if ((sysport_port_c ^ value) & kSysportTxInterrupt) {
+    if ((sysport_port_c ^ value) & kSysportTxInterrupts) {
         rs232c.tx_ready = 1;
     }
     sysport_port_c = value;
@@ -56,7 +56,7 @@ void sysport_write_control(Port, u8 value) {
     }
     sysport_port_c = ppi_apply_bit_command(sysport_port_c, value);
     const u8 bit = ppi_commanded_bit(value);
-    if (bit == kSysportTxInterrupt) {
+    if ((bit & kSysportTxInterrupts) != 0) {
         rs232c.tx_ready = 1;
     } else if (bit == kSysportBeeperOff) {
         buzz_set_port_gate();

@@ -8,7 +8,9 @@ namespace mge {
 
 // Bits of port C.
 constexpr u8 kSysportRxInterrupt = 0x01;  // the RS-232C's interrupt enables
+constexpr u8 kSysportTxEmptyInterrupt = 0x02;
 constexpr u8 kSysportTxInterrupt = 0x04;
+constexpr u8 kSysportTxInterrupts = kSysportTxEmptyInterrupt | kSysportTxInterrupt;
 constexpr u8 kSysportRs232cInterrupts = 0x07;
 constexpr u8 kSysportBeeperOff = 0x08;
 

@@ -99,6 +99,67 @@ TEST_F(Rs232c, AnInternalResetAloneMakesTheNextByteAMode) {
     EXPECT_TRUE(request_comes_after(kIrqRs232c, 10 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
 }
 
+// A polling program sees a received byte until it reads it, however long it takes, and then no more.
+TEST_F(Rs232c, AReceivedByteIsReadyUntilItIsRead) {
+    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    rs232c_device = std::make_unique<Loopback>();
+    set_up(0x4E, 0x37, 0xB6, 16);
+    out(0x35, in(0x35) & ~0x07);
+    out(0x30, 'a');
+    pass_clocks(kCharacter);
+    EXPECT_EQ(in(0x32), 0x87);
+    pass_clocks(5 * kCharacter);
+    EXPECT_EQ(in(0x32), 0x87) << "nothing else has come, and the byte waits";
+    EXPECT_EQ(in(0x30), 'a');
+    EXPECT_EQ(in(0x32), 0x85) << "the byte has been taken";
+}
+
+// The enable of the transmitter-empty interrupt: the transmitter is empty until a byte is written, and again
+// once it has gone.
+TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
+    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    set_up(0x4E, 0x00, 0xB6, 16);
+    out(0x35, in(0x35) & ~0x07);
+    pass_clocks(2 * kCharacter);
+    EXPECT_FALSE(take_request(kIrqRs232c));
+    out(0x37, 0x03);
+    pass_clocks(kCharacter);
+    EXPECT_TRUE(take_request(kIrqRs232c)) << "enabled while empty";
+    out(0x30, 'a');
+    pass_clocks(kCharacter);
+    EXPECT_TRUE(take_request(kIrqRs232c)) << "the byte has gone";
+    out(0x37, 0x02);
+    out(0x30, 'b');
+    pass_clocks(2 * kCharacter);
+    EXPECT_FALSE(take_request(kIrqRs232c));
+}
+
+// The 8251's command word (transmitter, DTR, receiver) is no business of the system port: its interrupt
+// enables stay as the program set them.
+TEST_F(Rs232c, TheCommandWordLeavesTheInterruptEnablesAlone) {
+    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    out(0x35, (in(0x35) & ~0x07) | 0x01);
+    set_up(0x4E, 0x37, 0xB6, 16);
+    EXPECT_EQ(in(0x35) & 0x07, 0x01);
+    out(0x30, 'a');
+    pass_clocks(2 * kCharacter);
+    EXPECT_FALSE(take_request(kIrqRs232c)) << "only the receiver may interrupt";
+
+    out(0x35, in(0x35) & ~0x07);
+    out(0x32, {0x40, 0x4E, 0x05});
+    EXPECT_EQ(in(0x35) & 0x07, 0x00);
+}
+
+// The byte after the mode word is already a command, and the reset bit resets the chip there too.
+TEST_F(Rs232c, AnInternalResetRightAfterTheModeMakesTheNextByteAMode) {
+    rs232c_device = std::make_unique<Loopback>();
+    out(0x32, {0x00, 0x02, 0x00, 0x40, 0x4E, 0x40, 0xFB, 0x01});
+    out(0x77, 0xB6);
+    out(0x75, {10, 0});
+    out(0x30, 'a');
+    EXPECT_TRUE(request_comes_after(kIrqRs232c, 10 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
+}
+
 using Printer = DeviceTest;
 
 TEST_F(Printer, TheStatusDescribesTheMachine) {
