@@ -1,6 +1,7 @@
-// The RS-232C port's 8251. Sending takes no time, so the transmitter is empty whenever it is ready; the back end
-// is asked for a byte once in each character's time. The interrupt enables are bits of system port C, which the
-// program sets itself: the 8251's command word does not reach them.
+// The RS-232C port's 8251. Sending takes no time, so the transmitter is empty whenever it is ready; the back
+// end is asked for a byte once in each character's time. The interrupt enables are bits of system port C,
+// which the program sets itself: the 8251's command word does not reach them.
+//
 // Not emulated: errors (a byte that arrives before the last was read replaces it, with no overrun flag), the
 // synchronous mode, the modem outputs, and what the command words after the mode word enable.
 
