@@ -173,7 +173,10 @@ TEST_F(Mpu, TracksArePlayedInTimeAndLateAnswersAreMadeUpFor) {
     data({2, 0xC0, 5, 3, 6, 1, 0xFC});
     EXPECT_EQ(sent(), (Bytes{0x90, 0x3E, 0x40, 0xC0, 5, 0xC0, 6}));
     drain();
-    EXPECT_EQ(ticks(1), Bytes{0xFC});
+    EXPECT_EQ(ticks(1), Bytes{}) << "track 7 has not ended";
+    EXPECT_EQ(ticks(224), Bytes{0xF7});
+    data({0, 0xFC});
+    EXPECT_EQ(drain(), Bytes{0xFC});
 
     command(0xB8);
     EXPECT_EQ(command(0xA7), (Bytes{0xFE, 0}));
@@ -200,6 +203,34 @@ TEST_F(Mpu, TheConductorRunsCommandsBeforeTheTracks) {
     data({5, 0xFC});
     EXPECT_EQ(drain(), Bytes{0xFC});
     EXPECT_EQ(sent(), Bytes{0xFC});
+}
+
+TEST_F(Mpu, ADataEndStopsOnlyItsOwnTrack) {
+    command(0xEC, {0x03});
+    command(0x0A);
+    EXPECT_EQ(ticks(1), Bytes{0xF0});
+    data({0, 0xFC});
+    EXPECT_NE(std::ranges::count(drain(), 0xF1), 0) << "the other track is still asked";
+    sent();
+    data({3, 0x90, 0x3C, 0x40});
+    EXPECT_EQ(ticks(3), Bytes{0xF1}) << "and played on time, and the ended one is asked no more";
+    EXPECT_EQ(sent(), (Bytes{0x90, 0x3C, 0x40}));
+    data({2, 0x3C, 0x00});
+    EXPECT_EQ(ticks(2), Bytes{0xF1});
+    EXPECT_EQ(sent(), (Bytes{0x90, 0x3C, 0x00}));
+}
+
+// The board tells the guest of the end once, when the last of the active tracks has reached it.
+TEST_F(Mpu, AllEndComesWhenEveryActiveTrackHasEnded) {
+    command(0xEC, {0x03});
+    command(0x0A);
+    EXPECT_EQ(ticks(1), Bytes{0xF0});
+    data({0, 0xFC});
+    EXPECT_EQ(drain(), Bytes{0xF1});
+    data({4, 0xFC});
+    EXPECT_EQ(ticks(3), Bytes{});
+    EXPECT_EQ(ticks(1), Bytes{0xFC});
+    EXPECT_EQ(ticks(20), Bytes{});
 }
 
 TEST_F(Mpu, StartingAnewWhileARequestWaitsLosesNoTimeAndNoTrack) {

@@ -9,6 +9,7 @@
 #include "sound/boards/mpu98.h"
 
 #include <algorithm>
+#include <ranges>
 #include <span>
 #include <utility>
 
@@ -197,18 +198,25 @@ void mpu_count_down() {
     }
 }
 
-void serve_track(unsigned number) {
+// A track that reaches its data end drops out, and the others play on. The guest hears of it when the last
+// active one has ended.
+bool serve_track(unsigned number) {
     MpuTrack& track = mpu.tracks[number];
     if (track.length != 0 && track.expected == 0) {
         const auto message = std::span(track.message).first(std::exchange(track.length, 0));
         if (message[0] == kDataEnd) {
-            end_data();
-            return;
+            track.ended = 1;
+            if (std::ranges::all_of(std::views::iota(0U, unsigned{mpu.tracks.size()}),
+                                    [](unsigned i) { return !is_active(i) || mpu.tracks[i].ended; })) {
+                end_data();
+            }
+            return false;
         }
         send(message);
     }
     mpu.track_data_state = kTrackTiming;
     request(kTrackRequest + number);
+    return true;
 }
 
 // True when the one at the scan position was due, and the scan has to wait for the guest.
@@ -222,11 +230,11 @@ bool serve_if_due() {
         return true;
     }
     const unsigned number = mpu.scan_position - kScanFirstTrack;
-    if (!is_active(number) || mpu.tracks[number].countdown != 0) {
+    const MpuTrack& track = mpu.tracks[number];
+    if (!is_active(number) || track.ended || track.countdown != 0) {
         return false;
     }
-    serve_track(number);
-    return true;
+    return serve_track(number);
 }
 
 void begin_tick() {

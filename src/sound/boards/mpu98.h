@@ -26,7 +26,8 @@ struct MpuTrack {
     u8 length;
     u8 expected;  // bytes that are still missing
     u8 running_status;
-    std::array<u8, 3> reserved;
+    u8 ended;  // it has played its data end, and is asked for nothing more until play stops
+    std::array<u8, 2> reserved;
     std::array<u8, 4> message;
 };
 
