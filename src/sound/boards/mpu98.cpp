@@ -9,7 +9,6 @@
 #include "sound/boards/mpu98.h"
 
 #include <algorithm>
-#include <ranges>
 #include <span>
 #include <utility>
 
@@ -198,6 +197,15 @@ void mpu_count_down() {
     }
 }
 
+bool every_active_track_ended() {
+    for (unsigned number = 0; number < mpu.tracks.size(); ++number) {
+        if (is_active(number) && mpu.tracks[number].ended == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A track that reaches its data end drops out, and the others play on. The guest hears of it when the last
 // active one has ended.
 bool serve_track(unsigned number) {
@@ -206,8 +214,7 @@ bool serve_track(unsigned number) {
         const auto message = std::span(track.message).first(std::exchange(track.length, 0));
         if (message[0] == kDataEnd) {
             track.ended = 1;
-            if (std::ranges::all_of(std::views::iota(0U, unsigned{mpu.tracks.size()}),
-                                    [](unsigned i) { return !is_active(i) || mpu.tracks[i].ended; })) {
+            if (every_active_track_ended()) {
                 end_data();
             }
             return false;
