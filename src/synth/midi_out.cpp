@@ -81,6 +81,11 @@ void note_setting(ChannelSlot& slot, u8 kind, u8 first, u8 second) {
     } else if (kind == midi::kControlChange && first == midi::kAllNotesOff) {
         note_released_controls(slot);
     } else if (kind == midi::kControlChange) {
+        // Resetting the controllers lets go of the same ones as the panic does, and the synthesizer hears it
+        // so.
+        if (first == midi::kResetControllers) {
+            note_released_controls(slot);
+        }
         note_controller(slot, first, second);
     }
 }
@@ -203,7 +208,11 @@ bool continue_message(MidiOutState& out, u8 byte) {
         case Parsing::Exclusive:
             if (byte == midi::kEndOfExclusive) {
                 const SoundChange change;
-                midisynth_sysex(*out.synth, std::span(out.buffer).first(out.count));
+                // A reset leaves the channels as they were made, and the notes of them start again from
+                // there.
+                if (midisynth_sysex(*out.synth, std::span(out.buffer).first(out.count))) {
+                    std::ranges::fill(bytes_of(out.slots), kNotSeen);
+                }
                 return true;
             }
             // Too long to keep: the rest, up to its end, is passed over.

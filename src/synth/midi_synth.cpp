@@ -209,9 +209,10 @@ void midisynth_set_program(const MidiSynth& synth, MidiChannel& channel, u8 prog
     channel.instrument = synth.bank->tones.instruments[program].get();
 }
 
-// The new volume is heard only from the next change of level on.
+// The drum channel becomes one again, and a part that GS made a drum part stays one: which parts play drums
+// is a setting of the part, which no controller resets.
 void midisynth_reset_controllers(MidiChannel& channel) {
-    channel.drums = channel.number == kDrumChannel;
+    channel.drums = channel.drums || channel.number == kDrumChannel;
     channel.sustain = false;
     channel.mono = false;
     channel.expression = kFullVolume;
@@ -248,9 +249,12 @@ void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 va
             for_voices_of(synth, channel, synthvoice_ramp_out);
             break;
         case midi::kResetControllers:
-            // The pedal is let go, and the notes that it held end.
+            // The pedal is let go, and the notes that it held end. The expression and the bend come back at
+            // once, for the notes that sound and for those that follow.
             midisynth_reset_controllers(channel);
             release_voices(synth, channel, VoiceState::Sustained);
+            midisynth_update_channel_level(synth, channel);
+            for_voices_of(synth, channel, synthvoice_update_increment);
             break;
         case midi::kPan:
             channel.pan = value;
@@ -299,11 +303,14 @@ u8 channel_of_part(u8 part) {
     return part <= kDrumChannel ? part - 1 : part;
 }
 
-void set_gs_parameter(MidiSynth& synth, u32 address, u8 value) {
+// True when it reset the synthesizer.
+bool set_gs_parameter(MidiSynth& synth, u32 address, u8 value) {
     MidiChannel& channel = synth.channels[channel_of_part(high_byte(address & kGsPartBits))];
     if (address == kGsSystemMode || address == kGsReset) {
         midisynth_reset(synth);
-    } else if (address == kGsMasterVolume) {
+        return true;
+    }
+    if (address == kGsMasterVolume) {
         synth.master_volume = value;
         midisynth_update_levels(synth);
     } else if ((address & ~kGsPartBits) == kGsPartProgram) {
@@ -311,17 +318,20 @@ void set_gs_parameter(MidiSynth& synth, u32 address, u8 value) {
     } else if ((address & ~kGsPartBits) == kGsPartRhythm && value <= 2) {
         channel.drums = value != 0;
     }
+    return false;
 }
 
 // An address of three bytes, the values from there on, and a checksum, which is not tested.
-void set_gs_data(MidiSynth& synth, std::span<const u8> body) {
+bool set_gs_data(MidiSynth& synth, std::span<const u8> body) {
     if (body.size() < 5) {
-        return;
+        return false;
     }
     u32 address = body[0] << 16 | body[1] << 8 | body[2];
+    bool reset = false;
     for (const u8 value : body.subspan(3, body.size() - 4)) {
-        set_gs_parameter(synth, address++, value & midi::kDataMask);
+        reset = set_gs_parameter(synth, address++, value & midi::kDataMask) || reset;
     }
+    return reset;
 }
 
 }  // namespace
@@ -387,9 +397,9 @@ void midisynth_short_message(MidiSynth& synth, u32 message) {
     }
 }
 
-void midisynth_sysex(MidiSynth& synth, std::span<const u8> message) {
+bool midisynth_sysex(MidiSynth& synth, std::span<const u8> message) {
     if (message.size() < 2) {
-        return;
+        return false;
     }
     const auto body = message.subspan(1, message.size() - 2);
     const auto begins_with = [body](std::span<const u8> head) {
@@ -397,9 +407,9 @@ void midisynth_sysex(MidiSynth& synth, std::span<const u8> message) {
     };
     if (begins_with(kGmSystem)) {
         midisynth_reset(synth);
-    } else if (begins_with(kGsDataSet)) {
-        set_gs_data(synth, body.subspan(kGsDataSet.size()));
+        return true;
     }
+    return begins_with(kGsDataSet) && set_gs_data(synth, body.subspan(kGsDataSet.size()));
 }
 
 std::span<const MixFrame> midisynth_render(MidiSynth& synth, std::size_t count) {

@@ -53,8 +53,8 @@ void midisynth_reset(MidiSynth& synth);
 
 // As midi::short_message makes it. One that begins with a data byte takes the last status.
 void midisynth_short_message(MidiSynth& synth, u32 message);
-// From F0h to F7h.
-void midisynth_sysex(MidiSynth& synth, std::span<const u8> message);
+// From F0h to F7h. True when it reset the synthesizer.
+bool midisynth_sysex(MidiSynth& synth, std::span<const u8> message);
 
 // The next frames: as many as asked for, up to the capacity. None while no voice sounds.
 std::span<const MixFrame> midisynth_render(MidiSynth& synth, std::size_t count);

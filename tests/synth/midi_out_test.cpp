@@ -118,6 +118,37 @@ TEST_F(MidiOut, TheBendRangeIsSavedWithTheBend) {
     EXPECT_EQ(state().payload, saved.payload);
 }
 
+// Resetting the controllers is noted as it is heard, so that a resumed machine does not bring back a fade,
+// a bend or a held pedal that the guest had already reset.
+TEST_F(MidiOut, ResetControllersIsNotedForTheResume) {
+    install(Board::None);
+    uart({0xB0, 11, 0, 64, 127, 0xE0, 0, 0, 0xB0, 121, 0}).run(*this);
+    CommStateBlock saved = state();
+    install(Board::None);
+    uart({}).run(*this);
+    ASSERT_TRUE(mpu_device->message(CommMessage::SetState, &saved));
+    expect_tone(hear_bytes({0x90, 0x45, 0x7F}), Side::Both, 440);
+    EXPECT_EQ(hear_bytes({0x80, 0x45, 0x00}).left.part(0.02, 1).peak(), 0);
+}
+
+// A player resets the synthesizer at the start of every song: what the last song left is not brought back on
+// a resume into the next one.
+TEST_F(MidiOut, AResetMessageForgetsTheNotedSettings) {
+    const Bytes gm_on{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const Bytes gs_reset{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+    for (const Bytes& reset : {gm_on, gs_reset}) {
+        install(Board::None);
+        uart({0xB0, 11, 0, 0xE0, 0, 0, 0xC0, 1}).run(*this);
+        PortScript().out(kMpuData, reset).run(*this);
+        CommStateBlock saved = state();
+        EXPECT_EQ(saved.payload, Bytes(512, 0xFF));
+        install(Board::None);
+        uart({}).run(*this);
+        ASSERT_TRUE(mpu_device->message(CommMessage::SetState, &saved));
+        expect_tone(hear_bytes({0x90, 0x45, 0x7F}), Side::Both, 440);
+    }
+}
+
 // ---- With a real set of patches, configured as for a first run ----
 
 int instrument_count(const ToneBank& bank) {

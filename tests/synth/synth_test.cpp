@@ -115,6 +115,17 @@ TEST_F(Synth, ResettingTheControllersEndsTheNotesThatThePedalHeld) {
     EXPECT_THAT(notes_in(VoiceState::On), ElementsAre(62));
 }
 
+// What the reset puts back holds at once: a bent note comes back to its pitch, and after a fade by the
+// expression the next note is heard at the expression that the reset restored.
+TEST_F(Synth, ResettingTheControllersTakesEffectAtOnce) {
+    send({{0x90, 69, 127}, {0xE0, 0, 0}, {0xB0, 121, 0}});
+    EXPECT_NEAR(settled().left.pitch(), 440, 0.5);
+
+    midisynth_reset(*synth);
+    send({{0xB0, 11, 0}, {0xB0, 121, 0}, {0x90, 69, 127}});
+    EXPECT_NEAR(settled().left.peak() / kSinePeak, 1, 0.003);
+}
+
 TEST_F(Synth, ANoteBeyondTheVoicesTakesTheQuietestWhoseKeyIsUp) {
     for (u8 note = 0; note < 25; ++note) {
         send({{0x90, note, static_cast<u8>(note == 2 ? 1 : note == 5 || note == 7 ? 50 : 100)}});
@@ -175,6 +186,14 @@ TEST_F(Synth, GsAndGmMessagesSetPartsVolumeAndReset) {
         midisynth_sysex(*synth, reset);
         EXPECT_EQ(sounds(8, 69), 1);
     }
+}
+
+// A second drum part, as GS songs set one up, stays a drum part through a reset of its controllers: there is
+// no drum 60 in the bank, and its program's tone would play that note.
+TEST_F(Synth, AGsDrumPartKeepsItsDrumsWhenItsControllersAreReset) {
+    gs({0x40, 0x1A, 0x15}, {2});
+    send({{0xBA, 121, 0}, {0x9A, 60, 127}});
+    EXPECT_EQ(settled().left.peak(), 0);
 }
 
 // The sample is a ramp, so that each frame tells the position that it was read at.
