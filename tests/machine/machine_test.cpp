@@ -74,6 +74,15 @@ TEST(Machine, AResetAskedForByTheGuestKeepsItsMemorySwitches) {
     EXPECT_EQ(config_changes, kMachineConfigChanged);
 }
 
+constexpr u16 kHandler = 0x0600;
+
+// Points the vector at a HLT, where the test finds the processor once the interrupt has come.
+void put_halting_handler(u8 vector) {
+    mem_write16(vector * 4, kHandler);
+    mem_write16(vector * 4 + 2, 0);
+    guest_memory[kHandler] = 0xF4;
+}
+
 // STI lets a waiting request in after one more instruction, even when that instruction is a port write that
 // sets a device's timer going.
 TEST(Machine, AnInterruptComesAfterTheInstructionBehindStiEvenIfThatArmsATimer) {
@@ -89,10 +98,7 @@ TEST(Machine, AnInterruptComesAfterTheInstructionBehindStiEvenIfThatArmsATimer) 
         0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,  // INC CX
         0xEB, 0xF6,                                      // and round again
     });
-    constexpr u16 kHandler = 0x0600;
-    mem_write16(9 * 4, kHandler);
-    mem_write16(9 * 4 + 2, 0);
-    guest_memory[kHandler] = 0xF4;
+    put_halting_handler(0x09);  // the keyboard's
     pic_raise(kIrqKeyboard);
     machine_run_frame(false);
 
@@ -114,10 +120,7 @@ TEST(Machine, ARequestThatAPortWriteRaisesIsTakenAtOnce) {
         0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,  // INC CX
         0xEB, 0xF6,                                      // and round again
     });
-    constexpr u16 kHandler = 0x0600;
-    mem_write16(0x0C * 4, kHandler);
-    mem_write16(0x0C * 4 + 2, 0);
-    guest_memory[kHandler] = 0xF4;
+    put_halting_handler(0x0C);  // the RS-232C's
     machine_run_frame(false);
 
     EXPECT_EQ(cpu.cs_base + cpu.ip, kHandler);
