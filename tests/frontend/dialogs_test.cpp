@@ -101,6 +101,23 @@ TEST_F(Configure, OkBringsOddSettingsIntoRange) {
               std::tuple(kBaseClock2MHz, 16U, "vm", 22050, 100));
 }
 
+// The slider reaches 16, the configuration file 32.
+TEST_F(Configure, AMultipleBeyondTheSliderStaysUntilTheSliderMoves) {
+    machine_config.multiple = 32;
+    open();
+    EXPECT_EQ(text_of(kMultipleText), "x32");
+    EXPECT_EQ(text_of(kClockText), "78.6432MHz");
+    tap_item(rig, kIdOk);
+    EXPECT_EQ(machine_config.multiple, 32U);
+    EXPECT_EQ(config_changes, 0U);
+
+    open();
+    tap(on(kMultiple, 2, 6));
+    EXPECT_EQ(text_of(kMultipleText), "x15");
+    tap_item(rig, kIdOk);
+    EXPECT_EQ(machine_config.multiple, 15U);
+}
+
 class ScreenOption : public UiTest {
 protected:
     static constexpr ItemId kTabs = 9;

@@ -89,6 +89,14 @@ ItemId model_radio(std::string_view model) {
     return kIdModelVx;
 }
 
+// A multiple above the slider's range (the configuration file allows up to kMaxMultiple) stays as it is
+// until the slider is moved; 0 while the slider's value holds.
+u32 multiple_beyond_slider = 0;
+
+u32 chosen_multiple() {
+    return multiple_beyond_slider != 0 ? multiple_beyond_slider : static_cast<u32>(value_of(kIdMultiple));
+}
+
 u32 chosen_base_clock() {
     return kBaseClocks[selected_radio(kIdBase2MHz, kIdBase2_5MHz)];
 }
@@ -101,7 +109,7 @@ std::string megahertz_text(u32 hertz) {
 }
 
 void update_texts() {
-    const s32 multiple = value_of(kIdMultiple);
+    const u32 multiple = chosen_multiple();
     set_text(kIdMultipleText, "x" + std::to_string(multiple));
     set_text(kIdClockText, megahertz_text(chosen_base_clock() * multiple));
     set_text(kIdBufferText, std::to_string(value_of(kIdBuffer)) + "ms");
@@ -111,6 +119,8 @@ void cfgdlg_init() {
     dlg_add_items(kItems);
     set_checked(kIdBase2MHz + nearest(kBaseClocks, machine_config.base_clock));
     set_value(kIdMultiple, static_cast<s32>(std::min(machine_config.multiple, kMaxMultiple)));
+    const bool beyond = machine_config.multiple > static_cast<u32>(value_of(kIdMultiple));
+    multiple_beyond_slider = beyond && machine_config.multiple <= kMaxMultiple ? machine_config.multiple : 0;
     set_checked(model_radio(machine_config.model));
     set_checked(kIdRate11k + nearest(kRates, machine_config.sample_rate));
     set_value(kIdBuffer, machine_config.latency_ms);
@@ -123,7 +133,7 @@ void cfgdlg_apply() {
     const auto note = [&](bool changed, ConfigChangeFlags flags) { changes |= changed ? flags : 0; };
 
     note(store(machine_config.base_clock, chosen_base_clock()), kMachineConfigChanged | kClockChanged);
-    note(store(machine_config.multiple, value_of(kIdMultiple)), kMachineConfigChanged | kClockChanged);
+    note(store(machine_config.multiple, chosen_multiple()), kMachineConfigChanged | kClockChanged);
     note(store(machine_config.sample_rate, kRates[selected_radio(kIdRate11k, kIdRate44k)]),
          kMachineConfigChanged | kRateChanged);
     note(store(machine_config.latency_ms, value_of(kIdBuffer)), kMachineConfigChanged | kBufferChanged);
@@ -148,6 +158,9 @@ void cfgdlg_proc(const DialogEvent& event) {
     } else if (event.is_cancel()) {
         ui_close_overlay();
     } else if (event.code == DialogCode::Command) {
+        if (event.is_command(kIdMultiple)) {
+            multiple_beyond_slider = 0;
+        }
         update_texts();
     }
 }
