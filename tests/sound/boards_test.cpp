@@ -314,6 +314,37 @@ TEST(Boards, TheMusicBoardsTimersKeepTheirOwnClock) {
     }
 }
 
+// A control word resets the counter, which then waits for its count: its output stays where the mode puts it.
+TEST(Boards, AMusicTimerStopsAtAControlWordUntilItHasACount) {
+    const struct {
+        Board board;
+        Port count_port, control_port;
+        int irq;
+        double period;
+    } cases[] = {
+        {Board::Board14, 0x18C, 0x18E, 12, 0x800 * 8 / 1996800.0},
+        {Board::Amd98, 0xDC, 0xDE, 13, 0x4000 / 1996800.0},
+    };
+    SoundRig rig;
+    for (const auto& [board, count_port, control_port, irq, period] : cases) {
+        SCOPED_TRACE(static_cast<int>(board));
+        const Bytes count = board == Board::Board14 ? Bytes{0x00, 0x08} : Bytes{0x00, 0x40};
+        for (const u8 mode : {0x34, 0x36, 0x30}) {
+            SCOPED_TRACE(int{mode});
+            rig.install(board);
+            PortScript().out(control_port, 0x34).out(count_port, count).out(control_port, mode).run(rig);
+            rig.run_seconds(0.1);
+            EXPECT_TRUE(logged_interrupts(rig).empty());
+        }
+        PortScript().out(count_port, count).run(rig);
+        rig.run_seconds(0.1);
+        EXPECT_EQ(logged_interrupts(rig).size(), 1U);
+        PortScript().out(control_port, 0x34).out(count_port, count).run(rig);
+        rig.run_seconds(0.1);
+        expect_interrupts(rig, irq, period, 10, 15e-6);
+    }
+}
+
 TEST(Boards, TheJoystickShowsInThePsgsPort) {
     SoundRig rig;
     rig.install(Board::Board86);

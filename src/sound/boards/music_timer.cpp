@@ -27,8 +27,13 @@ void MusicTimer::arm(From from) const {
     sched_arm(EventId::MusicTimer, static_cast<s32>(clocks), callback, from);
 }
 
+// A control word resets the counter, which then stands until its new count is written; its output stays
+// where the mode puts it, so no terminal count comes. A latch command leaves the counter running.
 void MusicTimer::write_control(u8 value) const {
     pit_write_control(pit.counters[counter], value);
+    if ((pit.counters[counter].ctrl & kPitCountAwaited) != 0) {
+        sched_cancel(EventId::MusicTimer);
+    }
 }
 
 void MusicTimer::write_count(u8 value) const {
