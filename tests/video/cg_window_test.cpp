@@ -71,6 +71,23 @@ TEST(CgWindow, OnlyUserGlyphsTakeWritesAndOldMachinesHaveNoWindow) {
     }
 }
 
+// The control codes 09h-0Bh are single-byte characters like any other: the port gives their 8x16 glyphs, as the
+// window does, whichever half port A5h selects.
+TEST(CgWindow, ThePortReadsTheSingleByteGlyphsOfCodes09To0B) {
+    test::Rig rig;
+    rig.power_on();
+    ioport_write8(0x68, 0x07);
+    for (const u8 code : {0x08, 0x09, 0x0A, 0x0B, 0x0C}) {
+        for (const bool right_half : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << int{code} << (right_half ? " right" : " left"));
+            font_rom()[0x80000 + code * 16 + 6] = 0x5A ^ code;
+            select_glyph(code, right_half, 6);
+            EXPECT_EQ(mem_read8(0xA4001 + 2 * 6), 0x5A ^ code);
+            EXPECT_EQ(ioport_read8(0xA9), 0x5A ^ code);
+        }
+    }
+}
+
 TEST(CgWindow, RecordsThatPointOutsideTheFontAreNotLoadable) {
     EXPECT_TRUE(is_loadable(CgRomRegisters{0xFFFF, 0x800, 31}));
     EXPECT_FALSE(is_loadable(CgRomRegisters{0, 0x80000, 0}));

@@ -77,11 +77,8 @@ void cgwindow_write_user_glyph(Port, u8 value) {
 }
 
 u8 cgwindow_read_glyph(Port) {
-    if (is_half_width_row(low_byte(cg_rom.code))) {
-        return cg_rom.half == 0 ? selected_kanji_line() : 0;
-    }
     if (high_byte(cg_rom.code) != 0) {
-        return selected_kanji_line();
+        return is_half_width_row(low_byte(cg_rom.code)) && cg_rom.half != 0 ? 0 : selected_kanji_line();
     }
     return cg_rom.line < kGlyphLines ? font_rom()[font_ank_offset(kFontAnk16, cg_rom.code) + cg_rom.line] : 0;
 }
