@@ -71,8 +71,8 @@ TEST(CgWindow, OnlyUserGlyphsTakeWritesAndOldMachinesHaveNoWindow) {
     }
 }
 
-// The control codes 09h-0Bh are single-byte characters like any other: the port gives their 8x16 glyphs, as the
-// window does, whichever half port A5h selects.
+// The control codes 09h-0Bh are single-byte characters like any other: the port gives their 8x16 glyphs, as
+// the window does, whichever half port A5h selects.
 TEST(CgWindow, ThePortReadsTheSingleByteGlyphsOfCodes09To0B) {
     test::Rig rig;
     rig.power_on();
