@@ -19,6 +19,7 @@ constexpr u8 kPopf = 0x9D;
 constexpr u8 kIret = 0xCF;
 constexpr u8 kCli = 0xFA;
 constexpr u8 kSti = 0xFB;
+constexpr u8 kHlt = 0xF4;
 constexpr u16 kTracing = kFlagTrap | kFlagInterrupt;
 
 class CpuSlice : public testing::Test {
@@ -86,6 +87,25 @@ TEST_F(CpuSlice, AnInterruptReturnsBehindHlt) {
     EXPECT_EQ(cpu.remaining_clocks, -21);
     EXPECT_EQ(cpu.cs_base + cpu.ip, linear_address(kBareHandlerSegment, 8));
     EXPECT_EQ(top_of_stack(), 2);
+}
+
+// One that comes before the HLT has run returns to it, and the HLT then waits for the next.
+TEST_F(CpuSlice, AnInterruptBeforeHltReturnsToIt) {
+    start_bare_cpu(Bytes{kIncAx, kHlt, kIncAx});
+    run_slice(2);
+    ASSERT_EQ(cpu.ip, 1);
+    cpu_enter_interrupt(8);
+    EXPECT_EQ(top_of_stack(), 1);
+
+    // Its handler's HLT has run; the interrupt that ends it returns behind it, and the next instruction
+    // is no longer taken for a halt.
+    run_slice(100);
+    ASSERT_EQ(cpu.cs_base + cpu.ip, linear_address(kBareHandlerSegment, 8));
+    cpu_enter_interrupt(8);
+    EXPECT_EQ(top_of_stack(), 9);
+    cpu.ip = 1;
+    cpu_enter_interrupt(8);
+    EXPECT_EQ(top_of_stack(), 1);
 }
 
 TEST_F(CpuSlice, ATracedInstructionTakesOnlyItsOwnTime) {

@@ -225,7 +225,7 @@ inline void bound(CodeStream& code) {
 inline void halt(CodeStream& code) {
     code.jump(code.opcode_ip());
     cpu.remaining_clocks = -1;
-    interpreter_state.halted = true;
+    interpreter_state.halted_at = cpu.cs_base + code.opcode_ip();
 }
 
 // In the top bank of the ROM a NOP is the door to the native BIOS services, which may change any register.

@@ -31,6 +31,7 @@ bool has_loadable_clocks(const CpuRegisters& registers) {
 
 void reset_first_bytes(std::size_t count) {
     std::ranges::fill(bytes_of<CpuRegisters>(cpu).first(count), 0);
+    cpu.interpreter.halted_at = interpreter::kNotHalted;
     cpu_set_start_vector();
 }
 

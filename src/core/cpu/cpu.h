@@ -145,6 +145,8 @@ void cpu_set_start_vector();
 void cpu_run();
 // Delivers an external interrupt, between slices.
 void cpu_enter_interrupt(u8 vector);
+// After a state load: a HLT at CS:IP is taken to have run.
+void cpu_resume_halt();
 
 // When set, called at every interrupt entry before anything is pushed, with CpuState current: for tools
 // that trace where interrupts land. The programs leave it null.

@@ -75,16 +75,18 @@ inline u16 execute(std::size_t ip, s32 floor) {
 }
 
 void run_single_step() {
-    interpreter_state.ss_loaded = interpreter_state.halted = false;
+    interpreter_state.ss_loaded = false;
+    interpreter_state.halted_at = kNotHalted;
     cpu.ip = execute(cpu.ip, kNoChain);
     // A load of SS holds the trap back until the next instruction has run too.
     if (interpreter_state.ss_loaded && is_tracing()) {
-        interpreter_state.halted = false;
+        interpreter_state.halted_at = kNotHalted;
         cpu.ip = execute(cpu.ip, kNoChain);
     }
     if (is_tracing()) {
         // The trap ends the halt: it returns behind the HLT.
-        if (interpreter_state.halted) {
+        if (interpreter_state.halted_at != kNotHalted) {
+            interpreter_state.halted_at = kNotHalted;
             ++cpu.ip;
         }
         cpu_trace_trap();
@@ -175,10 +177,20 @@ void cpu_run() {
     settle_flags();
 }
 
+// The file does not say whether the HLT there has run; a machine saved in a halt stands on one.
+void cpu_resume_halt() {
+    const u32 address = cpu.cs_base + cpu.ip;
+    interpreter::interpreter_state.halted_at =
+        mem_read8(address) == interpreter::kOpcodeHlt ? address : interpreter::kNotHalted;
+}
+
+// An interrupt ends a halt and returns behind the HLT; one that comes before a HLT has run returns to it.
 void cpu_enter_interrupt(u8 vector) {
-    if (mem_read8(cpu.cs_base + cpu.ip) == interpreter::kOpcodeHlt) {
+    u32& halted_at = interpreter::interpreter_state.halted_at;
+    if (halted_at == cpu.cs_base + cpu.ip) {
         ++cpu.ip;
     }
+    halted_at = interpreter::kNotHalted;
     interpreter::cpu_raise_vector(vector);
 }
 

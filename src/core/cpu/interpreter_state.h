@@ -36,10 +36,12 @@ struct DeferredFlags {
 // Where CF stands in a deferred result.
 constexpr unsigned kDeferredCarryBit = 16;
 
+constexpr u32 kNotHalted = 0xFFFFFFFF;
+
 // What the interpreter keeps of its own beside the registers. It is worked out afresh in every slice and is
 // never saved: a slice ends between instructions, and FLAGS is brought up to date before anything outside the
 // processor reads it. The handlers of ports and memory run with the arithmetic flags deferred, and look at
-// none of them.
+// none of them. Only `halted_at` lasts from slice to slice; a loaded machine works it out from its code.
 struct InterpreterState {
     // Only during an instruction with prefixes: the table for the opcode behind them. Otherwise the main
     // table.
@@ -50,9 +52,10 @@ struct InterpreterState {
     bool direct_code_found = false;
     // Counted from the start of a slice.
     int shadows_past_slice_end = 0;
-    // Set by a load of SS and by HLT, for a single step to see.
+    // Set by a load of SS, for a single step to see.
     bool ss_loaded = false;
-    bool halted = false;
+    // The address of a HLT that has run, until the interrupt or trap that returns behind it.
+    u32 halted_at = kNotHalted;
     // Between instructions of a slice, and within one until it reads or sets single flags.
     DeferredFlags deferred_flags{};
 };
