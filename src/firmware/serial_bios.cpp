@@ -69,7 +69,12 @@ struct ControlBlock {
 
     [[nodiscard]] bool has(u8 bit) const { return (state & bit) != 0; }
     void set(u8 bit, bool on) { state = with_bits(state, bit, on); }
-    [[nodiscard]] u16 next(u16 position) const { return position + 2 >= end ? start : position + 2; }
+    // Measured from the start, so that a buffer that ends at the end of its segment, whose end offset
+    // wraps to 0, keeps its whole size.
+    [[nodiscard]] u16 next(u16 position) const {
+        const u16 after = position + 2;
+        return static_cast<u16>(after - start) >= static_cast<u16>(end - start) ? start : after;
+    }
 };
 static_assert(sizeof(ControlBlock) == 20);
 

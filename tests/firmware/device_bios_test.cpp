@@ -132,6 +132,18 @@ TEST_F(SerialBios, AnOverflowIsReportedOnceAndReceptionResumes) {
     EXPECT_EQ(take(1), Bytes{'Z'});
 }
 
+// A buffer that ends at the very end of its segment, where its end offset reads as 0.
+TEST_F(SerialBios, ARingAtTheEndOfItsSegmentHoldsItsWholeSize) {
+    peer = connect(rs232c_device);
+    call(0x19, {.ax = 0x0007, .cx = 0x4E37, .dx = 32, .di = 0x10000 - 20 - 32});
+    for (int round = 0; round < 2; ++round) {  // the second goes round from the end
+        arrive(letters('a', 16));
+        EXPECT_EQ(waiting(), 16);
+        EXPECT_EQ(cpu.ah(), 0) << "no overflow";
+        EXPECT_EQ(take(16), letters('a', 16));
+    }
+}
+
 TEST_F(SerialBios, ShiftCodesAndDeleteAreTranslatedOnRequest) {
     open(false);
     const Bytes line{0x0E, 0x41, 0x0D, 0x0F, 0xC1, 0x7F};
