@@ -323,6 +323,9 @@ void keys_force_release(u8 code) {
     if (is_user_key(position)) {
         keys_key_up(position);
     } else if (position < kKeyCount && !has_lamp(position)) {
+        // The key's own release will not come here any more: what its definition or its stick bit holds
+        // goes up now, and then its code, whoever holds it.
+        keys_key_up(position);
         lift(position);
     }
 }

@@ -74,7 +74,8 @@ void keys_release(std::span<const u8> codes, u8 owner);
 // go again unless somebody else has pressed it.
 void keys_hold_shift(bool down);
 
-// Releases a host key's code whoever holds it; the CAPS and KANA locks stay. For a change of bindings.
+// Releases what a host key holds, and its code whoever holds it; the CAPS and KANA locks stay. For a change
+// of bindings.
 void keys_force_release(u8 code);
 // For a change of the input mode.
 void keys_release_stick_keys();

@@ -83,6 +83,30 @@ TEST_F(HostInput, BindingsChangeTheControlsAndLeaveNoKeyDown) {
     EXPECT_EQ(stroke(kHandheldKeys.a), (Bytes{0x29, 0xA9}));
 }
 
+// The release of a control that was rebound while it was held asks the new binding; whatever the old one
+// pressed must go up with the binding: the codes of its definition, or its joystick button.
+TEST_F(HostInput, ARebindingUnderAHeldButtonLeavesNothingOfItDown) {
+    host_config.button_binding = 1;
+    rig.dir.put("key.txt", "RET = CTRL M\n");
+    start();
+    rig.key_down(kHandheldKeys.a);
+    EXPECT_EQ(received(), (Bytes{0x74, 0x2F}));
+    hostkey_bind_buttons(0);
+    rig.key_up(kHandheldKeys.a);
+    EXPECT_EQ(received(), (Bytes{0xF4, 0xAF})) << "the definition";
+
+    hostkey_bind_buttons(1);
+    machine_config.input_mode = InputMode::JoyKey1;
+    rig.key_down(kHandheldKeys.a);
+    rig.run_frames(1);
+    EXPECT_EQ(keys_read_joystick(), 0xEF);
+    hostkey_bind_buttons(0);
+    rig.key_up(kHandheldKeys.a);
+    rig.run_frames(1);
+    EXPECT_EQ(keys_read_joystick(), 0xFF) << "the stick button";
+    EXPECT_EQ(received(), Bytes{});
+}
+
 TEST_F(HostInput, TheDpadTurnsWithTheScreen) {
     host_config.dpad_binding = 1;
     start(480, 640);
