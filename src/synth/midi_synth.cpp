@@ -118,10 +118,14 @@ PanMode pan_mode_of(u8 pan) {
     return pan >= 60 && pan < 68 ? PanMode::Centre : PanMode::Stereo;
 }
 
+// Null when the bank has nothing for the note.
+const Gf1Instrument* instrument_for(const MidiSynth& synth, const MidiChannel& channel, u8 note) {
+    return channel.drums ? synth.bank->drums.instruments[note].get() : channel.instrument;
+}
+
 void synthvoice_start(const MidiSynth& synth, const MidiChannel& channel, SynthVoice& voice, u8 note,
                       u8 velocity) {
-    const Gf1Instrument* instrument =
-        channel.drums ? synth.bank->drums.instruments[note].get() : channel.instrument;
+    const Gf1Instrument* instrument = instrument_for(synth, channel, note);
     if (instrument == nullptr) {
         return;
     }
@@ -144,11 +148,17 @@ void synthvoice_start(const MidiSynth& synth, const MidiChannel& channel, SynthV
     synthvoice_attack(voice);
 }
 
-// The first free voice, or else the quietest whose key is up. Null when all keys are down.
+// The first free voice, or else one that is being cut (as the note struck again cuts its old voice), or else
+// the quietest whose key is up. Null when all keys are down.
 SynthVoice* take_voice(MidiSynth& synth) {
     const auto free = std::ranges::find(synth.voices, VoiceState::Free, &SynthVoice::state);
     if (free != synth.voices.end()) {
         return &*free;
+    }
+    const auto cut = std::ranges::find(synth.voices, VoiceState::RampingOut, &SynthVoice::state);
+    if (cut != synth.voices.end()) {
+        cut->state = VoiceState::Free;
+        return &*cut;
     }
     const auto loudness = [](const SynthVoice& voice) {
         return std::max(voice.left_level, voice.right_level);
@@ -172,6 +182,10 @@ void midisynth_note_on(MidiSynth& synth, const MidiChannel& channel, u8 note, u8
             synthvoice_ramp_out(voice);
         }
     });
+    // A note that would play nothing takes no voice from another.
+    if (instrument_for(synth, channel, note) == nullptr) {
+        return;
+    }
     if (SynthVoice* voice = take_voice(synth)) {
         synthvoice_start(synth, channel, *voice, note, velocity);
     }

@@ -140,6 +140,39 @@ TEST_F(Synth, ANoteBeyondTheVoicesTakesTheQuietestWhoseKeyIsUp) {
     EXPECT_EQ(notes_in(VoiceState::On), expected);
 }
 
+// Striking a note again cuts the voice that plays it, and that voice is the one the new note takes when all
+// the others are busy: the note sounds on, whether its old voice was held or released.
+TEST_F(Synth, ANoteStruckAgainWithEveryVoiceBusyStillSounds) {
+    for (const bool released : {false, true}) {
+        midisynth_reset(*synth);
+        for (u8 note = 0; note < 24; ++note) {
+            send({{0x90, note, 100}});
+        }
+        settled();
+        if (released) {
+            send({{0x80, 5, 0}});
+        }
+        send({{0x90, 5, 100}});
+        EXPECT_THAT(notes_in(VoiceState::On), testing::Contains(5)) << released;
+        EXPECT_THAT(notes_in(VoiceState::On), testing::SizeIs(24)) << released;
+    }
+}
+
+// A note that has nothing to play, of a program or a drum that the bank lacks, takes no voice from another.
+TEST_F(Synth, ANoteWithoutAnInstrumentStealsNoVoice) {
+    for (const std::array<u8, 3> silent : {std::array<u8, 3>{0x91, 60, 100}, {0x99, 60, 100}}) {
+        midisynth_reset(*synth);
+        send({{0xC1, 1, 0}});
+        for (u8 note = 0; note < 24; ++note) {
+            send({{0x90, note, 100}});
+        }
+        settled();
+        send({{0x80, 5, 0}});
+        send({silent});
+        EXPECT_THAT(notes_in(VoiceState::Released), ElementsAre(5)) << int{silent[0]};
+    }
+}
+
 TEST_F(Synth, ANoteGetsTheSampleThatCoversItOrTheNearest) {
     const auto sample = [](u32 low, u32 root, u32 high) {
         return PatchSample{
