@@ -202,12 +202,19 @@ void write_mask(PicUnit& unit, u8 value) {
     }
 }
 
+// In the special mask mode a masked level in service is passed over by the non-specific commands: the handler
+// that masked it may have let a lower level in, and that one is the level that ends.
+u8 levels_a_non_specific_command_sees(const PicUnit& unit) {
+    return (unit.ocw3 & kOcw3SpecialMask) ? unit.isr & ~unit.imr : unit.isr;
+}
+
 void write_ocw2(PicUnit& unit, u8 value) {
     const bool specific = (value & kOcw2Specific) != 0;
-    if (!specific && unit.isr == 0) {
+    const u8 in_service = levels_a_non_specific_command_sees(unit);
+    if (!specific && in_service == 0) {
         return;
     }
-    const unsigned level = specific ? value & kLevelMask : most_urgent(unit, unit.isr);
+    const unsigned level = specific ? value & kLevelMask : most_urgent(unit, in_service);
     if (value & kOcw2Rotate) {
         unit.priority = (level + 1) & kLevelMask;
     }

@@ -241,5 +241,23 @@ TEST_F(Pic, TheSpecialMaskModeEndsTheSliceForARequestItFrees) {
     EXPECT_EQ(serve(), 0x0D);
 }
 
+// In the special mask mode a handler has masked its own level; a non-specific end of interrupt from a handler
+// that this let in ends that one, not the masked level below it in the in-service register.
+TEST_F(Pic, ANonSpecificEndInTheSpecialMaskModePassesOverMaskedLevels) {
+    out(0x02, 0x00);
+    EXPECT_EQ(raise_and_serve(3), 0x0B);
+    out(0x02, 0x08);  // the handler of level 3 masks its level
+    out(0x00, 0x68);  // and lets the lower ones in
+    EXPECT_EQ(raise_and_serve(5), 0x0D);
+    out(0x00, kEndOfInterrupt);  // the handler of level 5 ends
+    EXPECT_EQ(pic.master.isr, 0x08);
+
+    out(0x00, 0x48);  // level 3 leaves the special mask mode
+    out(0x02, 0x00);
+    out(0x00, 0x63);  // and ends itself by name
+    EXPECT_EQ(pic.master.isr, 0x00);
+    EXPECT_EQ(raise_and_serve(6), 0x0E);
+}
+
 }  // namespace
 }  // namespace mge::test
