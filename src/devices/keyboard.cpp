@@ -77,10 +77,12 @@ void start_sending() {
     }
 }
 
-// The keyboard forgets what it had to send, and reports the keys that are down.
+// The keyboard forgets what it had to send, and reports the keys that are down. A byte that was not read
+// goes with the rest, and so does its request.
 void reset_keyboard() {
     sched_cancel(EventId::Keyboard);
     kbd.status = 0;
+    pic_lower(kIrqKeyboard);
     kbd.reply_queue.clear();
     kbd.key_queue.clear();
     keys_restore_locks();

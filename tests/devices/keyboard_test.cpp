@@ -143,6 +143,17 @@ TEST_F(Keyboard, AResetSendsTheHeldKeysAndTheRestoredLocks) {
     EXPECT_EQ(reset_keyboard(), (Bytes{kA, 0x70, kKeyKana}));
 }
 
+// A masked handler must not find the byte from before the reset waiting.
+TEST_F(Keyboard, AResetWithdrawsTheRequestOfAByteNotRead) {
+    keys_host_key(kA);
+    keys_host_key(kA | 0x80);
+    pass_clocks(kBytePeriod);
+    ASSERT_EQ(in(0x43) & 0x02, 0x02);
+    out(0x43, {0x3A, 0x32, 0x16});
+    EXPECT_FALSE(take_request(kIrqKeyboard));
+    EXPECT_EQ(receive(), Bytes{});
+}
+
 // Programs that take the keyboard over reset its 8251 with three harmless bytes and an internal reset; the
 // byte after that is a mode word, whose bit 3 (a data length bit) is not the break that resets the keyboard.
 TEST_F(Keyboard, TheModeWordAfterAnInternalResetIsNotACommand) {
