@@ -64,10 +64,12 @@ void begin_execution(FdcPhase phase, u32 bytes) {
     if (phase == FdcPhase::Writing) {
         std::fill_n(fdc.buffer.begin(), bytes, 0);  // what a terminal count leaves unsent is written as 00h
     }
-    if ((fdc.control & kControlDma) == 0) {
+    // In non-DMA mode, set by SPECIFY, the controller asks for no DMA and hands each byte to the processor,
+    // as it does when the interface does not enable DMA.
+    if ((fdc.control & kControlDma) == 0 || fdc.non_dma != 0) {
         fdc.main_status |= phase == FdcPhase::Reading ? kFdcRequest | kFdcToProcessor : kFdcRequest;
     }
-    set_dma_request(true);
+    set_dma_request(fdc.non_dma == 0);
 }
 
 void begin_result(std::initializer_list<u8> bytes) {
@@ -101,6 +103,18 @@ void take_transfer_parameters() {
     fdc_set_last_sector(fdc.parameters[5]);
     fdc.gap_length = fdc.parameters[6];
     fdc.data_length = fdc.parameters[7];
+}
+
+// With length code 0 a data length DTL below 128 is the part of each sector that moves: the controller reads
+// the rest for its CRC alone, and writes it as zeros. A DTL of 0 is taken as the whole sector.
+u32 sector_transfer_size() {
+    const u32 size = floppy_sector_size(fdc.id.n);
+    return fdc.id.n == 0 && fdc.data_length != 0 && fdc.data_length < size ? fdc.data_length : size;
+}
+
+void begin_sector_write() {
+    std::fill_n(fdc.buffer.begin(), floppy_sector_size(fdc.id.n), 0);
+    begin_execution(FdcPhase::Writing, sector_transfer_size());
 }
 
 // These two end the command when they answer false.
@@ -187,7 +201,7 @@ void read_sector() {
                errors != 0 && !sector_has_data_error()) {
         fdc_end_abnormally(errors);
     } else {
-        begin_execution(FdcPhase::Reading, fdc.bytes_left);
+        begin_execution(FdcPhase::Reading, std::min(fdc.bytes_left, sector_transfer_size()));
     }
 }
 
@@ -224,7 +238,7 @@ void write_data() {
     take_transfer_parameters();
     fdc.unit_status[fdc.unit] = fdc.unit_and_head();
     if (check_writable()) {
-        begin_execution(FdcPhase::Writing, floppy_sector_size(fdc.id.n));
+        begin_sector_write();
     }
 }
 
@@ -241,7 +255,7 @@ void write_received_sector() {
     } else if (fdc.terminal_count != 0) {
         end_at_terminal_count(sector_done);
     } else if (advance_to_next_sector()) {
-        begin_execution(FdcPhase::Writing, floppy_sector_size(fdc.id.n));
+        begin_sector_write();
     }
 }
 

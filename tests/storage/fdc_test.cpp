@@ -24,6 +24,11 @@ constexpr u32 kDmaBuffer = 0x30000;
 constexpr u8 kToMemory = 0x44;
 constexpr u8 kFromMemory = 0x48;
 
+Bytes concat(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 class Fdc : public testing::Test {
 protected:
     Fdc() {
@@ -469,6 +474,50 @@ TEST_F(Fdc, MultiTrackTransferGoesOnFromTheFirstSideToTheSecond) {
         EXPECT_TRUE(read_file(file) == disk.bytes());
         sense();
     }
+}
+
+// SPECIFY's ND bit puts the controller itself in non-DMA mode: it asks for no DMA and hands every byte to the
+// processor through the data port, whatever the interface's DMA enable says.
+TEST_F(Fdc, NonDmaModeFromSpecifyMovesTheBytesThroughTheDataPort) {
+    const Bytes contents = disk_contents(kFloppy2HD);
+    insert("a.hdm", contents);
+    ioport_write8(base + 4, 0x10);
+    command({0x03, 0xBF, 0x33});
+    send({0x46, 0, 0, 0, 1, 3, 1, 0, 0xFF});
+    EXPECT_EQ(status(), 0xF0);
+    EXPECT_EQ(dmac.channels[2].ready, 0);
+    EXPECT_EQ(receive_while(0xF0), slice(contents, kFloppy2HD.offset(0, 0, 0), 1024));
+    EXPECT_EQ(result(), (Bytes{0x40, 0x80, 0, 1, 0, 1, 3}));
+
+    send({0x45, 0, 0, 0, 1, 3, 1, 0, 0xFF});
+    EXPECT_EQ(status(), 0xB0);
+    send(Bytes(1024, 0x5A));
+    EXPECT_EQ(result(), (Bytes{0x40, 0x80, 0, 1, 0, 1, 3}));
+    EXPECT_EQ(read_file(file), patched(contents, kFloppy2HD.offset(0, 0, 0), Bytes(1024, 0x5A)));
+}
+
+// With N = 0 the data length DTL, when below 128, is the part of each sector that moves: the controller reads
+// the rest of the sector for its CRC alone, and writes it as zeros.
+TEST_F(Fdc, DataLengthCutsEverySectorOfLengthCodeZero) {
+    Bytes pattern(4 * 128);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        pattern[i] = static_cast<u8>(i * 7 % 251);
+    }
+    D88Disk disk{.tracks = {{}}};
+    for (u8 r = 1; r <= 4; ++r) {
+        disk.tracks[0].push_back({.id = {0, 0, r, 0}, .data = slice(pattern, (r - 1) * 128, 128)});
+    }
+    insert("a.d88", disk.bytes());
+    send({0x46, 0, 0, 0, 1, 0, 2, 0, 0x40});
+    EXPECT_EQ(receive_while(0xF0), concat(slice(pattern, 0, 64), slice(pattern, 128, 64)));
+    EXPECT_EQ(result(), (Bytes{0x40, 0x80, 0, 1, 0, 1, 0}));
+
+    send({0x45, 0, 0, 0, 3, 0, 4, 0, 0x40});
+    EXPECT_EQ(command(Bytes(128, 0x5A)), (Bytes{0x40, 0x80, 0, 1, 0, 1, 0}));
+    for (const u8 index : {2, 3}) {
+        disk.tracks[0][index].data = patched(Bytes(128), 0, Bytes(64, 0x5A));
+    }
+    EXPECT_EQ(read_file(file), disk.bytes());
 }
 
 }  // namespace
