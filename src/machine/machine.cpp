@@ -73,11 +73,13 @@ void enter_period(Period period) {
     cpu.vram_wait_grcg = waits[4];
 }
 
+// A reset comes before any interrupt: the processor that asked for it acknowledges nothing more, and a
+// request that was waiting is still there for the program that the reset returns to.
 void run_slice() {
-    pic_service();
     if (cpu.reset_request) {
         cpu_soft_reset();
     }
+    pic_service();
     if (cpu.remaining_clocks > 0) {
         cpu_run();
     }

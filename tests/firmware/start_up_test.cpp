@@ -287,6 +287,21 @@ TEST_F(Firmware, AProgramReturnsFromProtectedModeWithItsMemoryIntact) {
     }
 }
 
+// A reset on the way back from protected mode is the processor's alone: the interrupt controllers, the
+// timer and its interrupts go on as the program left them. A request that is waiting when the reset comes
+// is not acknowledged by the processor being reset, and is served once the program turns interrupts on.
+TEST_F(Firmware, AResetToReturnLeavesTheTimerAndTheControllersAlone) {
+    rig.start_guest("reset_with_devices");
+    ASSERT_TRUE(rig.run_until_done(2));
+    EXPECT_GE(rig.result16(0), 20);
+    EXPECT_GE(rig.result16(2), rig.result16(0));
+    EXPECT_GE(rig.result16(4), rig.result16(2) + 20);
+    EXPECT_EQ(rig.result8(6), 0x7C) << "the master's mask";
+    EXPECT_EQ(rig.result8(7), 0x71) << "the slave's mask";
+    EXPECT_EQ(rig.result16(8), rig.result16(10));
+    EXPECT_EQ(rig.result8(12), 0) << "nothing in service";
+}
+
 // 64 KB to 1 MB and back through INT 1Fh, then protected mode through descriptors and back by a reset,
 // all as the guest sees it.
 TEST_F(Firmware, ExtendedMemoryMakesTheRoundTripThatAMemoryManagerMakes) {
