@@ -207,11 +207,10 @@ void write_control_word(Port, u8 value) {
         return;
     }
     pit_write_control(pit.counters[number], value);
-    if (number == kPitSystemTimer) {
+    // A latch command leaves the counter and its output alone, and so a request that it has raised.
+    if (number == kPitSystemTimer && (value & kPitAccessMask) != kAccessLatch) {
         pic_lower(kIrqTimer);
-        if ((value & kPitAccessMask) != kAccessLatch) {
-            system_timer().flags |= kOutputPending;
-        }
+        system_timer().flags |= kOutputPending;
     } else if (number == kPitBeep) {
         buzz_update_mode();
     }

@@ -53,20 +53,28 @@ void run_timer(bool run, EventId id, void (*start)(From from)) {
     }
 }
 
+// The chip's interrupt line is active while a flag stands.
+bool line_active() {
+    return (opn_timers.status & kOpnTimerFlags) != 0;
+}
+
+// The interrupt controller takes its request from an edge of the line, but holds it only while the line
+// stays active: a handler that clears the last flag withdraws a request that came meanwhile. The PCM unit
+// drives the same line.
 void write_control(u8 value) {
     opn_timers.control = value;
     opn_timers.status &= ~(value >> kControlClearShift & kOpnTimerFlags);
     run_timer((value & kTimerA) != 0, EventId::FmTimerA, fmtmr_arm_a);
     run_timer((value & kTimerB) != 0, EventId::FmTimerB, fmtmr_arm_b);
-    if ((value & kOpnTimerFlags) == 0) {
+    if ((value & kOpnTimerFlags) == 0 || (!line_active() && pcm86_state.irq_flag == 0)) {
         pic_lower(opn_timers.irq);
     }
 }
 
 // The chip reloads a counter at its overflow for as long as the load bit stays set, so a timer keeps
 // its period however late the guest answers it. The flag stands until register 27h clears it, and the
-// chip's interrupt line follows the flags: only a flag that rises asks again. The PCM unit shares the
-// interrupt, and gets its turn here too.
+// chip's interrupt line follows the flags: only a flag that rises while no other stands makes an edge and
+// asks again. The PCM unit shares the interrupt, and gets its turn here too.
 void expire(const EventItem& item, u8 timer, void (*rearm)(From from)) {
     if (!item.fired()) {
         return;
@@ -75,9 +83,10 @@ void expire(const EventItem& item, u8 timer, void (*rearm)(From from)) {
         rearm(From::LastDeadline);
     }
     const bool pcm_wants_irq = p86_check_irq();
+    const bool line_was_active = line_active();
     const u8 rising = opn_timers.control >> kControlEnableShift & timer & ~opn_timers.status;
     opn_timers.status |= rising;
-    if (rising != 0 || pcm_wants_irq) {
+    if ((rising != 0 && !line_was_active) || pcm_wants_irq) {
         pic_raise(opn_timers.irq);
     }
 }
