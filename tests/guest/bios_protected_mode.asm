@@ -4,13 +4,7 @@
 %include "guest.inc"
 
         push    0BEEFh
-        push    cs
-        push    resume
-        push    0
-        pop     es
-        mov     [es:0404h], sp
-        mov     [es:0406h], ss
-        OUTB    37h, 0Eh                ; port C bit 7 off: the next reset is a return
+        RETURN_AFTER_RESET resume
         OUTB    0F2h, 0                 ; address line 20 on
 
         mov     ax, cs

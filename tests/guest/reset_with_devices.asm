@@ -22,13 +22,7 @@ TICKS           equ     0E000h
         mov     [results], ax
 
         mov     [results + 10], sp
-        push    cs
-        push    resume
-        push    0
-        pop     es
-        mov     [es:0404h], sp
-        mov     [es:0406h], ss
-        OUTB    37h, 0Eh                ; the next reset is a return
+        RETURN_AFTER_RESET resume
         cli
         mov     al, 0Ah
         out     00h, al
