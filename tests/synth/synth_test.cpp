@@ -154,7 +154,7 @@ TEST_F(Synth, ANoteStruckAgainWithEveryVoiceBusyStillSounds) {
         }
         send({{0x90, 5, 100}});
         EXPECT_THAT(notes_in(VoiceState::On), testing::Contains(5)) << released;
-        EXPECT_THAT(notes_in(VoiceState::On), testing::SizeIs(24)) << released;
+        EXPECT_EQ(notes_in(VoiceState::On).size(), 24U) << released;
     }
 }
 
