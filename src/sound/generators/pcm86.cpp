@@ -245,8 +245,13 @@ void p86port_write_control(Port /*port*/, u8 value) {
     if ((raised & (kControlResetFifo | kControlPlay)) != 0) {
         pcm.clock_stamp = stamp_now();
     }
+    // The board's request line is the timers' and this unit's together: with no timer flag standing, taking
+    // the flag back drops it, and withdraws a request that has not been taken yet.
     if ((changed & ~value & kControlIrqFlag) != 0) {
         pcm.irq_flag = 0;
+        if ((opn_timers.status & kOpnTimerFlags) == 0) {
+            pic_lower(opn_timers.irq);
+        }
     }
     if ((changed & kControlRate) != 0) {
         p86_update_rate();
