@@ -102,6 +102,25 @@ TEST_F(Dmac, ATransferDownThroughAddressZeroDoesNotMisleadTheNext) {
     EXPECT_EQ(memory(0x30000, 2), "ab");
 }
 
+// The bank is a latch of its own: a transfer that ends at the top of a 64 KB bank leaves it as it was
+// written, so that a loader that sets it once for its buffer fills the same bank again next time.
+TEST_F(Dmac, ATransferThatEndsAtTheTopOfABankLeavesTheBankAsWritten) {
+    mem_write_linear_block(0x2FFFE, bytes_of_text("UV"));
+    mem_write_linear_block(0x30000, bytes_of_text("WXYZ"));
+    program(kToMemory, 0x2FFFE, 1);
+    transfer();
+    EXPECT_EQ(memory(0x2FFFE, 2), "ab");
+    out(0x15, 0x05);
+    out(0x19, 0);
+    out(0x05, {0x00, 0x00});  // the next part of the buffer, at the bottom of the same bank
+    out(0x07, {1, 0});
+    device_log.clear();
+    next_byte = 'c';
+    transfer();
+    EXPECT_EQ(memory(0x20000, 2), "cd");
+    EXPECT_EQ(memory(0x30000, 4), "WXYZ");
+}
+
 TEST_F(Dmac, MovesAByteEveryEightClocksFromItsStart) {
     program(kToMemory, 0x30000, 2);
     pass_clocks(5);
