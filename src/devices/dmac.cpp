@@ -126,9 +126,9 @@ void reload_from_base(DmaChannel& channel, u32 moved) {
     channel.count = channel.base_count;
 }
 
-// The bank register is a latch that no transfer changes. A transfer here runs on into the next bank, but once it
-// is over the bank reads as the guest wrote it again, as the address register has wrapped within it, so that
-// the next transfer, for which the guest may write the address alone, stays in that bank.
+// The bank register is a latch that no transfer changes. A transfer here runs on into the next bank, but once
+// it is over the bank reads as the guest wrote it again, as the address register has wrapped within it, so
+// that the next transfer, for which the guest may write the address alone, stays in that bank.
 void keep_written_bank(DmaChannel& channel, u32 moved) {
     const u32 start = (channel.mode & kModeDecrement) ? channel.address + moved : channel.address - moved;
     channel.address = (start & ~kAddressRegister) | (channel.address & kAddressRegister);
