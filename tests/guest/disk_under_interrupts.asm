@@ -37,28 +37,9 @@ dma_offset      equ     0F000h
 bios_segment    equ     4000h           ; INT 1Bh's buffer
 
         cld
-        push    ds                      ; the timer, the keyboard and the controller go on to the BIOS
-        push    0
-        pop     ds
-        mov     ax, [08h * 4]
-        mov     [cs:old_timer], ax
-        mov     ax, [08h * 4 + 2]
-        mov     [cs:old_timer + 2], ax
-        mov     ax, [09h * 4]
-        mov     [cs:old_key], ax
-        mov     ax, [09h * 4 + 2]
-        mov     [cs:old_key + 2], ax
-        mov     ax, [13h * 4]
-        mov     [cs:old_fdc], ax
-        mov     ax, [13h * 4 + 2]
-        mov     [cs:old_fdc + 2], ax
-        mov     word [08h * 4], on_tick
-        mov     [08h * 4 + 2], cs
-        mov     word [09h * 4], on_key
-        mov     [09h * 4 + 2], cs
-        mov     word [13h * 4], on_fdc
-        mov     [13h * 4 + 2], cs
-        pop     ds
+        HOOK_VECTOR 08h, on_tick, old_timer   ; the timer, the keyboard and the controller go on to the BIOS
+        HOOK_VECTOR 09h, on_key, old_key
+        HOOK_VECTOR 13h, on_fdc, old_fdc
 
         push    cs                      ; an interval of ten minutes in ticks of 10 ms
         pop     es
@@ -286,18 +267,7 @@ command_and_wait:
         inc     word [irq_faults]
 .once:  ret
 
-; Sends the command at SI, which begins with its length.
-send:   lodsb
-        cbw
-        mov     cx, ax
-.wait:  in      al, fdc_status
-        and     al, 0C0h
-        cmp     al, 80h
-        jne     .wait
-        lodsb
-        out     fdc_data, al
-        loop    .wait
-        ret
+        FDC_SEND_ROUTINE
 
 receive:
         push    di
@@ -338,13 +308,7 @@ on_fdc:
         mov     cx, 300
 .work:  loop    .work
         cli
-        OUTB    08h, 20h
-        OUTB    08h, 0Bh
-        in      al, 08h
-        test    al, al
-        jnz     .nested
-        OUTB    00h, 20h
-.nested:
+        END_SLAVE_INTERRUPT
         pop     cx
         pop     ax
         iret

@@ -59,18 +59,7 @@ timed_read:
         add     bx, 2
         jmp     receive
 
-; Sends the command at SI, which begins with its length.
-send:   lodsb
-        cbw
-        mov     cx, ax
-.wait:  in      al, fdc_status
-        and     al, 0C0h
-        cmp     al, 80h
-        jne     .wait
-        lodsb
-        out     fdc_data, al
-        loop    .wait
-        ret
+        FDC_SEND_ROUTINE
 
 receive:
         in      al, fdc_data

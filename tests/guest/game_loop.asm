@@ -33,16 +33,7 @@ TIMER_B         equ     0C8h            ; 56 x 288 us
         SET_VECTOR 08h, on_tick
         SET_VECTOR 0Ah, on_vsync
         SET_VECTOR 14h, on_music
-        push    ds                      ; the keyboard goes on to the BIOS
-        push    0
-        pop     ds
-        mov     ax, [09h * 4]
-        mov     [cs:old_key], ax
-        mov     ax, [09h * 4 + 2]
-        mov     [cs:old_key + 2], ax
-        mov     word [09h * 4], on_key
-        mov     [09h * 4 + 2], cs
-        pop     ds
+        HOOK_VECTOR 09h, on_key, old_key      ; the keyboard goes on to the BIOS
 
         OUTB    6Ah, 01h                ; 16 colours, plane E mapped
         OUTB    77h, 34h                ; counter 0: rate generator
@@ -51,12 +42,7 @@ TIMER_B         equ     0C8h            ; 56 x 288 us
         mov     dx, OPN
         mov     ax, 3027h               ; stop the timers that the BIOS started
         call    opn
-        mov     ax, 24h | (TIMER_A >> 2) << 8
-        call    opn
-        mov     ax, 25h | (TIMER_A & 3) << 8
-        call    opn
-        mov     ax, 26h | TIMER_B << 8
-        call    opn
+        OPN_SET_TIMERS TIMER_A, TIMER_B
         mov     ax, 0BF07h              ; port A in, port B out
         call    opn
         mov     ax, 800Fh
@@ -91,14 +77,7 @@ main:   call    fine_time
         call    draw
         jmp     main
 
-; OUT register AL, value AH on the chip at DX.
-opn:    out     dx, al
-        add     dx, 2
-        xchg    al, ah
-        out     dx, al
-        xchg    al, ah
-        sub     dx, 2
-        ret
+        OPN_ROUTINE
 
 ; Ticks x TICK + the count gone: it never goes back.
 fine_time:
@@ -260,13 +239,8 @@ on_music:
         loop    .work
         in      al, dx                  ; a flag that rose meanwhile is answered now
         jmp     .flags
-.end:   OUTB    08h, 20h
-        OUTB    08h, 0Bh
-        in      al, 08h
-        test    al, al
-        jnz     .nested
-        OUTB    00h, 20h
-.nested:
+.end:
+        END_SLAVE_INTERRUPT
         pop     ds
         pop     dx
         pop     cx

@@ -64,12 +64,7 @@ TIMER_B         equ     0C8h
         mov     byte [playing], 1
 
         mov     dx, OPN
-        mov     ax, 24h | (TIMER_A >> 2) << 8
-        call    opn
-        mov     ax, 25h | (TIMER_A & 3) << 8
-        call    opn
-        mov     ax, 26h | TIMER_B << 8
-        call    opn
+        OPN_SET_TIMERS TIMER_A, TIMER_B
         mov     ax, 3F27h               ; both timers: clear, enable, load
         call    opn
 
@@ -121,14 +116,7 @@ midi:   call    mpu_ready
         pop     dx
         ret
 
-; OUT register AL, value AH on the chip at DX.
-opn:    out     dx, al
-        add     dx, 2
-        xchg    al, ah
-        out     dx, al
-        xchg    al, ah
-        sub     dx, 2
-        ret
+        OPN_ROUTINE
 
 ; CX bytes of the wave into the FIFO, going on from where the last refill ended.
 feed:   push    ax
@@ -193,13 +181,8 @@ on_board:
 .end:   test    bp, bp
         jnz     .eoi
         inc     word [no_flag_count]
-.eoi:   OUTB    08h, 20h
-        OUTB    08h, 0Bh
-        in      al, 08h
-        test    al, al
-        jnz     .nested
-        OUTB    00h, 20h
-.nested:
+.eoi:
+        END_SLAVE_INTERRUPT
         pop     ds
         popa
         iret

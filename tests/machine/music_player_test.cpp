@@ -27,22 +27,6 @@ constexpr double kSynthHz = 440;         // on both
 constexpr u32 kAdpcmRate = 8000;
 constexpr u32 kWave = 0x20000;
 
-// The encoder of the chip's manual.
-Bytes encode_adpcm(const std::vector<s16>& samples) {
-    constexpr int kFactors[] = {57, 57, 57, 57, 77, 102, 128, 153};
-    Bytes bytes(samples.size() / 2);
-    int predicted = 0;
-    int step = 127;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const int error = samples[i] - predicted;
-        const int size = std::min(7, std::abs(error) * 4 / step);
-        predicted += (error < 0 ? -1 : 1) * (step * (2 * size + 1) / 8);
-        step = std::clamp(step * kFactors[size] / 64, 127, 24576);
-        bytes[i / 2] |= ((error < 0 ? 8 : 0) | size) << (i % 2 == 0 ? 4 : 0);
-    }
-    return bytes;
-}
-
 void opna_bank1(u8 reg, u8 value) {
     ioport_write8(0x18C, reg);
     ioport_write8(0x18E, value);

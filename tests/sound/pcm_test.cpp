@@ -418,22 +418,6 @@ TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
 
 // --- ADPCM
 
-// The encoder of the chip's manual.
-Bytes encode_adpcm(const std::vector<s16>& samples) {
-    constexpr int kFactors[] = {57, 57, 57, 57, 77, 102, 128, 153};
-    Bytes bytes(samples.size() / 2);
-    int predicted = 0;
-    int step = 127;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const int error = samples[i] - predicted;
-        const int size = std::min(7, std::abs(error) * 4 / step);
-        predicted += (error < 0 ? -1 : 1) * (step * (2 * size + 1) / 8);
-        step = std::clamp(step * kFactors[size] / 64, 127, 24576);
-        bytes[i / 2] |= ((error < 0 ? 8 : 0) | size) << (i % 2 == 0 ? 4 : 0);
-    }
-    return bytes;
-}
-
 // Writes the bytes from unit 5 on and sets the stop address to their end.
 PortScript load_adpcm(const Bytes& data, u8 control2) {
     const int stop = 5 + static_cast<int>(data.size()) / ((control2 & 2) != 0 ? 32 : 4) - 1;

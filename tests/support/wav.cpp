@@ -1,6 +1,8 @@
 #include "support/wav.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace mge::test {
@@ -55,6 +57,21 @@ std::vector<s16> sine_wave(double hz, double amplitude, u32 rate, std::size_t fr
             static_cast<s16>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate)));
     }
     return samples;
+}
+
+Bytes encode_adpcm(const std::vector<s16>& samples) {
+    constexpr int kFactors[] = {57, 57, 57, 57, 77, 102, 128, 153};
+    Bytes bytes(samples.size() / 2);
+    int predicted = 0;
+    int step = 127;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const int error = samples[i] - predicted;
+        const int size = std::min(7, std::abs(error) * 4 / step);
+        predicted += (error < 0 ? -1 : 1) * (step * (2 * size + 1) / 8);
+        step = std::clamp(step * kFactors[size] / 64, 127, 24576);
+        bytes[i / 2] |= ((error < 0 ? 8 : 0) | size) << (i % 2 == 0 ? 4 : 0);
+    }
+    return bytes;
 }
 
 }  // namespace mge::test

@@ -26,4 +26,8 @@ WavFile pcm16_wav(std::span<const s16> samples, u32 rate, u16 channels = 1);
 
 std::vector<s16> sine_wave(double hz, double amplitude, u32 rate, std::size_t frames);
 
+// The OPNA's 4-bit ADPCM of the samples, two to a byte with the first in the high half, by the encoder of the
+// chip's manual.
+Bytes encode_adpcm(const std::vector<s16>& samples);
+
 }  // namespace mge::test
