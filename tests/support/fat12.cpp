@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace mge::test {
 
@@ -68,6 +69,13 @@ u16 next_cluster(std::span<const u8> fat, u16 cluster) {
     }
     const u16 pair = load_le<u16>(&fat[at]);
     return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+}
+
+void set_next_cluster(std::span<u8> fat, u16 cluster, u16 next) {
+    const std::size_t at = cluster + cluster / 2;
+    const u16 pair = load_le<u16>(&fat[at]);
+    store_le<u16>(&fat[at], (cluster & 1) != 0 ? static_cast<u16>((pair & 0x000F) | (next << 4))
+                                               : static_cast<u16>((pair & 0xF000) | next));
 }
 
 }  // namespace
@@ -138,6 +146,53 @@ std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view
         return contents;
     }
     return std::nullopt;
+}
+
+bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8> contents) {
+    const auto layout = read_layout(image);
+    if (!layout) {
+        return false;
+    }
+    const std::size_t fat_size = load_le<u16>(&image[0x16]) * layout->sector_size;
+    const std::size_t fats = image[0x10];
+    const std::span<u8> fat(&image[layout->fat], fat_size);
+    std::size_t slot = layout->root_entries;
+    for (std::size_t i = 0; i < layout->root_entries && slot == layout->root_entries; ++i) {
+        const u8 first = image[layout->root + i * kEntrySize];
+        if (first == kEndOfDirectory || first == kDeleted) {
+            slot = i;
+        }
+    }
+    const std::size_t clusters =
+        std::min((image.size() - layout->data) / layout->cluster_size, fat_size * 2 / 3 - kFirstDataCluster);
+    std::vector<u16> chain;
+    for (u16 cluster = kFirstDataCluster;
+         cluster < kFirstDataCluster + clusters && chain.size() * layout->cluster_size < contents.size();
+         ++cluster) {
+        if (next_cluster(fat, cluster) == 0) {
+            chain.push_back(cluster);
+        }
+    }
+    if (slot == layout->root_entries || chain.size() * layout->cluster_size < contents.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        set_next_cluster(fat, chain[i], i + 1 < chain.size() ? chain[i + 1] : 0xFFF);
+        const std::size_t from = i * layout->cluster_size;
+        const auto part = contents.subspan(from, std::min(layout->cluster_size, contents.size() - from));
+        std::ranges::copy(part, &image[layout->data + (chain[i] - kFirstDataCluster) * layout->cluster_size]);
+    }
+    for (std::size_t copy = 1; copy < fats; ++copy) {
+        std::ranges::copy(fat, &image[layout->fat + copy * fat_size]);
+    }
+    const std::span<u8> entry(&image[layout->root + slot * kEntrySize], kEntrySize);
+    std::ranges::fill(entry, 0);
+    std::ranges::copy(entry_name(name), entry.begin());
+    entry[11] = 0x20;                     // archive
+    store_le<u16>(&entry[0x18], 0x0021);  // 1 January 1980
+    store_le<u16>(&entry[0x1A], chain.empty() ? 0 : chain.front());
+    store_le<u32>(&entry[0x1C], static_cast<u32>(contents.size()));
+    return true;
 }
 
 }  // namespace mge::test
