@@ -649,16 +649,16 @@ TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
     EXPECT_EQ(cpu.cx(), 0xCAFE);
 }
 
-TEST(CpuProtectedMode, OnlySomeFarTransfersUseTheDescriptor) {
+// Every load of CS but an interrupt's entry, which goes through the vector table at 0.
+TEST(CpuProtectedMode, FarTransfersUseTheDescriptor) {
     constexpr u32 kFromDescriptor = 0x45678;
-    constexpr u32 kAsParagraph = 0x80;
     const std::vector<std::pair<Bytes, u32>> cases{
         {{0xEA, 0, 0, 8, 0}, kFromDescriptor},
         {{0x9A, 0, 0, 8, 0}, kFromDescriptor},
         {{0xCB}, kFromDescriptor},
-        {{0xCF}, kAsParagraph},
-        {{0xFF, 0x2E, 0x00, 0x80}, kAsParagraph},
-        {{0xFF, 0x1E, 0x00, 0x80}, kAsParagraph},
+        {{0xCF}, kFromDescriptor},
+        {{0xFF, 0x2E, 0x00, 0x80}, kFromDescriptor},
+        {{0xFF, 0x1E, 0x00, 0x80}, kFromDescriptor},
         {{0xCC}, kBareHandlerSegment * 16},
     };
     for (const auto& [code, base] : cases) {

@@ -1,5 +1,6 @@
 // Jumps, calls, returns, software interrupts, HLT, and the NOP that enters the BIOS.
-// In protected mode only the direct far transfers and RETF take the base of CS from a descriptor.
+// In protected mode the far jumps, calls and returns, IRET among them, take the base of CS from a
+// descriptor; interrupt entry still goes through the vector table at 0 and loads CS as a paragraph.
 
 #pragma once
 
@@ -120,7 +121,7 @@ inline void far_indirect(CodeStream& code, ModRm modrm, Transfer transfer) {
         const u16 offset = pointer.word(0);
         const u16 selector = pointer.word(1);
         transfer_far(code, transfer, offset);
-        load_real_segment(kCs, selector);
+        load_segment(kCs, selector);
     });
 }
 
@@ -206,7 +207,7 @@ inline void into(CodeStream& code) {
 inline void iret(CodeStream& code) {
     charge(31);
     code.jump(pop());
-    load_real_segment(kCs, pop());
+    load_segment(kCs, pop());
     restore_flags(pop());
 }
 
