@@ -1,9 +1,13 @@
 #include "support/dos_console.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 
 #include "core/memory/memory.h"
+#include "storage/disk_binding.h"
+#include "support/fat12.h"
 
 namespace mge::test {
 
@@ -24,6 +28,29 @@ constexpr std::string_view kPrompt = "A:\\>";
 
 std::filesystem::path freedos_image() {
     return MGE_SOURCE_DIR "/../shared/guests/freedos98.hdm";
+}
+
+Bytes dos_floppy_with(std::initializer_list<DosProgram> programs) {
+    Bytes floppy = read_file(freedos_image());
+    for (const DosProgram& program : programs) {
+        EXPECT_TRUE(
+            fat12_add_root_file(floppy, std::string(program.name) + ".COM", guest_program(program.guest)))
+            << "no room for " << program.name;
+    }
+    return floppy;
+}
+
+bool boot_dos(Rig& rig, std::span<const u8> floppy) {
+    const std::string path = rig.dir.put(kDosFloppy, floppy);
+    rig.power_on();
+    diskbind_insert_fdd(0, path);
+    return rig.run_until(at_prompt, 30);
+}
+
+std::string run_command(Rig& rig, std::string_view command, double max_seconds) {
+    type_line(rig, command);
+    EXPECT_TRUE(rig.run_until(at_prompt, max_seconds)) << command << "\n" << screen_text();
+    return answer_to(command);
 }
 
 std::vector<std::string> screen_lines() {

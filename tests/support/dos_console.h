@@ -3,17 +3,38 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/types.h"
+#include "support/files.h"
 #include "support/rig.h"
 
 namespace mge::test {
 
 // Where the DOS's system floppy would be. A test that boots it skips itself when it is missing.
 std::filesystem::path freedos_image();
+
+// A program of a test's own for the DOS to run: tests/guest/<guest>.asm, as <name>.COM on its floppy.
+struct DosProgram {
+    std::string_view guest;
+    std::string_view name;
+};
+
+// The DOS's system floppy with the programs on it.
+Bytes dos_floppy_with(std::initializer_list<DosProgram> programs);
+
+// Powers the machine on as machine_config stands, with `floppy` in drive A: (kept in the rig's folder by
+// this name), and waits for the prompt. False when none came.
+inline constexpr std::string_view kDosFloppy = "freedos98.hdm";
+bool boot_dos(Rig& rig, std::span<const u8> floppy);
+
+// Types the command and waits for the prompt again: what the command answered. A prompt that does not come
+// fails the test.
+std::string run_command(Rig& rig, std::string_view command, double max_seconds = 10);
 
 // The text screen, a line for each row without its trailing blanks. A cell that is not ASCII reads as '?'.
 std::vector<std::string> screen_lines();

@@ -80,35 +80,76 @@ void set_next_cluster(std::span<u8> fat, u16 cluster, u16 next) {
 
 }  // namespace
 
-Bytes fat12_empty_volume(u16 sector_size, u16 sectors, u32 hidden) {
-    constexpr u16 kRootEntries = 64;
-    constexpr u8 kFixedDisk = 0xF8;
+Bytes fat12_empty_volume(const Fat12Format& format) {
+    const u16 sector_size = format.sector_size;
+    const std::size_t clusters = format.sectors / format.sectors_per_cluster;
     // 1.5 bytes a cluster, the two reserved entries too.
-    const u16 fat_sectors = static_cast<u16>(((sectors + 2) * 3 / 2 + sector_size - 1) / sector_size);
-    Bytes volume(std::size_t{sectors} * sector_size);
+    const u16 fat_sectors = format.fat_sectors != 0
+                                ? format.fat_sectors
+                                : static_cast<u16>(((clusters + 2) * 3 / 2 + sector_size - 1) / sector_size);
+    Bytes volume(std::size_t{format.sectors} * sector_size);
     const std::array<u8, 3> jump{0xEB, 0x3C, 0x90};
     std::ranges::copy(jump, volume.begin());
     std::ranges::copy(std::string_view("MARIGOLD"), &volume[0x03]);
     store_le<u16>(&volume[0x0B], sector_size);
-    volume[0x0D] = 1;                 // sectors a cluster
+    volume[0x0D] = format.sectors_per_cluster;
     store_le<u16>(&volume[0x0E], 1);  // reserved
     volume[0x10] = 2;                 // FATs
-    store_le<u16>(&volume[0x11], kRootEntries);
-    store_le<u16>(&volume[0x13], sectors);
-    volume[0x15] = kFixedDisk;
+    store_le<u16>(&volume[0x11], format.root_entries);
+    store_le<u16>(&volume[0x13], format.sectors);
+    volume[0x15] = format.media;
     store_le<u16>(&volume[0x16], fat_sectors);
-    store_le<u32>(&volume[0x1C], hidden);
+    store_le<u16>(&volume[0x18], format.sectors_per_track);
+    store_le<u16>(&volume[0x1A], format.heads);
+    store_le<u32>(&volume[0x1C], format.hidden);
     volume[0x26] = 0x29;  // the fields that follow are there
-    std::ranges::copy(std::string_view("NO NAME    "), &volume[0x2B]);
+    store_le<u32>(&volume[0x27], format.serial);
+    const std::array<u8, 11> label = entry_name(format.label.empty() ? "NO NAME" : format.label);
+    std::ranges::copy(label, &volume[0x2B]);
     std::ranges::copy(std::string_view("FAT12   "), &volume[0x36]);
     volume[0x1FE] = 0x55;
     volume[0x1FF] = 0xAA;
     for (std::size_t fat = 0; fat < 2; ++fat) {
         const std::size_t at = (1 + fat * fat_sectors) * std::size_t{sector_size};
-        volume[at] = kFixedDisk;
+        volume[at] = format.media;
         volume[at + 1] = volume[at + 2] = 0xFF;
     }
+    if (!format.label.empty()) {
+        const std::size_t root = (1 + 2 * fat_sectors) * std::size_t{sector_size};
+        std::ranges::copy(label, &volume[root]);
+        volume[root + 11] = kAttributeVolume;
+    }
     return volume;
+}
+
+Bytes fat12_partitioned_disk(const DiskShape& shape) {
+    constexpr u16 kLogicalSector = 1024;
+    Bytes disk(shape.size());
+    const std::string_view loader_mark("\xEB\x09\0\0IPL1", 8);
+    std::ranges::copy(loader_mark, disk.begin());
+    disk[shape.sector_size - 2] = 0x55;
+    disk[shape.sector_size - 1] = 0xAA;
+    const std::span<u8> entry = std::span(disk).subspan(shape.sector_size, 32);
+    entry[0] = 0xA0;                 // bootable, DOS
+    entry[1] = 0x81;                 // active, FAT12
+    store_le<u16>(&entry[0x06], 1);  // the loader's cylinder
+    store_le<u16>(&entry[0x0A], 1);  // the first cylinder
+    entry[0x0C] = shape.sectors - 1;
+    entry[0x0D] = shape.surfaces - 1;
+    store_le<u16>(&entry[0x0E], shape.cylinders - 1);
+    std::ranges::copy(std::string_view("MS-DOS          "), &entry[0x10]);
+    const u32 cylinder = shape.surfaces * shape.sectors;
+    const u32 per_logical = kLogicalSector / shape.sector_size;
+    const Bytes volume =
+        fat12_empty_volume({.sector_size = kLogicalSector,
+                            .sectors = static_cast<u16>((shape.cylinders - 1) * cylinder / per_logical),
+                            .hidden = cylinder / per_logical});
+    std::ranges::copy(volume, disk.begin() + fat12_partition_offset(shape));
+    return disk;
+}
+
+std::size_t fat12_partition_offset(const DiskShape& shape) {
+    return std::size_t{shape.surfaces} * shape.sectors * shape.sector_size;  // cylinder 1
 }
 
 std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view name) {
@@ -146,6 +187,21 @@ std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view
         return contents;
     }
     return std::nullopt;
+}
+
+std::size_t fat12_free_bytes(std::span<const u8> image) {
+    const auto layout = read_layout(image);
+    if (!layout) {
+        return 0;
+    }
+    const std::span<const u8> fat = image.subspan(layout->fat, layout->root - layout->fat);
+    const std::size_t sectors = load_le<u16>(&image[0x13]);
+    const std::size_t clusters = (sectors * layout->sector_size - layout->data) / layout->cluster_size;
+    std::size_t free = 0;
+    for (std::size_t cluster = kFirstDataCluster; cluster < kFirstDataCluster + clusters; ++cluster) {
+        free += next_cluster(fat, static_cast<u16>(cluster)) == 0 ? 1 : 0;
+    }
+    return free * layout->cluster_size;
 }
 
 bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8> contents) {

@@ -7,17 +7,44 @@
 #include <span>
 #include <string_view>
 
+#include "support/disk_images.h"
 #include "support/files.h"
 
 namespace mge::test {
 
-// An empty volume of `sectors` logical sectors, with one sector a cluster, two FATs and 64 root entries.
-// `hidden` is where it begins on its disk, in the same sectors.
-Bytes fat12_empty_volume(u16 sector_size, u16 sectors, u32 hidden);
+// What FORMAT would write: by default a hard disk's partition, with one sector a cluster, two FATs and 64
+// root entries.
+struct Fat12Format {
+    u16 sector_size;
+    u16 sectors;
+    u32 hidden = 0;  // where it begins on its disk, in the same sectors
+    u8 sectors_per_cluster = 1;
+    u16 root_entries = 64;
+    u8 media = 0xF8;      // a fixed disk
+    u16 fat_sectors = 0;  // 0: as few as the clusters need
+    // A floppy's geometry; 0 where DOS asks the BIOS instead.
+    u16 sectors_per_track = 0;
+    u16 heads = 0;
+    std::string_view label = {};  // none when empty
+    u32 serial = 0;
+};
+
+Bytes fat12_empty_volume(const Fat12Format& format);
+
+// A hard disk as DOS lays one out: the loader in sector 0, with its mark at the start and 55h AAh at the end;
+// the partition table in sector 1; and one FAT12 partition from cylinder 1 to the end, in sectors of 1 KB.
+// The sectors alone, for make_thd and its kind to wrap.
+Bytes fat12_partitioned_disk(const DiskShape& shape);
+
+// Where that partition begins, in bytes from the disk's first sector.
+std::size_t fat12_partition_offset(const DiskShape& shape);
 
 // A file of the root directory, by its name as DIR shows it ("T.TXT"). None when the image has no such
 // file or does not hold together.
 std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view name);
+
+// The bytes of the clusters that the FAT has free, as DIR reports them.
+std::size_t fat12_free_bytes(std::span<const u8> image);
 
 // Puts a file into the root directory, in the first free clusters, as DOS would have written it: for a test
 // that brings its own program to a DOS. False, with the image as it was, when the volume has no room for it.

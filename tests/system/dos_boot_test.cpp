@@ -28,36 +28,25 @@ TEST(DosBoot, FreeDosBootsOnEveryModelRunsCommandsAndWritesAFile) {
         SCOPED_TRACE(model);
         Rig rig;
         machine_config.model.assign(model);
-        const std::string disk = rig.dir.put("freedos98.hdm", read_file(original));
-        rig.power_on();
-        diskbind_insert_fdd(0, disk);
-
-        ASSERT_TRUE(rig.run_until(at_prompt, 30)) << screen_text();
+        ASSERT_TRUE(boot_dos(rig, read_file(original))) << screen_text();
         EXPECT_NE(screen_text().find("AUTOEXEC reached"), std::string::npos) << screen_text();
 
-        type_line(rig, "VER");
-        ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-        EXPECT_THAT(answer_to("VER"), HasSubstr("\nFreeCom version 0.87")) << screen_text();
+        EXPECT_THAT(run_command(rig, "VER"), HasSubstr("\nFreeCom version 0.87")) << screen_text();
 
-        type_line(rig, "DIR");
-        ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-        const std::string listing = answer_to("DIR");
+        const std::string listing = run_command(rig, "DIR");
         for (const char* line : {"Volume in drive A is FREEDOS98\n", "\nKERNEL   SYS ", "\nCOMMAND  COM ",
                                  "\nCONFIG   SYS ", "\nAUTOEXEC BAT ", " 4 file(s) "}) {
             EXPECT_THAT(listing, HasSubstr(line)) << screen_text();
         }
 
-        type_line(rig, "ECHO hello > A:\\T.TXT");
-        ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-        const auto written = fat12_root_file(read_file(rig.dir / "freedos98.hdm"), "T.TXT");
+        run_command(rig, "ECHO hello > A:\\T.TXT");
+        const auto written = fat12_root_file(read_file(rig.dir / kDosFloppy), "T.TXT");
         ASSERT_TRUE(written.has_value());
         // DOS keeps the blank before the redirection.
         EXPECT_EQ(std::string(written->begin(), written->end()), "hello \r\n");
     }
 }
 
-// A hard disk as DOS lays one out: the loader in sector 0, with its mark at the start and 55h AAh at the end;
-// the partition table in sector 1; and one FAT partition from cylinder 1 to the end, in sectors of 1 KB.
 struct HardDisk {
     const char* name;
     DiskShape shape;
@@ -65,36 +54,6 @@ struct HardDisk {
     std::size_t header_size;
     const char* as_found;
 };
-
-constexpr u16 kLogicalSector = 1024;
-
-u32 partition_start(const DiskShape& shape) {
-    return shape.surfaces * shape.sectors;  // cylinder 1
-}
-
-Bytes partitioned_image(const HardDisk& hard_disk) {
-    const DiskShape& shape = hard_disk.shape;
-    Bytes disk(shape.size());
-    const std::string_view loader_mark("\xEB\x09\0\0IPL1", 8);
-    std::ranges::copy(loader_mark, disk.begin());
-    disk[shape.sector_size - 2] = 0x55;
-    disk[shape.sector_size - 1] = 0xAA;
-    const std::span<u8> entry = std::span(disk).subspan(shape.sector_size, 32);
-    entry[0] = 0xA0;                 // bootable, DOS
-    entry[1] = 0x81;                 // active, FAT12
-    store_le<u16>(&entry[0x06], 1);  // the loader's cylinder
-    store_le<u16>(&entry[0x0A], 1);  // the first cylinder
-    entry[0x0C] = shape.sectors - 1;
-    entry[0x0D] = shape.surfaces - 1;
-    store_le<u16>(&entry[0x0E], shape.cylinders - 1);
-    std::ranges::copy(std::string_view("MS-DOS          "), &entry[0x10]);
-    const u32 per_logical = kLogicalSector / shape.sector_size;
-    const u32 sectors = (shape.cylinders - 1) * partition_start(shape) / per_logical;
-    const Bytes volume =
-        fat12_empty_volume(kLogicalSector, static_cast<u16>(sectors), partition_start(shape) / per_logical);
-    std::ranges::copy(volume, disk.begin() + partition_start(shape) * shape.sector_size);
-    return hard_disk.make(shape, disk);
-}
 
 // Booted from the floppy, the DOS finds the partition of the hard disk through the BIOS, and writes a file
 // there that the image holds: on a SASI disk of 256-byte sectors, and on one of 512.
@@ -110,22 +69,16 @@ TEST(DosBoot, FreeDosReadsAndWritesAHardDisk) {
     for (const HardDisk& hard_disk : hard_disks) {
         SCOPED_TRACE(hard_disk.name);
         Rig rig;
-        const std::string floppy = rig.dir.put("freedos98.hdm", read_file(original));
-        diskbind_set_hdd_file(0, rig.dir.put(hard_disk.name, partitioned_image(hard_disk)));
-        rig.power_on();
-        diskbind_insert_fdd(0, floppy);
-        ASSERT_TRUE(rig.run_until(at_prompt, 30)) << screen_text();
+        const Bytes disk = hard_disk.make(hard_disk.shape, fat12_partitioned_disk(hard_disk.shape));
+        diskbind_set_hdd_file(0, rig.dir.put(hard_disk.name, disk));
+        ASSERT_TRUE(boot_dos(rig, read_file(original))) << screen_text();
         EXPECT_THAT(screen_text(), HasSubstr(hard_disk.as_found)) << screen_text();
 
-        type_line(rig, "ECHO on the hard disk > C:\\H.TXT");
-        ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-        type_line(rig, "DIR C:");
-        ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-        EXPECT_THAT(answer_to("DIR C:"), HasSubstr("\nH        TXT            19 ")) << screen_text();
+        run_command(rig, "ECHO on the hard disk > C:\\H.TXT");
+        EXPECT_THAT(run_command(rig, "DIR C:"), HasSubstr("\nH        TXT            19 ")) << screen_text();
 
         const Bytes image = read_file(rig.dir / hard_disk.name);
-        const std::size_t partition = hard_disk.header_size + std::size_t{partition_start(hard_disk.shape)} *
-                                                                  hard_disk.shape.sector_size;
+        const std::size_t partition = hard_disk.header_size + fat12_partition_offset(hard_disk.shape);
         const auto written = fat12_root_file(std::span(image).subspan(partition), "H.TXT");
         ASSERT_TRUE(written.has_value());
         EXPECT_EQ(std::string(written->begin(), written->end()), "on the hard disk \r\n");

@@ -1,0 +1,65 @@
+; Under DOS: once no key is held, asks the resident counter for its counts through INT 60h, letting it go,
+; and prints them.
+
+        cpu     286
+        org     100h
+
+        xor     ax, ax
+        mov     es, ax
+.held:
+        mov     di, 052Ah               ; the BIOS's bitmap of the keys held
+        mov     cx, 8
+        xor     ax, ax
+        repe    scasw
+        jne     .held
+
+        ; The counter marks its handler.
+        les     bx, [es:60h * 4]
+        cmp     word [es:bx - 2], "TC"
+        jne     .none
+        mov     ah, 1
+        int     60h
+        push    bx
+        push    ax
+        mov     dx, ticks_text
+        mov     ah, 09h
+        int     21h
+        pop     ax
+        call    print_number
+        mov     dx, keys_text
+        mov     ah, 09h
+        int     21h
+        pop     ax
+        call    print_number
+        mov     dx, crlf
+        jmp     .print
+.none:
+        mov     dx, none_text
+.print:
+        mov     ah, 09h
+        int     21h
+        mov     ax, 4C00h
+        int     21h
+
+print_number:
+        mov     bx, 10
+        xor     cx, cx
+.digit:
+        xor     dx, dx
+        div     bx
+        push    dx
+        inc     cx
+        test    ax, ax
+        jnz     .digit
+.out:
+        pop     dx
+        add     dl, '0'
+        mov     ah, 02h
+        int     21h
+        loop    .out
+        ret
+
+ticks_text:     db      "TICKS=$"
+keys_text:      db      " KEYS=$"
+none_text:      db      "NOTHING RESIDENT"
+crlf:           db      13, 10, "$"
