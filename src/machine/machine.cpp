@@ -115,6 +115,7 @@ void machine_destroy() {
     for (unsigned drive = 0; drive < kFloppyDriveCount; ++drive) {
         fdd_remove_image(drive);
     }
+    diskbind_drop_pending();
     ioport_free_pages();
     mpu_close();
     rs232c_close();

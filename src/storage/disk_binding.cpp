@@ -97,4 +97,18 @@ void diskbind_tick() {
     }
 }
 
+void diskbind_drop_pending() {
+    pending = {};
+}
+
+std::string_view diskbind_floppy_image(unsigned drive, FloppyTypeCode& type_code, bool& read_only_request) {
+    const std::string_view in_drive = fdd_get_image_info(drive, type_code, read_only_request);
+    if (!in_drive.empty() || drive >= kFloppyDriveCount || pending[drive].frames_left == 0) {
+        return in_drive;
+    }
+    type_code = pending[drive].type_code;
+    read_only_request = pending[drive].read_only;
+    return pending[drive].path.view();
+}
+
 }  // namespace mge

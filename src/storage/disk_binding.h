@@ -23,5 +23,11 @@ void diskbind_change_fdd(unsigned drive, std::string_view path,
 
 // After every frame.
 void diskbind_tick();
+// The machine is gone, and with it the floppies on their way into its drives.
+void diskbind_drop_pending();
+
+// The image in the drive, or the one on its way in: what a saved machine holds there, so that a disk chosen
+// just before the machine is saved is not lost with it.
+std::string_view diskbind_floppy_image(unsigned drive, FloppyTypeCode& type_code, bool& read_only_request);
 
 }  // namespace mge

@@ -10,6 +10,7 @@
 #include "frontend/host/shell.h"
 #include "frontend/ui/dialog_item.h"
 #include "frontend/ui/overlay.h"
+#include "storage/disk_binding.h"
 #include "storage/floppy_drive.h"
 #include "support/disk_images.h"
 #include "support/file_size_limit.h"
@@ -35,10 +36,16 @@ protected:
         rig.dir.put(edition.config_file, "[" + std::string(edition.name) + "]\ne_resume=" + resume + "\n");
     }
 
-    // A machine with a disk, and with marks in the places that a reset does not clear.
-    void save_marked_machine() {
+    // A machine with a disk, and with marks in the places that a reset does not clear. The disk is in its
+    // drive, or was chosen in the frame of the save and is still on its way in.
+    void save_marked_machine(bool disk_on_its_way = false) {
         rig.power_on();
-        fdd_open_image(0, rig.dir.put("disk.d88", make_d88(kFloppy2HD)));
+        const std::string disk = rig.dir.put("disk.d88", make_d88(kFloppy2HD));
+        if (disk_on_its_way) {
+            diskbind_change_fdd(0, disk);
+        } else {
+            fdd_open_image(0, disk);
+        }
         rig.start_code(Bytes{0xF4});
         keys_host_key(kKeyCaps);
         guest_memory[kMarkAddress] = cpu.extmem[kMarkAddress] = guest_memory[kFontRom + 0x21560] = kMark;
@@ -101,6 +108,11 @@ TEST_F(Resume, TheFileComesWithTheSettingAndGoesWithItInBothPrograms) {
     configure("false");
     EXPECT_FALSE(run().resumed);
     EXPECT_FALSE(fs::exists(state_file));
+}
+
+TEST_F(Resume, AFloppyChosenJustBeforeTheProgramEndedIsInTheResumedMachine) {
+    save_marked_machine(true);
+    EXPECT_TRUE(run().resumed);
 }
 
 TEST_F(Resume, AFileThatDoesNotFitOnTheDiskIsDeleted) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machine/statefile/sections.h"
+#include "storage/disk_binding.h"
 #include "storage/floppy_drive.h"
 #include "storage/sxsi.h"
 
@@ -82,7 +83,7 @@ bool snap_write_floppies(SnapFile& file) {
     for (unsigned drive = 0; drive < kFloppyDriveCount; ++drive) {
         FloppyTypeCode type_code{};
         bool read_only_request = false;
-        images[drive] = refer_to(fdd_get_image_info(drive, type_code, read_only_request));
+        images[drive] = refer_to(diskbind_floppy_image(drive, type_code, read_only_request));
         images[drive].type_code = type_code;
         images[drive].read_only_request = read_only_request ? 1 : 0;
     }
