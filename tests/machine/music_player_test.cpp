@@ -175,5 +175,32 @@ TEST(BoardRequest, TakingThePcmFlagBackWithdrawsTheRequestWhenNoTimerFlagStands)
     }
 }
 
+// The PCM unit's request is its own: a driver that stops both timers while the FIFO asks for more must not
+// lose that request, or it waits for ever for an interrupt that never comes.
+TEST(BoardRequest, StoppingTheTimersLeavesThePcmRequest) {
+    machine_config.sound_board = static_cast<u8>(SoundBoardType::Board86);
+    machine_config.board86_jumpers = 0x7F;  // 188h, interrupt 12
+    Rig rig;
+    rig.power_on();
+    rig.start_code(Bytes{0xEB, 0xFE});
+    constexpr unsigned kIrq = 12;
+    const auto requested = [] { return (pic.slave.irr & pic_bit(kIrq)) != 0; };
+    ioport_write8(0xA46A, 0x60);  // 8-bit, left
+    ioport_write8(0xA468, 0x24);  // interrupt on, 11025 Hz
+    ioport_write8(0xA46A, 0);     // level 128
+    for (int i = 0; i < 200; ++i) {
+        ioport_write8(0xA46C, 0);
+    }
+    ioport_write8(0xA468, 0xB4);  // play
+    rig.run_frames(2);
+    ASSERT_NE(pcm86_state.irq_flag, 0);
+    ASSERT_TRUE(requested());
+    ioport_write8(0x188, 0x27);
+    ioport_write8(0x18A, 0x30);  // both timers stopped, their flags cleared
+    EXPECT_TRUE(requested());
+    ioport_write8(0xA468, 0xA4);  // the PCM flag taken back
+    EXPECT_FALSE(requested());
+}
+
 }  // namespace
 }  // namespace mge::test

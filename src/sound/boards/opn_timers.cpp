@@ -59,14 +59,14 @@ bool line_active() {
 }
 
 // The interrupt controller takes its request from an edge of the line, but holds it only while the line
-// stays active: a handler that clears the last flag withdraws a request that came meanwhile. The PCM unit
-// drives the same line.
+// stays active: a handler that clears the last flag, or stops both timers, withdraws a request that came
+// meanwhile. The PCM unit drives the same line, and its request stands while its flag does.
 void write_control(u8 value) {
     opn_timers.control = value;
     opn_timers.status &= ~(value >> kControlClearShift & kOpnTimerFlags);
     run_timer((value & kTimerA) != 0, EventId::FmTimerA, fmtmr_arm_a);
     run_timer((value & kTimerB) != 0, EventId::FmTimerB, fmtmr_arm_b);
-    if ((value & kOpnTimerFlags) == 0 || (!line_active() && pcm86_state.irq_flag == 0)) {
+    if (((value & kOpnTimerFlags) == 0 || !line_active()) && pcm86_state.irq_flag == 0) {
         pic_lower(opn_timers.irq);
     }
 }
