@@ -1,15 +1,10 @@
 ; Under DOS: takes INT 23h and reads keys without echo until 'q', counting the breaks that DOS reports and the
 ; characters that it hands over.
 
-        cpu     286
-        org     100h
+%include "dos.inc"
 
-        mov     dx, on_break
-        mov     ax, 2523h
-        int     21h
-        mov     dx, ready_text
-        mov     ah, 09h
-        int     21h
+        SET_VECTOR 23h, on_break
+        PRINT   ready_text
 .next:
         mov     ah, 08h
         int     21h
@@ -18,39 +13,16 @@
         inc     word [chars]
         jmp     .next
 .done:
-        mov     dx, breaks_text
-        mov     ah, 09h
-        int     21h
+        PRINT   breaks_text
         mov     ax, [breaks]
         call    print_number
-        mov     dx, chars_text
-        mov     ah, 09h
-        int     21h
+        PRINT   chars_text
         mov     ax, [chars]
         call    print_number
-        mov     dx, crlf
-        mov     ah, 09h
-        int     21h
-        mov     ax, 4C00h
-        int     21h
+        PRINT   crlf
+        EXIT
 
-print_number:
-        mov     bx, 10
-        xor     cx, cx
-.digit:
-        xor     dx, dx
-        div     bx
-        push    dx
-        inc     cx
-        test    ax, ax
-        jnz     .digit
-.out:
-        pop     dx
-        add     dl, '0'
-        mov     ah, 02h
-        int     21h
-        loop    .out
-        ret
+        PRINT_NUMBER_ROUTINE
 
 ; Going on with the program is an IRET.
 on_break:

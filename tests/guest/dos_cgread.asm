@@ -1,7 +1,8 @@
 ; Under DOS: reads glyphs from the character generator through its ports (A1h, A3h, A5h, A9h) and its window
 ; at A400:0000, defines a user character through each, and compares all with the BIOS's INT 18h AH=14h.
 ; Prints "CG OK", or a letter for each check that failed and then "CG BAD".
-        org 100h
+
+%include "dos.inc"
 
 start:  cld
         ; A: the letter A, 8x16, through the port.
@@ -198,8 +199,7 @@ start:  cld
         mov dx, bad_text
 .print: mov ah, 09h
         int 21h
-        mov ax, 4C00h
-        int 21h
+        EXIT
 
 ; AH:AL = the code as the ports take it (A1h gets AH, A3h gets AL).
 select: xchg al, ah

@@ -5,12 +5,12 @@
 ;   4. back at the top; the cursor steady (AH=10h), shown (AH=11h) at row 3, column 10 (AH=13h)
 ;   5. the cursor off (AH=12h)
 ;   6. text VRAM filled with white 'A's (AH=16h); the cursor back on, and return
-        org 100h
+
+%include "dos.inc"
+
         mov ah, 0Dh
         int 18h
-        mov dx, hidden
-        mov ah, 09h
-        int 21h
+        PRINT   hidden
         call step
 
         mov ah, 0Ch
@@ -44,8 +44,7 @@
         int 18h
         mov ah, 11h
         int 18h
-        mov ax, 4C00h
-        int 21h
+        EXIT
 
 ; Waits for a key through the BIOS.
 step:   mov ah, 00h

@@ -9,8 +9,7 @@
 ; as well in the overwritten stretch, blocks 24Bh to 25Dh of 256 bytes. Both buffers are at physical
 ; addresses that cross a 64 KB boundary in their middle, where every chunk is put.
 
-    cpu 286
-    org 100h
+%include "dos.inc"
 
 TOTAL_LO   equ 0910h           ; 330000 bytes
 TOTAL_HI   equ 0005h
@@ -195,19 +194,19 @@ do_free:
     mov dx, msg_free
     call print
     pop ax                      ; free clusters
-    call print_decimal
+    call print_number
     mov dx, msg_total
     call print
     pop ax                      ; sectors a cluster
-    call print_decimal
+    call print_number
     mov dx, msg_per_cluster
     call print
     pop ax                      ; bytes a sector
-    call print_decimal
+    call print_number
     mov dx, msg_clusters
     call print
     pop ax                      ; all clusters
-    call print_decimal
+    call print_number
     mov dx, msg_end
     jmp finish
 
@@ -415,56 +414,9 @@ skip_blanks:
 
 ; Output --------------------------------------------------------------------------------------------
 
-print:
-    mov ah, 09h
-    int 21h
-    ret
-
-; AX in decimal.
-print_decimal:
-    push bx
-    push cx
-    push dx
-    mov bx, 10
-    xor cx, cx
-.divide:
-    xor dx, dx
-    div bx
-    push dx
-    inc cx
-    or ax, ax
-    jnz .divide
-.digit:
-    pop dx
-    add dl, '0'
-    mov ah, 02h
-    int 21h
-    loop .digit
-    pop dx
-    pop cx
-    pop bx
-    ret
-
-print_hex_byte:
-    push ax
-    shr al, 4
-    call print_hex_digit
-    pop ax
-    and al, 0Fh
-print_hex_digit:
-    push ax
-    push dx
-    add al, '0'
-    cmp al, '9'
-    jbe .decimal
-    add al, 'A' - '9' - 1
-.decimal:
-    mov dl, al
-    mov ah, 02h
-    int 21h
-    pop dx
-    pop ax
-    ret
+    PRINT_ROUTINE
+    PRINT_NUMBER_ROUTINE
+    PRINT_HEX_ROUTINE
 
 ; DX the message, AX the DOS error code.
 fail_code:
@@ -490,8 +442,7 @@ fail_at:
 fail:
 finish:
     call print
-    mov ax, 4C00h
-    int 21h
+    EXIT
 
 write_sizes dw 1, 511, 1024, 4096, 32768, 61440
 WRITE_SIZES equ ($ - write_sizes) / 2

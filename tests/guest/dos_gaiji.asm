@@ -1,7 +1,9 @@
 ; Under DOS: puts the user character 7621h on the screen (row 20, columns 0 and 1, both halves by their
 ; codes), waits for a key, then changes its glyph through port A9h while it stays on the screen, waits for a key
 ; and returns.
-        org 100h
+
+%include "dos.inc"
+
         mov ax, 0A000h
         mov es, ax
         mov word [es:20 * 160], 2156h
@@ -30,5 +32,4 @@
         jb .line
         mov ah, 0
         int 18h
-        mov ax, 4C00h
-        int 21h
+        EXIT

@@ -14,8 +14,7 @@
 ;
 ; The test signals by writing a nonzero byte at 0000:03FCh, the vector of INT FFh; the program clears it.
 
-        cpu     286
-        org     100h
+%include "dos.inc"
 
 SIGNAL  equ     03FCh
 
@@ -61,7 +60,7 @@ bios_read:
         mov     ah, 00h
         int     18h
         push    ax
-        call    hex_word
+        call    print_hex_word
         call    space
         pop     ax
         cmp     al, 'z'
@@ -87,7 +86,7 @@ dos_06:
         jz      dos_06
 dos_char:
         push    ax
-        call    hex_byte
+        call    print_hex_byte
         call    space
         pop     ax
         cmp     al, 'z'
@@ -107,14 +106,14 @@ dos_0a:
         int     21h
         call    newline
         mov     al, [line + 1]
-        call    hex_byte
+        call    print_hex_byte
         call    space
         mov     cl, [line + 1]
         xor     ch, ch
         mov     si, line + 2
         jcxz    .none
 .byte:  lodsb
-        call    hex_byte
+        call    print_hex_byte
         call    space
         loop    .byte
 .none:  jmp     finish
@@ -126,32 +125,32 @@ type_ahead:
         mov     ds, ax
         mov     al, [0528h]
         pop     ds
-        call    hex_byte
+        call    print_hex_byte
         call    space
         mov     ah, 01h
         int     18h
         push    ax
         mov     al, bh
-        call    hex_byte
+        call    print_hex_byte
         call    space
         pop     ax
-        call    hex_word
+        call    print_hex_word
         call    space
         mov     ah, 0Bh
         int     21h
-        call    hex_byte
+        call    print_hex_byte
         call    colon
 .next:  mov     ah, 05h
         int     18h
         cmp     bh, 0
         je      .empty
-        call    hex_word
+        call    print_hex_word
         call    space
         jmp     .next
 .empty: call    colon
         mov     ax, 0C0Bh
         int     21h
-        call    hex_byte
+        call    print_hex_byte
         jmp     finish
 
 shift_states:
@@ -165,14 +164,14 @@ shift_states:
         call    newline
         mov     ah, 02h
         int     18h
-        call    hex_byte
+        call    print_hex_byte
         call    colon
         xor     cx, cx
 .group: mov     al, cl
         mov     ah, 04h
         int     18h
         mov     al, ah
-        call    hex_byte
+        call    print_hex_byte
         inc     cl
         cmp     cl, 16
         jb      .group
@@ -189,8 +188,7 @@ finish:
         mov     [SIGNAL], ax
         mov     [SIGNAL + 2], dx
         pop     ds
-        mov     ax, 4C00h
-        int     21h
+        EXIT
 
 ; Returns the signal in AL, once the test has given one, and clears it.
 wait_signal:
@@ -204,10 +202,7 @@ wait_signal:
         pop     ds
         ret
 
-print:
-        mov     ah, 09h
-        int     21h
-        ret
+        PRINT_ROUTINE
 
 space:
         mov     dx, blank
@@ -219,35 +214,7 @@ newline:
         mov     dx, crlf
         jmp     print
 
-hex_word:
-        push    ax
-        mov     al, ah
-        call    hex_byte
-        pop     ax
-hex_byte:
-        push    cx
-        push    ax
-        mov     cl, 4
-        shr     al, cl
-        call    hex_digit
-        pop     ax
-        push    ax
-        and     al, 0Fh
-        call    hex_digit
-        pop     ax
-        pop     cx
-        ret
-hex_digit:
-        push    cx
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .put
-        add     al, 'A' - '0' - 10
-.put:   mov     dl, al
-        mov     ah, 02h
-        int     21h
-        pop     cx
-        ret
+        PRINT_HEX_ROUTINE
 
 hello   db      "[", "$"
 bye     db      "]", 13, 10, "$"

@@ -1,12 +1,9 @@
 ; Under DOS: takes INT 24h and opens a file on B:, where no disk is. The handler asks for a retry the first
 ; time and fails the call the second. Prints what the handler was told and what the open returned.
 
-        cpu     286
-        org     100h
+%include "dos.inc"
 
-        mov     dx, on_critical
-        mov     ax, 2524h
-        int     21h
+        SET_VECTOR 24h, on_critical
         mov     ax, 3D00h
         mov     dx, file_name
         int     21h
@@ -18,52 +15,30 @@
         mov     [carry], al
 
         mov     dx, calls_text
-        call    print_text
+        call    print
         mov     ax, [calls]
-        call    print_hex
+        call    print_hex_word
         mov     dx, ax_text
-        call    print_text
+        call    print
         mov     ax, [told_ax]
-        call    print_hex
+        call    print_hex_word
         mov     dx, di_text
-        call    print_text
+        call    print
         mov     ax, [told_di]
-        call    print_hex
+        call    print_hex_word
         mov     dx, result_text
-        call    print_text
+        call    print
         mov     ax, [result]
-        call    print_hex
+        call    print_hex_word
         mov     dl, [carry]
         mov     ah, 02h
         int     21h
         mov     dx, crlf
-        call    print_text
-        mov     ax, 4C00h
-        int     21h
+        call    print
+        EXIT
 
-print_text:
-        mov     ah, 09h
-        int     21h
-        ret
-
-; AX as four hexadecimal digits.
-print_hex:
-        mov     cx, 4
-.digit:
-        rol     ax, 4
-        push    ax
-        and     al, 0Fh
-        add     al, '0'
-        cmp     al, '9'
-        jbe     .out
-        add     al, 'A' - '0' - 10
-.out:
-        mov     dl, al
-        mov     ah, 02h
-        int     21h
-        pop     ax
-        loop    .digit
-        ret
+        PRINT_ROUTINE
+        PRINT_HEX_ROUTINE
 
 on_critical:
         inc     word [cs:calls]

@@ -1,6 +1,8 @@
 ; Under DOS: turns the graphics on through the BIOS (INT 18h AH=40h, 42h with all 400 lines) and fills a band
 ; of each plane directly: blue lines 0-99, red 100-199, green 200-299. Then prints "PLANES" and returns.
-        org 100h
+
+%include "dos.inc"
+
         mov ah, 40h
         int 18h
         mov ah, 42h
@@ -17,11 +19,8 @@
         mov bx, 0B800h
         mov di, 200 * 80
         call band
-        mov dx, done
-        mov ah, 09h
-        int 21h
-        mov ax, 4C00h
-        int 21h
+        PRINT   done
+        EXIT
 
 ; 100 lines of plane BX from DI on.
 band:   mov es, bx

@@ -3,8 +3,7 @@
 ; reset through port F0h with the resume stack at 0000:0404h. Then it checks what it left behind and prints
 ; a line for each thing that differs, the DOS time before and after, and "PMODE done".
 
-        org     100h
-        cpu     286
+%include "dos.inc"
 
 EXTENDED_BASE   equ     150000h
 WORDS           equ     2000h
@@ -168,8 +167,7 @@ resumed:
         call    print
         mov     dx, done_text
         call    print
-        mov     ax, 4C00h
-        int     21h
+        EXIT
 
 ; "hh:mm:ss" at DI from INT 21h AH = 2Ch.
 time_text:
@@ -187,10 +185,7 @@ two_digits:
         stosw
         ret
 
-print:
-        mov     ah, 09h
-        int     21h
-        ret
+        PRINT_ROUTINE
 
 gdt_register:
         dw      8 * 5 - 1

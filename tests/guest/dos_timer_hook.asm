@@ -2,57 +2,18 @@
 ; at 1 kHz, reads a line typed by the test, then counts timer ticks over two seconds of DOS's own clock. Puts
 ; everything back and says what it found.
 
-        cpu     286
-        org     100h
+%include "dos.inc"
 
 RATE    equ     1000
 
 start:
-        mov     ax, 3508h
-        int     21h
-        mov     [old08], bx
-        mov     [old08 + 2], es
-        mov     ax, 3509h
-        int     21h
-        mov     [old09], bx
-        mov     [old09 + 2], es
-
+        HOOK_VECTOR 08h, on_timer, old08
+        HOOK_VECTOR 09h, on_key, old09
         push    ds
         pop     es
-        mov     dx, on_timer
-        mov     ax, 2508h
-        int     21h
-        mov     dx, on_key
-        mov     ax, 2509h
-        int     21h
+        TIMER_RATE RATE, old_mask
 
-        ; The timer's clock by the model.
-        xor     ax, ax
-        mov     es, ax
-        mov     bx, 2458                ; 2.4576 MHz / 1000
-        test    byte [es:0501h], 80h
-        jz      .clock
-        mov     bx, 1997                ; 1.9968 MHz / 1000
-.clock:
-        push    ds
-        pop     es
-        cli
-        in      al, 02h
-        mov     [old_mask], al
-        mov     al, 36h
-        out     77h, al
-        mov     al, bl
-        out     71h, al
-        mov     al, bh
-        out     71h, al
-        in      al, 02h
-        and     al, 0FEh
-        out     02h, al
-        sti
-
-        mov     dx, ready_text
-        mov     ah, 09h
-        int     21h
+        PRINT   ready_text
         mov     dx, line
         mov     ah, 0Ah
         int     21h
@@ -70,53 +31,24 @@ start:
         mov     [keys_for_line], ax
 
         ; Everything back: the rate that the BIOS leaves (mode 3, full count), the mask, the vectors.
-        cli
-        mov     al, 36h
-        out     77h, al
-        xor     al, al
-        out     71h, al
-        out     71h, al
-        mov     al, [old_mask]
-        out     02h, al
-        sti
-        push    ds
-        lds     dx, [old08]
-        mov     ax, 2508h
-        int     21h
-        pop     ds
-        push    ds
-        lds     dx, [old09]
-        mov     ax, 2509h
-        int     21h
-        pop     ds
+        TIMER_BACK old_mask
+        RESTORE_VECTOR 08h, old08
+        RESTORE_VECTOR 09h, old09
 
-        mov     dx, crlf
-        mov     ah, 09h
-        int     21h
-        mov     dx, ticks_text
-        mov     ah, 09h
-        int     21h
+        PRINT   crlf
+        PRINT   ticks_text
         mov     ax, [ticks_in_two]
         call    print_number
-        mov     dx, keys_text
-        mov     ah, 09h
-        int     21h
+        PRINT   keys_text
         mov     ax, [keys_for_line]
         call    print_number
-        mov     dx, line_text
-        mov     ah, 09h
-        int     21h
+        PRINT   line_text
         xor     bx, bx
         mov     bl, [line + 1]
         mov     byte [line + 2 + bx], '$'
-        mov     dx, line + 2
-        mov     ah, 09h
-        int     21h
-        mov     dx, crlf
-        mov     ah, 09h
-        int     21h
-        mov     ax, 4C00h
-        int     21h
+        PRINT   line + 2
+        PRINT   crlf
+        EXIT
 
 ; Waits until DOS's seconds change.
 next_second:
@@ -130,24 +62,7 @@ next_second:
         je      .wait
         ret
 
-; AX in decimal.
-print_number:
-        mov     bx, 10
-        xor     cx, cx
-.digit:
-        xor     dx, dx
-        div     bx
-        push    dx
-        inc     cx
-        test    ax, ax
-        jnz     .digit
-.print:
-        pop     dx
-        add     dl, '0'
-        mov     ah, 02h
-        int     21h
-        loop    .print
-        ret
+        PRINT_NUMBER_ROUTINE
 
 on_timer:
         inc     word [cs:ticks]

@@ -1,8 +1,7 @@
 ; Under DOS: once no key is held, asks the resident counter for its counts through INT 60h, letting it go,
 ; and prints them.
 
-        cpu     286
-        org     100h
+%include "dos.inc"
 
         xor     ax, ax
         mov     es, ax
@@ -21,14 +20,10 @@
         int     60h
         push    bx
         push    ax
-        mov     dx, ticks_text
-        mov     ah, 09h
-        int     21h
+        PRINT   ticks_text
         pop     ax
         call    print_number
-        mov     dx, keys_text
-        mov     ah, 09h
-        int     21h
+        PRINT   keys_text
         pop     ax
         call    print_number
         mov     dx, crlf
@@ -38,26 +33,9 @@
 .print:
         mov     ah, 09h
         int     21h
-        mov     ax, 4C00h
-        int     21h
+        EXIT
 
-print_number:
-        mov     bx, 10
-        xor     cx, cx
-.digit:
-        xor     dx, dx
-        div     bx
-        push    dx
-        inc     cx
-        test    ax, ax
-        jnz     .digit
-.out:
-        pop     dx
-        add     dl, '0'
-        mov     ah, 02h
-        int     21h
-        loop    .out
-        ret
+        PRINT_NUMBER_ROUTINE
 
 ticks_text:     db      "TICKS=$"
 keys_text:      db      " KEYS=$"

@@ -2,29 +2,17 @@
 ; 48 KB, reads it back and compares. Prints START when it has hooked the vector and END before it lets go,
 ; then the count and whether the file came back whole.
 
-        cpu     286
-        org     100h
+%include "dos.inc"
 
 BLOCK   equ     16384
 BLOCKS  equ     3
 
-        mov     ax, 350Ah
-        int     21h
-        mov     [old0a], bx
-        mov     [old0a + 2], es
-        mov     dx, on_vsync
-        mov     ax, 250Ah
-        int     21h
+        HOOK_VECTOR 0Ah, on_vsync, old0a
         cli
-        in      al, 02h
-        mov     [old_mask], al
-        and     al, 0FBh
-        out     02h, al
+        LET_IN  2, old_mask             ; the vertical sync
         out     64h, al
         sti
-        mov     dx, start_text
-        mov     ah, 09h
-        int     21h
+        PRINT   start_text
 
         ; The pattern: byte i of block b is i + b * 3 + i / 256.
         mov     ah, 3Ch
@@ -76,34 +64,20 @@ BLOCKS  equ     3
         int     21h
         mov     byte [verdict], 'Y'
 .failed:
-        mov     dx, end_text
-        mov     ah, 09h
-        int     21h
+        PRINT   end_text
         cli
-        mov     al, [old_mask]
-        out     02h, al
+        MASK_BACK old_mask
         sti
-        push    ds
-        lds     dx, [old0a]
-        mov     ax, 250Ah
-        int     21h
-        pop     ds
-        mov     dx, count_text
-        mov     ah, 09h
-        int     21h
+        RESTORE_VECTOR 0Ah, old0a
+        PRINT   count_text
         mov     ax, [vsyncs]
         call    print_number
-        mov     dx, whole_text
-        mov     ah, 09h
-        int     21h
+        PRINT   whole_text
         mov     dl, [verdict]
         mov     ah, 02h
         int     21h
-        mov     dx, crlf
-        mov     ah, 09h
-        int     21h
-        mov     ax, 4C00h
-        int     21h
+        PRINT   crlf
+        EXIT
 
 ; The block BP's pattern into the buffer.
 fill:
@@ -143,23 +117,7 @@ pattern:
         add     al, ch
         ret
 
-print_number:
-        mov     bx, 10
-        xor     cx, cx
-.digit:
-        xor     dx, dx
-        div     bx
-        push    dx
-        inc     cx
-        test    ax, ax
-        jnz     .digit
-.out:
-        pop     dx
-        add     dl, '0'
-        mov     ah, 02h
-        int     21h
-        loop    .out
-        ret
+        PRINT_NUMBER_ROUTINE
 
 on_vsync:
         inc     word [cs:vsyncs]
