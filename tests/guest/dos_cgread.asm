@@ -13,10 +13,7 @@ start:  cld
         call select
         mov cx, 16
         xor bx, bx
-.a:     mov al, bl
-        or al, 20h
-        out 0A5h, al
-        in al, 0A9h
+.a:     call cg_left
         cmp al, [glyph + 2 + bx]
         je .a_ok
         mov byte [bad], 'A'
@@ -34,7 +31,7 @@ start:  cld
         mov cx, 16
 .b: mov di, bx
         add di, di
-            mov al, [es:di + 1]
+        mov al, [es:di + 1]
         cmp al, [glyph + 2 + bx]
         je .b_ok
         mov byte [bad], 'B'
@@ -53,17 +50,12 @@ start:  cld
         mov cx, 16
 .c: mov di, bx
         add di, di
-            mov al, bl
-        or al, 20h
-        out 0A5h, al
-        in al, 0A9h
+        call cg_left
         cmp al, [glyph + 2 + di]
         je .c_left
         mov byte [bad], 'C'
 .c_left:
-        mov al, bl
-        out 0A5h, al
-        in al, 0A9h
+        call cg_right
         cmp al, [glyph + 3 + di]
         je .c_ok
         mov byte [bad], 'C'
@@ -77,7 +69,7 @@ start:  cld
         mov cx, 16
 .d: mov di, bx
         add di, di
-            mov ax, [es:di]
+        mov ax, [es:di]
         cmp ax, [glyph + 2 + di]
         je .d_ok
         mov byte [bad], 'D'
@@ -94,17 +86,12 @@ start:  cld
         call select
         xor bx, bx
         mov cx, 16
-.e:     mov al, bl
-        or al, 20h
-        out 0A5h, al
-        in al, 0A9h
+.e:     call cg_left
         cmp al, [glyph + 2 + bx]
         je .e_left
         mov byte [bad], 'E'
 .e_left:
-        mov al, bl
-        out 0A5h, al
-        in al, 0A9h
+        call cg_right
         cmp al, 0
         je .e_ok
         mov byte [bad], 'E'
@@ -121,7 +108,7 @@ start:  cld
         mov cx, 16
 .f: mov di, bx
         add di, di
-            mov al, bl
+        mov al, bl
         or al, 20h
         out 0A5h, al
         mov al, [pattern + di]
@@ -170,18 +157,13 @@ start:  cld
         mov cx, 16
 .g: mov di, bx
         add di, di
-            mov al, bl
-        or al, 20h
-        out 0A5h, al
-        in al, 0A9h
+        call cg_left
         cmp al, [glyph + 2 + di]
         jne .g_bad
         mov ah, [es:di + 1]  ; the window shows the half that A5h chose
         cmp ah, al
         jne .g_bad
-        mov al, bl
-        out 0A5h, al
-        in al, 0A9h
+        call cg_right
         cmp al, [glyph + 3 + di]
         jne .g_bad
         mov ah, [es:di + 1]
@@ -206,6 +188,19 @@ select: xchg al, ah
         out 0A1h, al
         xchg al, ah
         out 0A3h, al
+        ret
+
+; AL = line BL of the chosen glyph's left half, through port A9h.
+cg_left:
+        mov al, bl
+        or al, 20h
+        jmp cg_line
+; AL = line BL of its right half.
+cg_right:
+        mov al, bl
+cg_line:
+        out 0A5h, al
+        in al, 0A9h
         ret
 
 ; INT 18h AH=14h into `glyph`.

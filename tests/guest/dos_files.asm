@@ -82,13 +82,7 @@ do_write:
     mov ax, [pos_lo]
     mov dx, [pos_hi]
     call generate
-    push ds
-    mov bx, [handle]
-    mov dx, di
-    mov ds, [buf1]
-    mov ah, 40h
-    int 21h
-    pop ds
+    call write_chunk
     jc .write_error
     cmp ax, cx
     jne .write_short
@@ -141,13 +135,7 @@ do_write:
     mov ax, OVER_POS_LO
     mov dx, OVER_POS_HI
     call generate
-    push ds
-    mov bx, [handle]
-    mov dx, di
-    mov ds, [buf1]
-    mov ah, 40h
-    int 21h
-    pop ds
+    call write_chunk
     jc .write_error
     cmp ax, OVER_LEN
     jne .write_short
@@ -314,6 +302,17 @@ verify_file:
 .size:
     mov dx, msg_size
     stc
+    ret
+
+; Writes CX bytes at buf1:DI to the file: carry, and AX the count written or the error, as DOS leaves them.
+write_chunk:
+    push ds
+    mov bx, [handle]
+    mov dx, di
+    mov ds, [buf1]
+    mov ah, 40h
+    int 21h
+    pop ds
     ret
 
 ; CX = the size at [index] of the table at BX, clipped to what is left of the file; advances the index.

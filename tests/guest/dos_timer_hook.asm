@@ -65,12 +65,10 @@ next_second:
         PRINT_NUMBER_ROUTINE
 
 on_timer:
-        inc     word [cs:ticks]
-        jmp     far [cs:old08]
+        COUNT_AND_GO_ON ticks, old08
 
 on_key:
-        inc     word [cs:keys]
-        jmp     far [cs:old09]
+        COUNT_AND_GO_ON keys, old09
 
 ready_text:     db      "READY", 13, 10, "$"
 ticks_text:     db      "TICKS=$"

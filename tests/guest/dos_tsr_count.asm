@@ -14,12 +14,10 @@ ticks:          dw      0
 keys:           dw      0
 
 on_timer:
-        inc     word [cs:ticks]
-        jmp     far [cs:old08]
+        COUNT_AND_GO_ON ticks, old08
 
 on_key:
-        inc     word [cs:keys]
-        jmp     far [cs:old09]
+        COUNT_AND_GO_ON keys, old09
 
         db      "TC"                    ; for the asker, just before the handler
 on_query:

@@ -30,6 +30,12 @@ std::filesystem::path freedos_image() {
     return MGE_SOURCE_DIR "/../shared/guests/freedos98.hdm";
 }
 
+void DosTest::SetUp() {
+    if (!std::filesystem::is_regular_file(freedos_image())) {
+        GTEST_SKIP() << "no DOS at " << freedos_image();
+    }
+}
+
 Bytes dos_floppy_with(std::initializer_list<DosProgram> programs) {
     Bytes floppy = read_file(freedos_image());
     for (const DosProgram& program : programs) {
@@ -45,6 +51,20 @@ bool boot_dos(Rig& rig, std::span<const u8> floppy) {
     rig.power_on();
     diskbind_insert_fdd(0, path);
     return rig.run_until(at_prompt, 30);
+}
+
+void attach_hard_disk(Rig& rig, const DosHardDisk& disk) {
+    diskbind_set_hdd_file(
+        0, rig.dir.put(disk.name, make_image(disk.name, disk.shape, fat12_partitioned_disk(disk.shape))));
+}
+
+std::optional<Bytes> hard_disk_file(const Rig& rig, const DosHardDisk& disk, std::string_view name) {
+    const Bytes image = read_file(rig.dir / disk.name);
+    const std::size_t partition = disk.header_size + fat12_partition_offset(disk.shape);
+    if (image.size() < partition) {
+        return std::nullopt;
+    }
+    return fat12_root_file(std::span(image).subspan(partition), name);
 }
 
 std::string run_command(Rig& rig, std::string_view command, double max_seconds) {

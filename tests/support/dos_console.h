@@ -2,14 +2,19 @@
 
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/types.h"
+#include "support/disk_images.h"
 #include "support/files.h"
 #include "support/rig.h"
 
@@ -17,6 +22,12 @@ namespace mge::test {
 
 // Where the DOS's system floppy would be. A test that boots it skips itself when it is missing.
 std::filesystem::path freedos_image();
+
+// The fixture of tests that boot the DOS: each skips itself when it is missing.
+class DosTest : public testing::Test {
+protected:
+    void SetUp() override;
+};
 
 // A program of a test's own for the DOS to run: tests/guest/<guest>.asm, as <name>.COM on its floppy.
 struct DosProgram {
@@ -31,6 +42,26 @@ Bytes dos_floppy_with(std::initializer_list<DosProgram> programs);
 // this name), and waits for the prompt. False when none came.
 inline constexpr std::string_view kDosFloppy = "freedos98.hdm";
 bool boot_dos(Rig& rig, std::span<const u8> floppy);
+
+// A hard disk of one empty FAT12 partition, which the DOS finds through the BIOS. Its name's extension
+// chooses the kind of image.
+struct DosHardDisk {
+    const char* name;
+    DiskShape shape;
+    std::size_t header_size;
+};
+
+// A SASI disk of 256-byte sectors, and one of 512.
+inline constexpr DosHardDisk kDosHardDisks[] = {
+    {"disk.thd", {20, 8, 33, 256}, kThdHeaderSize},
+    {"disk.nhd", {40, 8, 17, 512}, kNhdHeaderSize},
+};
+
+// Puts the disk into the rig's folder as the first hard disk, before the power goes on.
+void attach_hard_disk(Rig& rig, const DosHardDisk& disk);
+
+// A file in the root of the disk's partition, as its image in the rig's folder holds it now.
+std::optional<Bytes> hard_disk_file(const Rig& rig, const DosHardDisk& disk, std::string_view name);
 
 // Types the command and waits for the prompt again: what the command answered. A prompt that does not come
 // fails the test.

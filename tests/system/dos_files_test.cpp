@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,11 +76,12 @@ std::string with_commas(std::size_t n) {
     return written;
 }
 
-class DosFiles : public testing::Test {
+class DosFiles : public DosTest {
 protected:
     void SetUp() override {
-        if (!std::filesystem::is_regular_file(freedos_image())) {
-            GTEST_SKIP() << "no DOS at " << freedos_image();
+        DosTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         system_ = dos_floppy_with({{"dos_files", "DOSFILE"}});
     }
@@ -144,27 +144,12 @@ TEST_F(DosFiles, ALargeFileOnTheSecondDriveInEachFormat) {
 }
 
 TEST_F(DosFiles, ALargeFileOnAHardDiskIsWrittenReadOverwrittenAndKept) {
-    struct HardDisk {
-        const char* name;
-        DiskShape shape;
-        Bytes (*make)(const DiskShape&, std::span<const u8>);
-        std::size_t header_size;
-    };
-    const HardDisk hard_disks[] = {
-        {"disk.thd", {20, 8, 33, 256}, make_thd, kThdHeaderSize},
-        {"disk.nhd", {40, 8, 17, 512}, make_nhd, kNhdHeaderSize},
-    };
-    for (const HardDisk& hard_disk : hard_disks) {
+    for (const DosHardDisk& hard_disk : kDosHardDisks) {
         SCOPED_TRACE(hard_disk.name);
-        boot(false, [&](Rig& rig) {
-            const Bytes disk = hard_disk.make(hard_disk.shape, fat12_partitioned_disk(hard_disk.shape));
-            diskbind_set_hdd_file(0, rig.dir.put(hard_disk.name, disk));
-        });
+        boot(false, [&](Rig& rig) { attach_hard_disk(rig, hard_disk); });
         EXPECT_THAT(run("DOSFILE W C:\\BIG.DAT"), HasSubstr("WRITE OK")) << screen_text();
         EXPECT_THAT(run("DOSFILE V C:\\BIG.DAT"), HasSubstr("VERIFY OK")) << screen_text();
-        const Bytes written = image(hard_disk.name);
-        const std::size_t partition = hard_disk.header_size + fat12_partition_offset(hard_disk.shape);
-        EXPECT_EQ(fat12_root_file(std::span(written).subspan(partition), "BIG.DAT"), expected_file());
+        EXPECT_EQ(hard_disk_file(*rig_, hard_disk, "BIG.DAT"), expected_file());
     }
 }
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "core/settings/config.h"
@@ -29,16 +28,14 @@ int key_interrupts_for(std::string_view line) {
     return count;
 }
 
-// Boots the DOS with the programs on its floppy. False when there is no DOS.
-bool boot(Rig& rig, std::initializer_list<DosProgram> programs, const char* model = "VX",
+class DosInterrupts : public DosTest {};
+
+// Boots the DOS with the programs on its floppy.
+void boot(Rig& rig, std::initializer_list<DosProgram> programs, const char* model = "VX",
           u32 base_clock = kBaseClock2_5MHz) {
-    if (!std::filesystem::is_regular_file(freedos_image())) {
-        return false;
-    }
     machine_config.model.assign(model);
     machine_config.base_clock = base_clock;
     EXPECT_TRUE(boot_dos(rig, dos_floppy_with(programs))) << screen_text();
-    return true;
 }
 
 bool shows(const char* text) {
@@ -47,7 +44,7 @@ bool shows(const char* text) {
 
 // The timer at 1 kHz gives 2000 ticks in two seconds of DOS's clock; a line typed meanwhile arrives whole,
 // each key interrupting once as it goes down and once as it comes up.
-TEST(DosInterrupts, TimerAndKeyboardChainedThroughDos) {
+TEST_F(DosInterrupts, TimerAndKeyboardChainedThroughDos) {
     const struct {
         const char* model;
         u32 base_clock;
@@ -55,9 +52,7 @@ TEST(DosInterrupts, TimerAndKeyboardChainedThroughDos) {
     for (const auto& machine : machines) {
         SCOPED_TRACE(std::string(machine.model) + " at " + std::to_string(machine.base_clock));
         Rig rig;
-        if (!boot(rig, {{"dos_timer_hook", "TIMERHK"}}, machine.model, machine.base_clock)) {
-            GTEST_SKIP() << "no DOS at " << freedos_image();
-        }
+        boot(rig, {{"dos_timer_hook", "TIMERHK"}}, machine.model, machine.base_clock);
         type_line(rig, "TIMERHK");
         ASSERT_TRUE(rig.run_until([] { return shows("READY"); }, 10)) << screen_text();
         type_line(rig, "hello world");
@@ -102,11 +97,9 @@ int number_after(const std::string& text, const std::string& label) {
 
 // A resident counter sees every key typed at the prompt exactly twice and the timer at its rate, while DOS
 // lists, types and writes files; DOS keeps its time, and works on once the counter has let go.
-TEST(DosInterrupts, ResidentCounterWhileDosWorks) {
+TEST_F(DosInterrupts, ResidentCounterWhileDosWorks) {
     Rig rig;
-    if (!boot(rig, {{"dos_tsr_count", "TSRCOUNT"}, {"dos_tsr_ask", "ASKTSR"}})) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+    boot(rig, {{"dos_tsr_count", "TSRCOUNT"}, {"dos_tsr_ask", "ASKTSR"}});
     const double dos_before = dos_time(rig);
     const double emulated_before = rig.seconds();
 
@@ -145,11 +138,9 @@ TEST(DosInterrupts, ResidentCounterWhileDosWorks) {
 }
 
 // Every frame's vertical sync reaches a handler that re-arms it, while DOS writes and reads a file.
-TEST(DosInterrupts, VerticalSyncCountedDuringDiskWork) {
+TEST_F(DosInterrupts, VerticalSyncCountedDuringDiskWork) {
     Rig rig;
-    if (!boot(rig, {{"dos_vsync_disk", "VSYNCDSK"}})) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+    boot(rig, {{"dos_vsync_disk", "VSYNCDSK"}});
     type_line(rig, "VSYNCDSK");
     ASSERT_TRUE(rig.run_until([] { return shows("START"); }, 10)) << screen_text();
     int frames = 0;
@@ -173,11 +164,9 @@ constexpr u8 kVirtualControl = 0x11;
 constexpr u8 kVirtualPause = 0x13;  // the host's key for STOP
 
 // CTRL-C and STOP each reach the program's INT 23h once; the keys around them arrive as characters.
-TEST(DosInterrupts, BreakKeysReachInt23) {
+TEST_F(DosInterrupts, BreakKeysReachInt23) {
     Rig rig;
-    if (!boot(rig, {{"dos_break_keys", "BREAKS"}})) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+    boot(rig, {{"dos_break_keys", "BREAKS"}});
     type_line(rig, "BREAKS");
     ASSERT_TRUE(rig.run_until([] { return shows("READY"); }, 10)) << screen_text();
     press(rig, {'A', false});
@@ -196,11 +185,9 @@ TEST(DosInterrupts, BreakKeysReachInt23) {
 
 // A file opened on the empty drive B: brings DOS's critical-error handler in, with drive B and "not ready";
 // the retry that it asks for comes back to it, and the failure that it then chooses reaches the program.
-TEST(DosInterrupts, MissingDiskReachesInt24) {
+TEST_F(DosInterrupts, MissingDiskReachesInt24) {
     Rig rig;
-    if (!boot(rig, {{"dos_missing_disk", "NODISK"}})) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+    boot(rig, {{"dos_missing_disk", "NODISK"}});
     const std::string answer = run_command(rig, "NODISK", 20);
     // A read, in the system area, of drive B, which may be ignored, retried or failed; "not ready".
     EXPECT_THAT(answer, HasSubstr("CALLS=0002 AX=3801 DI=0002 RESULT=")) << screen_text();

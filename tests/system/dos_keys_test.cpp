@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,12 @@ void play(Rig& rig, const Chord& chord) {
     rig.run_frames(kFramesUp);
 }
 
-class DosKeys : public testing::Test {
+class DosKeys : public DosTest {
 protected:
     void SetUp() override {
-        if (!std::filesystem::is_regular_file(freedos_image())) {
-            GTEST_SKIP() << "no DOS at " << freedos_image();
+        DosTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_keys", "KEYS"}}))) << screen_text();
     }

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "core/cpu/cpu.h"
@@ -19,14 +18,7 @@ using testing::HasSubstr;
 
 constexpr const char* kModels[] = {"VX", "VM", "EPSON"};
 
-class DosMemory : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::is_regular_file(freedos_image())) {
-            GTEST_SKIP() << "no DOS at " << freedos_image();
-        }
-    }
-};
+class DosMemory : public DosTest {};
 
 // Twice, with DIR between: the prompt, the disk and the clock are as before.
 TEST_F(DosMemory, ProtectedModeAndBackThroughTheResetThenDosGoesOn) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -21,12 +20,11 @@ namespace {
 
 using testing::HasSubstr;
 
+class DosVideo : public DosTest {};
+
 // A glyph read through ports A1h-A5h and A9h, through the window at A400h and by INT 18h AH=14h is the same,
 // for a letter, a kanji, a half-width row and a user character defined either way.
-TEST(DosVideo, TheCharacterGeneratorReadsAlikeByPortWindowAndBios) {
-    if (!std::filesystem::is_regular_file(freedos_image())) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+TEST_F(DosVideo, TheCharacterGeneratorReadsAlikeByPortWindowAndBios) {
     Rig rig;
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_cgread", "CGREAD"}}))) << screen_text();
     EXPECT_THAT(run_command(rig, "CGREAD"), HasSubstr("CG OK")) << screen_text();
@@ -39,10 +37,7 @@ constexpr u16 kGreen = 0x07E0;
 
 // Bands written into the graphics planes show behind DOS's console, which still writes and scrolls with its
 // cursor where DOS keeps it.
-TEST(DosVideo, GraphicsOfAProgramStayBehindTheConsole) {
-    if (!std::filesystem::is_regular_file(freedos_image())) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+TEST_F(DosVideo, GraphicsOfAProgramStayBehindTheConsole) {
     Rig rig;
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_planes", "PLANES"}}))) << screen_text();
     run_command(rig, "PLANES");
@@ -108,10 +103,7 @@ bool is_blank(const Picture& picture) {
 // A program takes the BIOS's CRT services a step at a key: the screen off while DOS prints and on again, the
 // display started a row down, the cursor steady at a place and hidden, and DOS's prompt back where it keeps
 // it. Each picture is checked dot by dot against the text memory and the font.
-TEST(DosVideo, TheCrtServicesStepByStep) {
-    if (!std::filesystem::is_regular_file(freedos_image())) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+TEST_F(DosVideo, TheCrtServicesStepByStep) {
     Rig rig;
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_crt", "CRT"}}))) << screen_text();
     type_line(rig, "CRT");
@@ -150,10 +142,7 @@ u16 row20_dots(const Picture& picture, int line) {
 }
 
 // A user character on the screen, both its halves, shows the glyph that a program writes through port A9h.
-TEST(DosVideo, AUserCharacterOnTheScreenTakesItsNewGlyph) {
-    if (!std::filesystem::is_regular_file(freedos_image())) {
-        GTEST_SKIP() << "no DOS at " << freedos_image();
-    }
+TEST_F(DosVideo, AUserCharacterOnTheScreenTakesItsNewGlyph) {
     Rig rig;
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_gaiji", "GAIJI"}}))) << screen_text();
     type_line(rig, "GAIJI");
