@@ -139,24 +139,38 @@ TEST_F(MusicPlayer, ResumedInTheMiddleItPlaysOn) {
     expect_steady(heard.right, kAdpcmHz, "ADPCM");
 }
 
+// The 86 board's PCM, 8-bit at 11025 Hz with its interrupt on, its FIFO holding 200 bytes: play (B4h) asks
+// for more at once.
+void fill_pcm_fifo() {
+    ioport_write8(0xA46A, 0x60);  // 8-bit, left
+    ioport_write8(0xA468, 0x24);  // interrupt on, 11025 Hz
+    ioport_write8(0xA46A, 0);     // level 128
+    for (int i = 0; i < 200; ++i) {
+        ioport_write8(0xA46C, 0);
+    }
+}
+
+// The 86 board at 188h on interrupt 12, beside a guest that does nothing with interrupts off.
+class BoardRequest : public testing::Test {
+protected:
+    void SetUp() override {
+        machine_config.sound_board = static_cast<u8>(SoundBoardType::Board86);
+        machine_config.board86_jumpers = 0x7F;
+        rig.power_on();
+        rig.start_code(Bytes{0xEB, 0xFE});
+    }
+
+    static bool requested() { return (pic.slave.irr & pic_bit(12)) != 0; }
+
+    Rig rig;
+};
+
 // The board's request line is the timers' and the PCM's together. A driver that polls the FIFO with the
 // request masked, and takes its flag back, leaves nothing to come when it unmasks it.
-TEST(BoardRequest, TakingThePcmFlagBackWithdrawsTheRequestWhenNoTimerFlagStands) {
-    machine_config.sound_board = static_cast<u8>(SoundBoardType::Board86);
-    machine_config.board86_jumpers = 0x7F;  // 188h, interrupt 12
-    Rig rig;
-    rig.power_on();
-    rig.start_code(Bytes{0xEB, 0xFE});
-    constexpr unsigned kIrq = 12;
-    const auto requested = [] { return (pic.slave.irr & pic_bit(kIrq)) != 0; };
+TEST_F(BoardRequest, TakingThePcmFlagBackWithdrawsTheRequestWhenNoTimerFlagStands) {
     for (const bool timer_flag : {false, true}) {
         SCOPED_TRACE(timer_flag);
-        ioport_write8(0xA46A, 0x60);  // 8-bit, left
-        ioport_write8(0xA468, 0x24);  // interrupt on, 11025 Hz
-        ioport_write8(0xA46A, 0);     // level 128
-        for (int i = 0; i < 200; ++i) {
-            ioport_write8(0xA46C, 0);
-        }
+        fill_pcm_fifo();
         ioport_write8(0x188, 0x24);
         ioport_write8(0x18A, 0xFF);  // timer A as short as it goes
         ioport_write8(0x188, 0x27);
@@ -177,20 +191,8 @@ TEST(BoardRequest, TakingThePcmFlagBackWithdrawsTheRequestWhenNoTimerFlagStands)
 
 // The PCM unit's request is its own: a driver that stops both timers while the FIFO asks for more must not
 // lose that request, or it waits for ever for an interrupt that never comes.
-TEST(BoardRequest, StoppingTheTimersLeavesThePcmRequest) {
-    machine_config.sound_board = static_cast<u8>(SoundBoardType::Board86);
-    machine_config.board86_jumpers = 0x7F;  // 188h, interrupt 12
-    Rig rig;
-    rig.power_on();
-    rig.start_code(Bytes{0xEB, 0xFE});
-    constexpr unsigned kIrq = 12;
-    const auto requested = [] { return (pic.slave.irr & pic_bit(kIrq)) != 0; };
-    ioport_write8(0xA46A, 0x60);  // 8-bit, left
-    ioport_write8(0xA468, 0x24);  // interrupt on, 11025 Hz
-    ioport_write8(0xA46A, 0);     // level 128
-    for (int i = 0; i < 200; ++i) {
-        ioport_write8(0xA46C, 0);
-    }
+TEST_F(BoardRequest, StoppingTheTimersLeavesThePcmRequest) {
+    fill_pcm_fifo();
     ioport_write8(0xA468, 0xB4);  // play
     rig.run_frames(2);
     ASSERT_NE(pcm86_state.irq_flag, 0);
