@@ -115,6 +115,11 @@ std::string answer_to(std::string_view command) {
     return text.substr(start + line.size() - 1, end - (start + line.size() - 1));
 }
 
+int number_after(std::string_view text, std::string_view label) {
+    const std::size_t at = text.find(label);
+    return at == std::string_view::npos ? -1 : std::stoi(std::string(text.substr(at + label.size())));
+}
+
 std::vector<KeyStroke> strokes_for(std::string_view line) {
     std::vector<KeyStroke> strokes;
     for (const char c : line) {

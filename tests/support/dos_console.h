@@ -77,6 +77,9 @@ bool at_prompt();
 // What the screen shows below the command line, up to the next prompt.
 std::string answer_to(std::string_view command);
 
+// The number that `text` holds behind `label`, as in "TICKS=123"; -1 when the label is not there.
+int number_after(std::string_view text, std::string_view label);
+
 // A key by its place on a Japanese keyboard, with SHIFT or without.
 struct KeyStroke {
     u8 virtual_key;

@@ -90,11 +90,6 @@ double dos_time(Rig& rig) {
     return hours * 3600.0 + minutes * 60 + seconds + hundredths / 100.0;
 }
 
-int number_after(const std::string& text, const std::string& label) {
-    const std::size_t at = text.find(label);
-    return at == std::string::npos ? -1 : std::stoi(text.substr(at + label.size()));
-}
-
 // A resident counter sees every key typed at the prompt exactly twice and the timer at its rate, while DOS
 // lists, types and writes files; DOS keeps its time, and works on once the counter has let go.
 TEST_F(DosInterrupts, ResidentCounterWhileDosWorks) {

@@ -1,0 +1,235 @@
+; Under DOS: a resident music driver on the OPN of the sound board at 188h, interrupt 12 (INT 14h). Timer B
+; (count 221: 35 x 288 us) is its tick. The score is eight notes in a loop, FM channel 1 and SSG channel A in
+; turn; each sounds for 24 ticks and is followed by 6 ticks of silence. INT 61h AH=1 stops it, lets go of
+; the vectors and the mask, and answers AX ticks, BX ticks on which the flag was missing, CX its segment.
+
+%include "dos.inc"
+
+        jmp     install
+
+OPN             equ     188h
+TIMER_B         equ     221
+NOTE_TICKS      equ     24
+STEP_TICKS      equ     30
+
+old14:          dd      0
+old61:          dd      0
+old_slave:      db      0
+old_master:     db      0
+ticks:          dw      0
+no_flag:        dw      0
+phase:          db      0
+note:           db      0
+
+; Kind (0 FM, 1 SSG), then the FM's block and F-number as registers A4h and A0h, or the SSG's period.
+score:          db      0
+                dw      (4 << 11) | 1038
+                db      1
+                dw      284
+                db      0
+                dw      (4 << 11) | 654
+                db      1
+                dw      200
+                db      0
+                dw      (5 << 11) | 800
+                db      1
+                dw      500
+                db      0
+                dw      (3 << 11) | 1000
+                db      1
+                dw      150
+
+; AH to register AL, once the chip is not busy.
+opn:    push    cx
+        push    dx
+        mov     dx, OPN
+        push    ax
+        mov     cx, 1000
+.busy:  in      al, dx
+        test    al, 80h
+        loopnz  .busy
+        pop     ax
+        out     dx, al
+        add     dx, 2
+        xchg    al, ah
+        out     dx, al
+        xchg    al, ah
+        pop     dx
+        pop     cx
+        ret
+
+note_on:
+        mov     bl, [cs:note]
+        xor     bh, bh
+        imul    bx, 3
+        mov     cx, [cs:score + bx + 1]
+        cmp     byte [cs:score + bx], 0
+        jne     .ssg
+        mov     al, 0A4h
+        mov     ah, ch
+        call    opn
+        mov     al, 0A0h
+        mov     ah, cl
+        call    opn
+        mov     ax, 0F028h
+        call    opn
+        ret
+.ssg:   mov     al, 0
+        mov     ah, cl
+        call    opn
+        mov     al, 1
+        mov     ah, ch
+        call    opn
+        mov     ax, 0F08h
+        call    opn
+        ret
+
+notes_off:
+        mov     ax, 0028h
+        call    opn
+        mov     ax, 0008h
+        call    opn
+        ret
+
+on_board:
+        pusha
+        mov     dx, OPN
+        in      al, dx
+        test    al, 02h
+        jnz     .tick
+        inc     word [cs:no_flag]
+        jmp     .eoi
+.tick:  mov     ax, 2A27h               ; clear B, keep it enabled and loaded
+        call    opn
+        inc     word [cs:ticks]
+        mov     al, [cs:phase]
+        cmp     al, 0
+        jne     .not_start
+        call    note_on
+        jmp     .next
+.not_start:
+        cmp     al, NOTE_TICKS
+        jne     .next
+        call    notes_off
+        mov     al, [cs:note]
+        inc     al
+        and     al, 7
+        mov     [cs:note], al
+.next:  mov     al, [cs:phase]
+        inc     al
+        cmp     al, STEP_TICKS
+        jb      .keep
+        xor     al, al
+.keep:  mov     [cs:phase], al
+.eoi:   mov     al, 20h
+        out     08h, al
+        mov     al, 0Bh
+        out     08h, al
+        in      al, 08h
+        test    al, al
+        jnz     .nested
+        mov     al, 20h
+        out     00h, al
+.nested:
+        popa
+        iret
+
+        db      "MU"                    ; for the stopper, just before the handler
+on_query:
+        cmp     ah, 1
+        jne     .answer
+        push    ds
+        push    dx
+        cli
+        mov     ax, 3027h               ; timers stopped, flags cleared
+        call    opn
+        call    notes_off
+        in      al, 0Ah
+        and     al, 0EFh
+        or      al, [cs:old_slave]
+        out     0Ah, al
+        in      al, 02h
+        and     al, 7Fh
+        or      al, [cs:old_master]
+        out     02h, al
+        sti
+        RESTORE_VECTOR 14h, old14
+        RESTORE_VECTOR 61h, old61
+        pop     dx
+        pop     ds
+.answer:
+        mov     ax, [cs:ticks]
+        mov     bx, [cs:no_flag]
+        mov     cx, cs
+        iret
+
+resident_end:
+
+install:
+        cli
+        mov     ax, 3027h               ; stop whatever timers run
+        call    opn
+        ; FM channel 1: algorithm 7, the first operator alone, at full level, instant attack and release.
+        mov     ax, 07B0h
+        call    opn
+        mov     si, 0
+.op:    mov     ax, si
+        mov     bl, 7Fh
+        test    al, al
+        jnz     .quiet
+        xor     bl, bl
+.quiet: add     al, 30h
+        mov     ah, 01h
+        call    opn
+        add     al, 10h
+        mov     ah, bl
+        call    opn
+        add     al, 10h
+        mov     ah, 1Fh
+        call    opn
+        add     al, 10h
+        mov     ah, 0
+        call    opn
+        add     al, 10h
+        call    opn
+        add     al, 10h
+        mov     ah, 0Fh
+        call    opn
+        add     si, 4
+        cmp     si, 16
+        jb      .op
+        ; SSG: tone A alone, silent for now.
+        mov     ax, 0BE07h
+        call    opn
+        call    notes_off
+
+        HOOK_VECTOR 14h, on_board, old14
+        HOOK_VECTOR 61h, on_query, old61
+
+        in      al, 0Ah
+        mov     ah, al
+        and     ah, 10h
+        mov     [old_slave], ah
+        and     al, 0EFh
+        out     0Ah, al
+        in      al, 02h
+        mov     ah, al
+        and     ah, 80h
+        mov     [old_master], ah
+        and     al, 7Fh
+        out     02h, al
+
+        mov     ax, (TIMER_B << 8) | 26h
+        call    opn
+        mov     ax, 2A27h               ; timer B: clear, enable, load
+        call    opn
+        sti
+
+        PRINT   resident_text
+        mov     dx, (resident_end - start_of_psp + 15) / 16
+        mov     ax, 3100h
+        int     21h
+
+resident_text:  db      "PLAYING", 13, 10, "$"
+
+start_of_psp    equ     $$ - 100h

@@ -1,0 +1,244 @@
+// Sound under a real DOS: a resident music driver on the sound board's timer, playing a score of FM and SSG
+// notes while DOS lists, types and copies files, and the beeper through DOS, the BIOS and the timer.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/settings/config.h"
+#include "platform/memory/audio.h"
+#include "sound/stream/sound_stream.h"
+#include "support/audio.h"
+#include "support/dos_console.h"
+#include "support/fat12.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+using testing::HasSubstr;
+
+class DosSound : public DosTest {};
+
+// Runs the machine frame by frame and keeps all that it plays, so that a whole session can be heard.
+class Listener {
+public:
+    explicit Listener(Rig& rig) : rig_(rig), start_(rig.seconds()) {
+        snd_sync();
+        pull();
+        samples_.clear();
+        earlier_ = 2 * std::size_t{snd_frames_ready()};
+    }
+
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            rig_.run_frames(1);
+            pull();
+        }
+    }
+
+    bool until(const std::function<bool()>& condition, double max_seconds) {
+        return rig_.run_until(
+            [&] {
+                pull();
+                return condition();
+            },
+            max_seconds);
+    }
+
+    void type(std::string_view line) {
+        for (const KeyStroke stroke : strokes_for(line)) {
+            stroke_down(rig_, stroke);
+            frames(kFramesDown);
+            stroke_up(rig_, stroke);
+            frames(kFramesUp);
+        }
+    }
+
+    std::string run(std::string_view command, double max_seconds = 15) {
+        type(command);
+        EXPECT_TRUE(until(at_prompt, max_seconds)) << command << "\n" << screen_text();
+        return answer_to(command);
+    }
+
+    // Seconds since the listening began.
+    [[nodiscard]] double now() const { return rig_.seconds() - start_; }
+
+    [[nodiscard]] Recording heard() const {
+        return Recording::from_samples(std::span(samples_).subspan(std::min(earlier_, samples_.size())),
+                                       platform::memory::audio_rate());
+    }
+
+private:
+    void pull() {
+        while (snd_frames_ready() >= platform::memory::audio_block_frames()) {
+            platform::memory::pull_audio_block(samples_);
+        }
+    }
+
+    Rig& rig_;
+    double start_;
+    std::size_t earlier_ = 0;  // what was played before the listening began
+    std::vector<s16> samples_;
+};
+
+// The 86's OPNA runs at 7.9872 MHz, FM at a 144th of it and the SSG's tone at a 64th over its period; the
+// 26K's OPN runs at half that clock with dividers of half the size, to the same pitches.
+constexpr double kOpnClock = 7987200;
+double fm_hz(int block, int fnum) {
+    return fnum * std::ldexp(1.0, block - 1) * (kOpnClock / 144) / (1 << 20);
+}
+double ssg_hz(int period) {
+    return kOpnClock / 64 / period;
+}
+
+// The driver's score, as tests/guest/dos_music_tsr.asm holds it.
+const double kScore[] = {fm_hz(4, 1038), ssg_hz(284), fm_hz(4, 654),  ssg_hz(200),
+                         fm_hz(5, 800),  ssg_hz(500), fm_hz(3, 1000), ssg_hz(150)};
+constexpr double kTick = 35 * 288e-6;  // timer B at 221
+constexpr double kNote = 24 * kTick;
+constexpr double kStep = 30 * kTick;
+constexpr int kLoud = 1000;
+
+// The first time from `from` on at which the signal is loud, or -1.
+double onset(const Signal& signal, double from, double to) {
+    const Signal part = signal.part(from, to);
+    for (std::size_t i = 0; i < part.samples.size(); ++i) {
+        if (std::abs(part.samples[i]) > kLoud) {
+            return from + static_cast<double>(i) / signal.rate;
+        }
+    }
+    return -1;
+}
+
+// The driver plays every note of its score at its pitch and on its tick while DOS lists, types and copies
+// a large file and the keyboard types; once it is stopped, nothing sounds, and DOS has its file whole.
+TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
+    // Both boards with their usual jumpers put the chip at 188h and its interrupt at 12.
+    const struct {
+        u8 board;
+        const char* model;
+        u32 base_clock;
+    } machines[] = {{4, "VX", kBaseClock2_5MHz}, {2, "VM", kBaseClock2MHz}, {4, "VM", kBaseClock2MHz}};
+    for (const auto& machine : machines) {
+        SCOPED_TRACE("board " + std::to_string(machine.board) + " on " + machine.model);
+        Rig rig;
+        machine_config.sound_board = machine.board;
+        machine_config.board86_jumpers = 0x7F;
+        machine_config.board26_jumpers = 0xD1;
+        machine_config.model.assign(machine.model);
+        machine_config.base_clock = machine.base_clock;
+        machine_config.seek_sound = false;  // only the music is to be heard
+        Bytes floppy = dos_floppy_with({{"dos_music_tsr", "MUSICTSR"}, {"dos_music_off", "MUSICOFF"}});
+        Bytes big(180000);
+        for (std::size_t i = 0; i < big.size(); ++i) {
+            big[i] = static_cast<u8>(i * 7 + (i >> 9));
+        }
+        ASSERT_TRUE(fat12_add_root_file(floppy, "BIG.DAT", big));
+        ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
+
+        Listener listener(rig);
+        EXPECT_THAT(listener.run("MUSICTSR"), HasSubstr("PLAYING")) << screen_text();
+        for (const std::string_view command :
+             {"DIR", "TYPE A:\\AUTOEXEC.BAT", "COPY A:\\BIG.DAT A:\\BIG2.DAT", "ECHO typed while it plays"}) {
+            listener.run(command, 30);
+        }
+        listener.frames(30);
+        const std::string answer = listener.run("MUSICOFF");
+        const double stopped = listener.now();
+        listener.frames(60);
+        const Recording heard = listener.heard();
+        const Signal& left = heard.left;
+
+        const double start = onset(left, 0, stopped);
+        ASSERT_GT(start, 0) << "nothing sounded";
+        // The stop came while the line was typed, some frames before the answer.
+        const int notes = static_cast<int>((stopped - start - 1.0) / kStep);
+        ASSERT_GT(notes, 16) << "too short a session";
+        for (int k = 0; k < notes; ++k) {
+            SCOPED_TRACE("note " + std::to_string(k));
+            const double due = start + k * kStep;
+            const double began = onset(left, due - kStep / 2 + kNote / 2, due + kNote / 2);
+            EXPECT_NEAR(began, due, 0.004);
+            const double hz = kScore[k % 8];
+            EXPECT_NEAR(left.part(due + 0.02, due + kNote - 0.02).pitch(), hz, hz / 200);
+            EXPECT_LT(left.part(due + kNote + 0.01, due + kStep - 0.005).peak(), kLoud) << "the gap after it";
+        }
+        EXPECT_LT(left.part(stopped, left.samples.size() / double(left.rate)).peak(), kLoud)
+            << "after the stop";
+
+        const int ticks = number_after(answer, "TICKS=");
+        EXPECT_NEAR(ticks * kTick, stopped - start, 0.25) << answer;
+        EXPECT_EQ(number_after(answer, " NOFLAG="), 0) << answer;
+        EXPECT_THAT(listener.run("MUSICOFF"), HasSubstr("NOTHING RESIDENT"));
+        const auto copied = fat12_root_file(read_file(rig.dir / kDosFloppy), "BIG2.DAT");
+        ASSERT_TRUE(copied.has_value());
+        EXPECT_TRUE(*copied == big);
+    }
+}
+
+// Where the signal sounds: stretches of 10 ms windows that are loud, joined across gaps shorter than 0.1 s.
+struct Stretch {
+    double from;
+    double to;
+};
+std::vector<Stretch> sounding(const Signal& signal, int level) {
+    std::vector<Stretch> stretches;
+    const double total = static_cast<double>(signal.samples.size()) / signal.rate;
+    for (double t = 0; t + 0.01 <= total; t += 0.01) {
+        if (signal.part(t, t + 0.01).peak() <= level) {
+            continue;
+        }
+        if (!stretches.empty() && t - stretches.back().to < 0.1) {
+            stretches.back().to = t + 0.01;
+        } else {
+            stretches.push_back({t, t + 0.01});
+        }
+    }
+    return stretches;
+}
+
+// The BIOS's beep, and counter 1 of the timer switched through port 37h, each at the pitch of the count in
+// the counter: the firmware's, then 1000 Hz. (This DOS does not ring the bell for a BEL that it writes.)
+TEST_F(DosSound, BeeperThroughDosTheBiosAndTheTimer) {
+    const struct {
+        const char* model;
+        u32 base_clock;
+        u16 firmware_count;
+        u16 count_1000;
+    } machines[] = {{"VX", kBaseClock2_5MHz, 0x4CD, 2458}, {"VM", kBaseClock2MHz, 0x3E6, 1997}};
+    for (const auto& machine : machines) {
+        SCOPED_TRACE(machine.model);
+        Rig rig;
+        machine_config.model.assign(machine.model);
+        machine_config.base_clock = machine.base_clock;
+        machine_config.seek_sound = false;
+        ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_beep", "BEEPTEST"}}))) << screen_text();
+        Listener listener(rig);
+
+        listener.frames(30);
+        EXPECT_THAT(listener.run("BEEPTEST"), HasSubstr("BEEPED")) << screen_text();
+        listener.frames(30);
+
+        const Recording recording = listener.heard();
+        const Signal& left = recording.left;
+        const std::vector<Stretch> heard = sounding(left, 300);
+        ASSERT_EQ(heard.size(), 3U);
+        const double firmware_hz = static_cast<double>(machine.base_clock) / machine.firmware_count;
+        const double timer_hz = static_cast<double>(machine.base_clock) / machine.count_1000;
+        const double expected[] = {firmware_hz, timer_hz, timer_hz};
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            SCOPED_TRACE("sound " + std::to_string(i));
+            const Signal part = left.part(heard[i].from + 0.01, heard[i].to - 0.01);
+            EXPECT_NEAR(part.pitch(), expected[i], expected[i] / 200);
+            EXPECT_NEAR(heard[i].to - heard[i].from, 30 / 56.4, 0.03);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace mge::test
