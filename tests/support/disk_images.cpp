@@ -131,6 +131,28 @@ D88Disk d88_disk(const DiskShape& shape, std::span<const u8> start) {
     return disk;
 }
 
+Bytes d88_contents(std::span<const u8> image, const DiskShape& shape) {
+    constexpr std::size_t kTable = 32;
+    constexpr std::size_t kSectorHeader = 16;
+    Bytes contents(shape.size());
+    for (u32 track = 0; track < shape.cylinders * shape.surfaces; ++track) {
+        const std::size_t entry = kTable + 4 * std::size_t{track};
+        std::size_t at = entry + 4 <= image.size() ? load_le<u32>(&image[entry]) : 0;
+        for (u32 sector = 0; at != 0 && sector < shape.sectors && at + kSectorHeader <= image.size();
+             ++sector) {
+            const u8 r = image[at + 2];
+            const std::size_t size = load_le<u16>(&image[at + 14]);
+            const std::size_t data = at + kSectorHeader;
+            if (r >= 1 && r <= shape.sectors && size == shape.sector_size && data + size <= image.size()) {
+                const auto [cylinder, head] = std::pair(track / shape.surfaces, track % shape.surfaces);
+                std::copy_n(&image[data], size, &contents[shape.offset(cylinder, head, r - 1)]);
+            }
+            at = data + size;
+        }
+    }
+    return contents;
+}
+
 Bytes make_d88(const DiskShape& shape, std::span<const u8> start) {
     return d88_disk(shape, start).bytes();
 }

@@ -83,6 +83,10 @@ struct D88Disk {
 
 D88Disk d88_disk(const DiskShape& shape, std::span<const u8> start = {});
 
+// The contents of a D88 image of that shape, as a guest wrote them: each track's sectors in the order of
+// their R, the bytes that the table or a header leaves out as zeros.
+Bytes d88_contents(std::span<const u8> image, const DiskShape& shape);
+
 // An ISO image, of at least 17 sectors, and the raw image of the same disc.
 Bytes make_iso(u32 sectors);
 Bytes make_raw_cd(u32 sectors);

@@ -129,6 +129,8 @@ TEST_F(DosFiles, ALargeFileOnTheSecondDriveInEachFormat) {
          kFdiHeaderSize,
          floppy_format({80, 2, 8, 512, 0x70}, 2, 112, 0xFB, 2)},
         {"b.hdm", kFloppy144, 0, floppy_format(kFloppy144, 1, 224, 0xF0, 9)},
+        {"b.d88", kFloppy2HD, 0, floppy_format(kFloppy2HD, 1, 192, 0xFE, 2)},
+        {"b.d88", kFloppy2DD, 0, floppy_format(kFloppy2DD, 2, 112, 0xF9, 3)},
     };
     for (const Floppy& floppy : floppies) {
         SCOPED_TRACE(testing::Message()
@@ -137,9 +139,10 @@ TEST_F(DosFiles, ALargeFileOnTheSecondDriveInEachFormat) {
         const Bytes sectors = fat12_empty_volume(floppy.format);
         diskbind_insert_fdd(1, rig_->dir.put(floppy.name, make_image(floppy.name, floppy.shape, sectors)));
         EXPECT_THAT(run("DOSFILE W B:\\BIG.DAT"), HasSubstr("WRITE OK")) << screen_text();
-        const Bytes written = image(floppy.name);
-        EXPECT_EQ(fat12_root_file(std::span(written).subspan(floppy.header_size), "BIG.DAT"),
-                  expected_file());
+        const Bytes written = std::string_view(floppy.name).ends_with(".d88")
+                                  ? d88_contents(image(floppy.name), floppy.shape)
+                                  : slice(image(floppy.name), floppy.header_size, floppy.shape.size());
+        EXPECT_EQ(fat12_root_file(written, "BIG.DAT"), expected_file());
     }
 }
 
