@@ -373,4 +373,22 @@ void keys_resend_held() {
     }
 }
 
+HeldKeys keys_held() {
+    HeldKeys held{};
+    for (u8 key = 0; key < kKeyCount; ++key) {
+        if (is_down(key) && !has_lamp(key)) {
+            held[key / 8] |= 1U << (key % 8);
+        }
+    }
+    return held;
+}
+
+void keys_lift_after_resume(const HeldKeys& held) {
+    for (u8 key = 0; key < kKeyCount; ++key) {
+        if ((held[key / 8] >> (key % 8) & 1) != 0 && !is_down(key) && !has_lamp(key)) {
+            kbd_push_key(key | kKeyBreak);
+        }
+    }
+}
+
 }  // namespace mge

@@ -90,4 +90,10 @@ void keys_command(u8 byte);
 void keys_restore_locks();
 void keys_resend_held();
 
+// The keys that are down, but for the locks, one bit a position: for the state file. At a resume the host
+// holds none of them, so the keyboard sends the break code of each that it does not hold again.
+using HeldKeys = std::array<u8, 16>;
+HeldKeys keys_held();
+void keys_lift_after_resume(const HeldKeys& held);
+
 }  // namespace mge

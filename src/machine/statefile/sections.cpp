@@ -1,6 +1,7 @@
 // The section table, and the kinds of section that are records or stretches of memory.
-// Not saved: the keyboard interface, the printer port, which keys are down, the built-in glyphs, the second
-// ROM bank of the NEC models, and how far the envelopes and drums of a sound board have got.
+// Not saved: the keyboard interface, the printer port, who holds each key that is down (only which are, so
+// that the guest sees them come up after the load, as the host holds none then), the built-in glyphs, the
+// second ROM bank of the NEC models, and how far the envelopes and drums of a sound board have got.
 
 #include "machine/statefile/sections.h"
 
@@ -118,6 +119,19 @@ SnapResult read_user_characters(SnapFile& file) {
     return kSnapOk;
 }
 
+// --- The keys that are down, in a file only when one is
+
+HeldKeys held_at_save{};
+
+bool write_held_keys(SnapFile& file) {
+    const HeldKeys held = keys_held();
+    return held == HeldKeys{} || snap_write_record(file, held);
+}
+
+SnapResult read_held_keys(SnapFile& file) {
+    return snap_result(snap_read_record(file, held_at_save));
+}
+
 // --- The back ends of the MIDI interface and the RS-232C
 
 struct CommBlockHeader {
@@ -203,6 +217,7 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
     {"EVENT", Kind::Event, snap_write_events, snap_read_events},
     record<calendar_clock>("CALENDAR"),
     record<saved_key_state>("KEYSTAT"),
+    {"KEYDOWN", Kind::HeldKeys, write_held_keys, read_held_keys},
     record<palette_log>("PALEVENT"),
     record<mpu>("MPU98II"),
     comm_device<mpu_device, CommPortId::Midi>("CMMPU98"),
@@ -217,6 +232,11 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
 });
 
 }  // namespace
+
+void snap_lift_held_keys() {
+    keys_lift_after_resume(held_at_save);
+    held_at_save = {};
+}
 
 std::span<const SnapSectionSpec> snap_sections() {
     return kSections;
@@ -242,6 +262,7 @@ SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& row) {
 bool snap_section_is_required(const SnapSectionSpec& row) {
     switch (row.kind) {
         case Kind::CommDevice:
+        case Kind::HeldKeys:
             return false;
         case Kind::ExtendedMemory:
             return machine_settings.ext_mb != 0;

@@ -23,6 +23,7 @@ enum class SnapSectionKind : u16 {
     UserCharacters,
     Memory,
     HardDiskFiles,
+    HeldKeys,
 };
 
 struct SnapSectionSpec {
@@ -58,6 +59,9 @@ SnapResult snap_read_floppies(SnapFile& file);
 bool snap_write_hard_disks(SnapFile& file);
 SnapResult snap_check_hard_disks(SnapFile& file);
 SnapResult snap_read_hard_disks(SnapFile& file);
+
+// Keys that were down at the save come up once the load is over.
+void snap_lift_held_keys();
 
 // --- sound_section.cpp
 

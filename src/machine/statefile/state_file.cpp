@@ -105,6 +105,7 @@ SnapResult snap_load(std::string_view path) {
     // A file from before transfers had a pace of their own has a working channel without its event.
     dmac_keep_pace();
     machine_bind_devices();
+    snap_lift_held_keys();
     refresh_screen_and_memory_map();
     seeksnd_resume_wait();
     seeksnd_follow_heads();

@@ -117,7 +117,7 @@ TEST(DosContinuity, FreeDosResumedInFreshProcessesRunsAsIfItHadNeverStopped) {
         EXPECT_EQ(std::string(written->begin(), written->end()), "hello \r\n");
     });
 
-    // Which keys are down is not kept: the host holds none when the machine is resumed.
+    // A key that is down at a save comes up when the machine is resumed, since the host holds none then.
     std::vector<int> ends = run_ends();
     std::erase_if(ends, key_held_at);
     int first = 0;

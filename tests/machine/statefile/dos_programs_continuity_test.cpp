@@ -1,0 +1,489 @@
+// Programs under a real DOS, saved and resumed in fresh processes while they are busy: a resident music
+// driver on the sound board's timer beside a copy, a large file written and copied on a hard disk, a stay in
+// protected mode. The resumed machine must run exactly as one that never stopped. And what the check of a
+// saved machine says of disks changed or gone on the host, and the keys that were down at the save.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "continuity.h"
+#include "core/cpu/cpu.h"
+#include "platform/memory/audio.h"
+#include "sound/stream/sound_stream.h"
+#include "storage/disk_binding.h"
+#include "support/audio.h"
+#include "support/disk_images.h"
+#include "support/dos_console.h"
+#include "support/fat12.h"
+
+namespace mge::test {
+namespace {
+
+using testing::HasSubstr;
+
+// A key that goes down or comes up at the start of a frame.
+struct KeyEvent {
+    int frame;
+    bool down;
+    KeyStroke stroke;
+};
+
+// What a session is: the disks, what is typed at each prompt, and what the uninterrupted run must show.
+struct Session {
+    std::function<void(StateRig&)> insert_disks;  // after the power is on; a hard disk goes before it
+    std::function<void(StateRig&)> attach_before_power = {};
+    std::vector<std::string> commands;
+    std::vector<std::string> disks;  // in the rig's folder, traced each frame and compared at the end
+    int max_frames = 1500;
+    std::function<void(StateRig&)> check_outcome = {};
+    std::function<void()> configure_resumed = {};  // machine_config in a resumed process, before its power
+    int spacing = 5;
+    int every_frame_from = -1;  // for a stretch, a save after every frame
+    int every_frame_to = -1;
+    std::function<bool()> mark = {};  // frames at which this holds are listed, for a test to look at
+};
+
+constexpr int kGap = 6;    // frames between the prompt and the first key
+constexpr int kTail = 30;  // frames after the last prompt
+
+std::string disk_digests(const StateRig& rig, const Session& session) {
+    std::string line;
+    for (const std::string& disk : session.disks) {
+        line += disk + " " + std::to_string(digest(read_file(rig.dir / disk))) + " ";
+    }
+    return line;
+}
+
+std::vector<s16> rig_audio;
+
+void trace_frames_keeping_audio(StateRig& rig, std::string_view file_name) {
+    std::ofstream trace(rig.dir / file_name, std::ios::app);
+    rig.run_frames(1);
+    while (snd_frames_ready() >= platform::memory::audio_block_frames()) {
+        platform::memory::pull_audio_block(rig_audio);
+    }
+    const Picture picture = rig.picture();
+    trace << "clock " << cpu_now() << " cs " << cpu.segments[kCs] << " ip " << cpu.ip << " memory "
+          << digest(guest_area(0, kRomShadow)) << " text "
+          << digest(guest_area(kTextVram, kCgWindow - kTextVram)) << " page "
+          << digest(guest_area(kSecondPage + kPlaneE, kPlaneSize)) << " extended "
+          << digest({cpu.extmem, cpu.extmem_size}) << " disk " << digest(read_file(rig.dir / kDosFloppy))
+          << " picture "
+          << digest({reinterpret_cast<const u8*>(picture.pixels.data()), 2 * picture.pixels.size()}) << '\n';
+}
+
+// A frame's line, as trace_frames writes it, and what it played, in a file of its own.
+void trace(StateRig& rig, const Session& session, std::string_view name) {
+    const std::size_t before = rig_audio.size();
+    trace_frames_keeping_audio(rig, name);
+    std::ofstream(rig.dir / (std::string(name) + ".pcm"), std::ios::app | std::ios::binary)
+        .write(reinterpret_cast<const char*>(rig_audio.data() + before),
+               static_cast<std::streamsize>(2 * (rig_audio.size() - before)));
+    rig_audio.clear();
+    std::ofstream(rig.dir / (std::string(name) + ".disks"), std::ios::app)
+        << disk_digests(rig, session) << " msw " << cpu.msw << '\n';
+}
+
+void apply(StateRig& rig, const std::multimap<int, KeyEvent>& script, int frame) {
+    const auto [from, to] = script.equal_range(frame);
+    for (auto event = from; event != to; ++event) {
+        (event->second.down ? stroke_down : stroke_up)(rig, event->second.stroke);
+    }
+}
+
+void write_script(const StateRig& rig, const std::multimap<int, KeyEvent>& script, int frames) {
+    std::ofstream file(rig.dir / "script");
+    file << frames << '\n';
+    for (const auto& [frame, event] : script) {
+        file << frame << ' ' << event.down << ' ' << int{event.stroke.virtual_key} << ' '
+             << event.stroke.shift << '\n';
+    }
+}
+
+std::multimap<int, KeyEvent> read_script(const StateRig& rig, int& frames) {
+    std::ifstream file(rig.dir / "script");
+    std::multimap<int, KeyEvent> script;
+    file >> frames;
+    int frame = 0;
+    bool down = false;
+    int key = 0;
+    bool shift = false;
+    while (file >> frame >> down >> key >> shift) {
+        script.insert({frame, {frame, down, {static_cast<u8>(key), shift}}});
+    }
+    return script;
+}
+
+void boot(StateRig& rig, const Session& session) {
+    if (session.attach_before_power) {
+        session.attach_before_power(rig);
+    }
+    rig.power_on();
+    session.insert_disks(rig);
+}
+
+// Types each command once the prompt is back, and writes down when each key went down and up.
+void run_uninterrupted(StateRig& rig, const Session& session) {
+    boot(rig, session);
+    std::multimap<int, KeyEvent> script;
+    std::size_t next = 0;
+    int idle_from = 0;  // no key is scheduled from here on
+    int done_at = -1;
+    int frame = 0;
+    std::ofstream marks(rig.dir / "marks");
+    for (; frame < session.max_frames; ++frame) {
+        apply(rig, script, frame);
+        trace(rig, session, "uninterrupted");
+        if (session.mark && session.mark()) {
+            marks << frame << '\n';
+        }
+        if (frame + 1 < idle_from || !at_prompt()) {
+            continue;
+        }
+        if (next < session.commands.size()) {
+            int at = frame + 1 + kGap;
+            for (const KeyStroke stroke : strokes_for(session.commands[next])) {
+                script.insert({at, {at, true, stroke}});
+                script.insert({at + kFramesDown, {at + kFramesDown, false, stroke}});
+                at += kFramesPerStroke;
+            }
+            idle_from = at;
+            ++next;
+        } else if (done_at < 0) {
+            done_at = frame;
+        } else if (frame >= done_at + kTail) {
+            ++frame;
+            break;
+        }
+    }
+    EXPECT_EQ(next, session.commands.size()) << screen_text();
+    EXPECT_GE(done_at, 0) << "the last command did not end\n" << screen_text();
+    write_script(rig, script, frame);
+    std::ofstream(rig.dir / "rate") << platform::memory::audio_rate();
+    for (const std::string& disk : session.disks) {
+        std::filesystem::copy_file(rig.dir / disk, rig.dir / ("uninterrupted." + disk));
+    }
+    if (session.check_outcome) {
+        session.check_outcome(rig);
+    }
+}
+
+// A key is down when the run that ends before frame `end` is saved.
+bool key_held_at(const std::multimap<int, KeyEvent>& script, int end) {
+    std::map<int, int> down_since;  // by key
+    for (const auto& [frame, event] : script) {
+        if (event.down && frame < end) {
+            down_since[event.stroke.virtual_key] = frame;
+        } else if (!event.down && frame < end) {
+            down_since.erase(event.stroke.virtual_key);
+        }
+    }
+    for (const auto& [frame, event] : script) {
+        if (!event.down && frame == end) {
+            return true;
+        }
+    }
+    return !down_since.empty();
+}
+
+std::vector<int> run_ends(const Session& session, const std::multimap<int, KeyEvent>& script, int frames) {
+    std::vector<int> ends;
+    for (int end = 1; end < frames; ++end) {
+        const bool dense = end >= session.every_frame_from && end < session.every_frame_to;
+        if ((dense || end % session.spacing == 0) && !key_held_at(script, end)) {
+            ends.push_back(end);
+        }
+    }
+    ends.push_back(frames);
+    return ends;
+}
+
+void expect_same_files(const StateRig& rig, std::string_view a, std::string_view b, int frames) {
+    std::ifstream uninterrupted(rig.dir / a);
+    std::ifstream resumed(rig.dir / b);
+    for (int frame = 0; frame < frames; ++frame) {
+        std::string expected;
+        std::string actual;
+        ASSERT_TRUE(std::getline(uninterrupted, expected) && std::getline(resumed, actual))
+            << "frame " << frame;
+        ASSERT_EQ(actual, expected) << "frame " << frame;
+    }
+}
+
+// Runs the session uninterrupted, then again, saved and resumed in a fresh process at each end of a run.
+void expect_resumed_as_uninterrupted(StateRig& rig, const Session& session) {
+    in_fresh_process([&] { run_uninterrupted(rig, session); });
+    if (testing::Test::HasFailure()) {
+        return;
+    }
+    int frames = 0;
+    const std::multimap<int, KeyEvent> script = read_script(rig, frames);
+    const std::vector<int> ends = run_ends(session, script, frames);
+    int first = 0;
+    for (const int end : ends) {
+        in_fresh_process([&] {
+            if (first == 0) {
+                boot(rig, session);
+            } else {
+                if (session.configure_resumed) {
+                    session.configure_resumed();
+                }
+                rig.power_on();
+                ASSERT_EQ(rig.check(), kSnapOk) << "at frame " << first << ": " << rig.report.view();
+                ASSERT_EQ(rig.load(), kSnapOk) << "at frame " << first;
+            }
+            for (int frame = first; frame < end; ++frame) {
+                apply(rig, script, frame);
+                trace(rig, session, "resumed");
+            }
+            // What the stream has not handed over yet is not played after the load: silence in its place, so
+            // that the two recordings keep one time.
+            snd_sync();
+            const std::size_t left_over = snd_frames_ready();
+            const auto pcm = rig.dir / "resumed.pcm";
+            const std::size_t at = std::filesystem::exists(pcm) ? std::filesystem::file_size(pcm) / 4 : 0;
+            std::ofstream(rig.dir / "gaps", std::ios::app) << at << ' ' << at + left_over << '\n';
+            const std::vector<char> silence(4 * left_over);
+            std::ofstream(pcm, std::ios::app | std::ios::binary)
+                .write(silence.data(), static_cast<std::streamsize>(silence.size()));
+            rig.save();
+        });
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+        first = end;
+    }
+    expect_same_files(rig, "uninterrupted", "resumed", frames);
+    expect_same_files(rig, "uninterrupted.disks", "resumed.disks", frames);
+    for (const std::string& disk : session.disks) {
+        EXPECT_TRUE(read_file(rig.dir / disk) == read_file(rig.dir / ("uninterrupted." + disk))) << disk;
+    }
+}
+
+Bytes big_file(std::size_t size) {
+    Bytes big(size);
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<u8>(i * 7 + (i >> 9));
+    }
+    return big;
+}
+
+Signal heard(const StateRig& rig, std::string_view name) {
+    const Bytes bytes = read_file(rig.dir / name);
+    std::vector<s16> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
+    u32 rate = 0;
+    std::ifstream(rig.dir / "rate") >> rate;
+    return Recording::from_samples(samples, rate).left;
+}
+
+// The resumed run sounds where the uninterrupted one does, at its pitch, in windows of 10 ms.
+void expect_same_music(const StateRig& rig) {
+    constexpr int kLoud = 1000;
+    constexpr double kWindow = 0.01;
+    const Signal uninterrupted = heard(rig, "uninterrupted.pcm");
+    const Signal resumed = heard(rig, "resumed.pcm");
+    ASSERT_GT(uninterrupted.rate, 0U);
+    EXPECT_NEAR(static_cast<double>(resumed.samples.size()),
+                static_cast<double>(uninterrupted.samples.size()), uninterrupted.rate * 0.05);
+    const double total = static_cast<double>(uninterrupted.samples.size()) / uninterrupted.rate;
+    std::vector<std::pair<double, double>> gaps;
+    std::ifstream gap_file(rig.dir / "gaps");
+    for (std::size_t from = 0, to = 0; gap_file >> from >> to;) {
+        gaps.emplace_back(static_cast<double>(from) / uninterrupted.rate - 0.002,
+                          static_cast<double>(to) / uninterrupted.rate + 0.002);
+    }
+    const auto in_gap = [&](double from, double to) {
+        return std::ranges::any_of(gaps,
+                                   [&](const auto& gap) { return from < gap.second && gap.first < to; });
+    };
+    int loud = 0;
+    std::string differences;
+    for (double t = 0; t + kWindow <= total; t += kWindow) {
+        const Signal a = uninterrupted.part(t, t + kWindow);
+        const Signal b = resumed.part(t, t + kWindow);
+        const bool loud_a = a.peak() > kLoud;
+        const bool loud_b = b.peak() > kLoud;
+        loud += loud_a ? 1 : 0;
+        // An envelope is not saved, so that the edges of a note may differ by a little.
+        const bool far_apart = std::max(a.peak(), b.peak()) > 2 * std::min(a.peak(), b.peak()) + kLoud;
+        if (loud_a != loud_b && far_apart && !in_gap(t, t + kWindow)) {
+            differences += " at " + std::to_string(t) + (loud_a ? " silent" : " loud");
+        }
+    }
+    for (double t = 0; t + 0.1 <= total; t += 0.1) {
+        const double a = uninterrupted.part(t, t + 0.1).pitch();
+        const double b = resumed.part(t, t + 0.1).pitch();
+        if (uninterrupted.part(t, t + 0.1).peak() > kLoud && resumed.part(t, t + 0.1).peak() > kLoud &&
+            std::abs(a - b) > a / 100 && !in_gap(t, t + 0.1)) {
+            differences +=
+                " pitch at " + std::to_string(t) + " " + std::to_string(a) + " " + std::to_string(b);
+        }
+    }
+    EXPECT_GT(loud, 100) << "nothing much was played";
+    EXPECT_EQ(differences, "");
+}
+
+class DosState : public DosTest {};
+
+// The driver's notes sound on their ticks and the copy is whole, though the resumed processes' settings name
+// another board with other jumpers: the file says which board this is, and how it is set.
+TEST_F(DosState, MusicDriverAndACopyResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    machine_config.board86_jumpers = 0x7F;
+    machine_config.seek_sound = false;  // only the music is to be compared
+    Bytes floppy = dos_floppy_with({{"dos_music_tsr", "MUSICTSR"}, {"dos_music_off", "MUSICOFF"}});
+    const Bytes big = big_file(100000);
+    ASSERT_TRUE(fat12_add_root_file(floppy, "BIG.DAT", big));
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"MUSICTSR", "COPY A:\\BIG.DAT A:\\BIG2.DAT", "MUSICOFF"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig& r) {
+                const std::string answer = answer_to("MUSICOFF");
+                EXPECT_GT(number_after(answer, "TICKS="), 100) << screen_text();
+                EXPECT_EQ(number_after(answer, " NOFLAG="), 0) << screen_text();
+                const auto copied = fat12_root_file(read_file(r.dir / kDosFloppy), "BIG2.DAT");
+                ASSERT_TRUE(copied.has_value());
+                EXPECT_TRUE(*copied == big);
+            },
+        // The file says what board this is and how it is set.
+        .configure_resumed =
+            [] {
+                machine_config.board86_jumpers = 0x00;
+                machine_config.sound_board = static_cast<u8>(Board::Board26);
+            },
+        .spacing = 3,
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    expect_same_music(rig);
+}
+
+// Several of the saves fall while the program is in protected mode, and it comes back through the reset.
+TEST_F(DosState, ProtectedModeResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({{"dos_pmode", "PMODE"}});
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"PMODE", "DIR"},
+        .disks = {std::string(kDosFloppy)},
+        .max_frames = 2500,
+        .check_outcome =
+            [&](StateRig&) { EXPECT_THAT(answer_to("PMODE"), HasSubstr("\nPMODE done\n")) << screen_text(); },
+        .spacing = 3,
+        .mark = [] { return (cpu.msw & kMswProtected) != 0; },
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    std::ifstream marks(rig.dir / "marks");
+    int count = 0;
+    for (std::string line; std::getline(marks, line);) {
+        ++count;
+    }
+    EXPECT_GT(count, 5) << "frames that ended in protected mode";
+}
+
+// On a hard disk of 512-byte sectors, the DOS's transfers are saved in their middle.
+TEST_F(DosState, LargeFileOnAHardDiskResumedAsIfNeverStopped) {
+    const DosHardDisk& hard_disk = kDosHardDisks[1];
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({{"dos_files", "DOSFILE"}});
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .attach_before_power = [&](StateRig& r) { attach_hard_disk(r, hard_disk); },
+        .commands = {"DOSFILE W C:\\BIG.DAT", "COPY C:\\BIG.DAT A:\\BIG.DAT"},
+        .disks = {std::string(kDosFloppy), hard_disk.name},
+        .max_frames = 3000,
+        .check_outcome =
+            [&](StateRig&) {
+                EXPECT_THAT(answer_to("DOSFILE W C:\\BIG.DAT"), HasSubstr("WRITE OK")) << screen_text();
+            },
+        .spacing = 8,
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+}
+
+// A hard disk gone from the host between the save and the load is named by the check; a user who goes on
+// finds it missing, and the machine runs on.
+TEST_F(DosState, AHardDiskGoneFromTheHostIsReportedAndTheMachineRunsOn) {
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({});
+    const DosHardDisk& hard_disk = kDosHardDisks[1];
+    in_fresh_process([&] {
+        attach_hard_disk(rig, hard_disk);
+        ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
+        EXPECT_THAT(run_command(rig, "ECHO x > C:\\X.TXT"), testing::Not(HasSubstr("rror"))) << screen_text();
+        rig.save();
+    });
+    std::filesystem::remove(rig.dir / hard_disk.name);
+    in_fresh_process([&] {
+        rig.power_on();
+        EXPECT_EQ(rig.check(), kSnapImageChanged);
+        EXPECT_EQ(rig.report.view(), "SASI1: not found\r\n");
+        ASSERT_EQ(rig.load(), kSnapOk);
+        type_line(rig, "DIR C:");
+        rig.run_seconds(3);
+        EXPECT_THAT(screen_text(), HasSubstr("drive not ready")) << screen_text();
+    });
+}
+
+constexpr u8 kVirtualShift = 0x10;
+
+// The host holds no key when the machine is resumed, so a key that was down at the save has come up: the
+// guest must not go on reading SHIFT as held.
+TEST_F(DosState, AKeyDownAtTheSaveIsUpAfterTheResume) {
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({});
+    in_fresh_process([&] {
+        ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
+        rig.key_down(kVirtualShift);
+        rig.run_frames(3);
+        rig.save();
+    });
+    in_fresh_process([&] {
+        rig.power_on();
+        ASSERT_EQ(rig.check(), kSnapOk) << rig.report.view();
+        ASSERT_EQ(rig.load(), kSnapOk);
+        rig.run_frames(3);
+        EXPECT_THAT(run_command(rig, "echo a.b"), HasSubstr("\na.b\n")) << screen_text();
+    });
+}
+
+// A floppy and a hard disk written on the host between the save and the load are each named by the check.
+TEST_F(DosState, ImagesChangedOnTheHostAreNamedByTheCheck) {
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({});
+    const DosHardDisk& hard_disk = kDosHardDisks[0];
+    in_fresh_process([&] {
+        attach_hard_disk(rig, hard_disk);
+        ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
+        EXPECT_THAT(run_command(rig, "ECHO x > C:\\X.TXT"), testing::Not(HasSubstr("rror"))) << screen_text();
+        rig.save();
+    });
+    for (const std::string& name : {std::string(kDosFloppy), std::string(hard_disk.name)}) {
+        const auto path = rig.dir / name;
+        const auto when = std::filesystem::last_write_time(path);
+        Bytes image = read_file(path);
+        image[image.size() / 2] ^= 1;
+        write_file(path, image);
+        std::filesystem::last_write_time(path, when + std::chrono::seconds(2));
+    }
+    in_fresh_process([&] {
+        rig.power_on();
+        EXPECT_EQ(rig.check(), kSnapImageChanged);
+        EXPECT_EQ(rig.report.view(), "FDD1: updated\r\nSASI1: updated\r\n");
+    });
+}
+
+}  // namespace
+}  // namespace mge::test
