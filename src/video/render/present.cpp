@@ -287,7 +287,9 @@ ScreenChangeFlags present_bands(Converter convert, PresentContext& context, u32 
             bytes_of(colours)[events.front().slot] = events.front().value;
         }
     }
-    palette_show_analog(colours);
+    // A change that came in the retrace before this presentation (when it comes at the end of the retrace)
+    // is in force for the whole next display, whose pages it presents: the last band takes it.
+    palette_show_analog(palette_log.retrace_pending != 0 ? gdc.analog_palette : colours);
     convert(context, lines);
 
     // On the machine a change after the beam has left the last line pair shows from the top of the next
