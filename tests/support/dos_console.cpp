@@ -6,6 +6,8 @@
 #include <cctype>
 
 #include "core/memory/memory.h"
+#include "platform/memory/audio.h"
+#include "sound/stream/sound_stream.h"
 #include "storage/disk_binding.h"
 #include "support/fat12.h"
 
@@ -169,6 +171,55 @@ void press(Rig& rig, KeyStroke stroke) {
 void type_line(Rig& rig, std::string_view line) {
     for (const KeyStroke stroke : strokes_for(line)) {
         press(rig, stroke);
+    }
+}
+
+Listener::Listener(Rig& rig) : rig_(rig), start_(rig.seconds()) {
+    snd_sync();
+    pull();
+    samples_.clear();
+    earlier_ = 2 * std::size_t{snd_frames_ready()};
+}
+
+void Listener::frames(int count) {
+    for (int i = 0; i < count; ++i) {
+        rig_.run_frames(1);
+        pull();
+    }
+}
+
+bool Listener::until(const std::function<bool()>& condition, double max_seconds) {
+    return rig_.run_until(
+        [&] {
+            pull();
+            return condition();
+        },
+        max_seconds);
+}
+
+void Listener::type(std::string_view line) {
+    for (const KeyStroke stroke : strokes_for(line)) {
+        stroke_down(rig_, stroke);
+        frames(kFramesDown);
+        stroke_up(rig_, stroke);
+        frames(kFramesUp);
+    }
+}
+
+std::string Listener::run(std::string_view command, double max_seconds) {
+    type(command);
+    EXPECT_TRUE(until(at_prompt, max_seconds)) << command << "\n" << screen_text();
+    return answer_to(command);
+}
+
+Recording Listener::heard() const {
+    return Recording::from_samples(std::span(samples_).subspan(std::min(earlier_, samples_.size())),
+                                   platform::memory::audio_rate());
+}
+
+void Listener::pull() {
+    while (snd_frames_ready() >= platform::memory::audio_block_frames()) {
+        platform::memory::pull_audio_block(samples_);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "support/audio.h"
 #include "support/disk_images.h"
 #include "support/files.h"
 #include "support/rig.h"
@@ -100,5 +102,31 @@ void stroke_up(Rig& rig, KeyStroke stroke);
 
 void press(Rig& rig, KeyStroke stroke);
 void type_line(Rig& rig, std::string_view line);
+
+// Runs the machine frame by frame and keeps all that it plays, so that a whole session under the DOS can be
+// heard.
+class Listener {
+public:
+    explicit Listener(Rig& rig);
+
+    void frames(int count);
+    bool until(const std::function<bool()>& condition, double max_seconds);
+    // Types the line, frame by frame.
+    void type(std::string_view line);
+    // Types the command and waits for the prompt again: what the command answered.
+    std::string run(std::string_view command, double max_seconds = 15);
+
+    // Seconds since the listening began.
+    [[nodiscard]] double now() const { return rig_.seconds() - start_; }
+    [[nodiscard]] Recording heard() const;
+
+private:
+    void pull();
+
+    Rig& rig_;
+    double start_;
+    std::size_t earlier_ = 0;  // what was played before the listening began
+    std::vector<s16> samples_;
+};
 
 }  // namespace mge::test

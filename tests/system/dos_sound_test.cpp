@@ -24,68 +24,6 @@ using testing::HasSubstr;
 
 class DosSound : public DosTest {};
 
-// Runs the machine frame by frame and keeps all that it plays, so that a whole session can be heard.
-class Listener {
-public:
-    explicit Listener(Rig& rig) : rig_(rig), start_(rig.seconds()) {
-        snd_sync();
-        pull();
-        samples_.clear();
-        earlier_ = 2 * std::size_t{snd_frames_ready()};
-    }
-
-    void frames(int count) {
-        for (int i = 0; i < count; ++i) {
-            rig_.run_frames(1);
-            pull();
-        }
-    }
-
-    bool until(const std::function<bool()>& condition, double max_seconds) {
-        return rig_.run_until(
-            [&] {
-                pull();
-                return condition();
-            },
-            max_seconds);
-    }
-
-    void type(std::string_view line) {
-        for (const KeyStroke stroke : strokes_for(line)) {
-            stroke_down(rig_, stroke);
-            frames(kFramesDown);
-            stroke_up(rig_, stroke);
-            frames(kFramesUp);
-        }
-    }
-
-    std::string run(std::string_view command, double max_seconds = 15) {
-        type(command);
-        EXPECT_TRUE(until(at_prompt, max_seconds)) << command << "\n" << screen_text();
-        return answer_to(command);
-    }
-
-    // Seconds since the listening began.
-    [[nodiscard]] double now() const { return rig_.seconds() - start_; }
-
-    [[nodiscard]] Recording heard() const {
-        return Recording::from_samples(std::span(samples_).subspan(std::min(earlier_, samples_.size())),
-                                       platform::memory::audio_rate());
-    }
-
-private:
-    void pull() {
-        while (snd_frames_ready() >= platform::memory::audio_block_frames()) {
-            platform::memory::pull_audio_block(samples_);
-        }
-    }
-
-    Rig& rig_;
-    double start_;
-    std::size_t earlier_ = 0;  // what was played before the listening began
-    std::vector<s16> samples_;
-};
-
 // The 86's OPNA runs at 7.9872 MHz, FM at a 144th of it and the SSG's tone at a 64th over its period; the
 // 26K's OPN runs at half that clock with dividers of half the size, to the same pitches.
 constexpr double kOpnClock = 7987200;
