@@ -1,4 +1,5 @@
-// A clock that counts emulated frames, 56.4 to the second, from the host's time at the last reset.
+// A clock that counts emulated frames, as many to the second as the display runs (56.4 on a 400-line
+// monitor), from the host's time at the last reset.
 // Like the chip, it takes any value that it is set to and knows no century rule for leap years.
 
 #include "devices/calendar.h"
@@ -14,7 +15,6 @@ CalendarClock calendar_clock;
 namespace {
 
 constexpr u32 kUnitsPerFrame = 10;
-constexpr u32 kUnitsPerSecond = 564;
 
 constexpr u16 kFebruary = 2;
 constexpr u16 kDecember = 12;
@@ -80,11 +80,13 @@ void calendar_sync_host() {
     calendar_clock.host_read_allowed = 1;
 }
 
-void calendar_tick() {
+void calendar_tick(u32 frame_rate) {
+    // Tenths of a frame: a second has as many as the rate in tenths of a hertz.
+    const u32 units_per_second = frame_rate >= kUnitsPerFrame ? frame_rate : kCalendarNominalFrameRate;
     calendar_clock.host_read_allowed = 1;
     calendar_clock.tick_units += kUnitsPerFrame;
-    if (calendar_clock.tick_units >= kUnitsPerSecond) {
-        calendar_clock.tick_units -= kUnitsPerSecond;
+    if (calendar_clock.tick_units >= units_per_second) {
+        calendar_clock.tick_units -= units_per_second;
         advance_one_second(calendar_clock.virtual_time);
     }
 }

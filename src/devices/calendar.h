@@ -34,8 +34,12 @@ using BcdTime = std::array<u8, 6>;
 
 // Starts the virtual clock from the host's local time. Called at every machine reset.
 void calendar_sync_host();
-// Called after every frame.
-void calendar_tick();
+// The frame rate, in tenths of a hertz, at which the clock counts if it is told no other.
+inline constexpr u32 kCalendarNominalFrameRate = 564;
+
+// Called after every frame, with the rate at which the display runs its frames (in tenths of a hertz): the
+// clock counts the seconds of the machine, not the frames, whichever monitor the display drives.
+void calendar_tick(u32 frame_rate = kCalendarNominalFrameRate);
 
 // The virtual time or, when the configuration asks for it, the host's.
 BcdTime calendar_get_bcd();

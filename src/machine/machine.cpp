@@ -210,7 +210,7 @@ void machine_run_frame(bool draw) {
     artic_update();
     mpu_poll_input();
     diskbind_tick();
-    calendar_tick();
+    calendar_tick(gdc.frame_rate);
     snd_sync();
 
     if (machine_reset_pending) {

@@ -18,6 +18,7 @@ namespace {
 constexpr u8 kVirtualShift = 0x10;
 constexpr u8 kVirtualReturn = 0x0D;
 constexpr u8 kVirtualColon = 0xBA;
+constexpr u8 kVirtualMinus = 0xBD;
 constexpr u8 kVirtualPeriod = 0xBE;
 constexpr u8 kVirtualYen = 0xDC;  // where a PC-98 has its backslash
 
@@ -128,6 +129,9 @@ std::vector<KeyStroke> strokes_for(std::string_view line) {
         switch (c) {
             case ':':
                 strokes.push_back({kVirtualColon, false});
+                break;
+            case '-':
+                strokes.push_back({kVirtualMinus, false});
                 break;
             case '.':
             case '>':

@@ -189,6 +189,32 @@ std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view
     return std::nullopt;
 }
 
+std::optional<Fat12Stamp> fat12_root_stamp(std::span<const u8> image, std::string_view name) {
+    const auto layout = read_layout(image);
+    if (!layout) {
+        return std::nullopt;
+    }
+    const std::array<u8, 11> wanted = entry_name(name);
+    for (std::size_t i = 0; i < layout->root_entries; ++i) {
+        const std::span<const u8> entry = image.subspan(layout->root + i * kEntrySize, kEntrySize);
+        if (entry[0] == kEndOfDirectory) {
+            break;
+        }
+        if (entry[0] != kDeleted && (entry[11] & kAttributeVolume) == 0 &&
+            std::ranges::equal(entry.first(11), wanted)) {
+            const u16 time = load_le<u16>(&entry[0x16]);
+            const u16 date = load_le<u16>(&entry[0x18]);
+            return Fat12Stamp{.year = 1980 + (date >> 9),
+                              .month = (date >> 5) & 0x0F,
+                              .day = date & 0x1F,
+                              .hour = time >> 11,
+                              .minute = (time >> 5) & 0x3F,
+                              .second = (time & 0x1F) * 2};
+        }
+    }
+    return std::nullopt;
+}
+
 std::size_t fat12_free_bytes(std::span<const u8> image) {
     const auto layout = read_layout(image);
     if (!layout) {

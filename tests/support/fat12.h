@@ -43,6 +43,13 @@ std::size_t fat12_partition_offset(const DiskShape& shape);
 // file or does not hold together.
 std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view name);
 
+// When a file of the root directory was last written, as its directory entry has it: the second is even.
+struct Fat12Stamp {
+    int year, month, day, hour, minute, second;
+    bool operator==(const Fat12Stamp&) const = default;
+};
+std::optional<Fat12Stamp> fat12_root_stamp(std::span<const u8> image, std::string_view name);
+
 // The bytes of the clusters that the FAT has free, as DIR reports them.
 std::size_t fat12_free_bytes(std::span<const u8> image);
 
