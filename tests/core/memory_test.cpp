@@ -109,6 +109,7 @@ TEST_F(MemoryMap, RomMapsDifferInWhereReadsAndWritesGo) {
         guest_memory.fill(0);
         mem_select_rom_map(map);
         cpu.itf_bank = itf_bank;
+        cpu.epson_free_pages = 0xFFFF;  // as the EPSON model's reset leaves it without a board's ROM
         store_le<u16>(&guest_memory[read_from], 0x1234);
         EXPECT_EQ(mem_read16(address), 0x1234);
         mem_write16(address, 0x7777);

@@ -45,6 +45,7 @@ void cpu_clear_all() {
 
 void cpu_power_on() {
     reset_first_bytes(sizeof(CpuRegisters));
+    mem_forget_option_roms();  // the boards place theirs again
 }
 
 void cpu_soft_reset() {

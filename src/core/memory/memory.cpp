@@ -42,6 +42,25 @@ u8* in_rom_shadow(u32 address) {
     return &guest_memory[cpu.itf_bank != 0 ? address - kRomArea + kRomShadow : address];
 }
 
+// The EPSON model's own RAM in the option ROM area answers only in the 4 KB pages that no board's ROM
+// holds; a write to a ROM's page goes nowhere.
+constexpr u32 kEpsonRamPageSize = 0x1000;
+u8 write_to_rom;
+
+u8* in_epson_ram(u32 address) {
+    const u32 page = (address - kOptionRomArea) / kEpsonRamPageSize;
+    return (cpu.epson_free_pages >> page & 1) != 0 ? &guest_memory[address] : &write_to_rom;
+}
+
+// Bit n: the memory that window n shows while nothing else is mapped in it holds a board's ROM.
+u8 option_rom_windows;
+
+u8* in_window_written(u32 address) {
+    const u32 window = address / kMemoryWindowSize % kMemoryWindowCount;
+    const bool shows_own_memory = cpu.mem_window[window] == &guest_memory[window_address(window)];
+    return shows_own_memory && (option_rom_windows >> window & 1) != 0 ? &write_to_rom : in_window(address);
+}
+
 // The two bytes of a word are located one by one, since they can lie in different windows.
 template <Locator kRead, Locator kWrite = kRead>
 constexpr MemBankHandlers kReadWriteBank{
@@ -74,8 +93,9 @@ namespace {
 
 constexpr MemBankHandlers kRamBank = kReadWriteBank<in_place>;
 constexpr MemBankHandlers kMaskedRamBank = kReadWriteBank<behind_a20_gate>;
-constexpr MemBankHandlers kWindowBank = kReadWriteBank<in_window>;
+constexpr MemBankHandlers kWindowBank = kReadWriteBank<in_window, in_window_written>;
 constexpr MemBankHandlers kReadOnlyBank = without_writes(kRamBank);
+constexpr MemBankHandlers kEpsonRamBank = kReadWriteBank<in_place, in_epson_ram>;
 constexpr MemBankHandlers kWritableRomBank = kReadWriteBank<in_rom_bank, in_rom_shadow>;
 constexpr MemBankHandlers kRomBank = without_writes(kWritableRomBank);
 
@@ -111,7 +131,7 @@ struct MemBankTable {
 
     constexpr void select_rom_map(RomMap map) {
         if (map == RomMap::Epson) {
-            install(kOptionRomArea, kOptionRomAreaEnd, kRamBank);
+            install(kOptionRomArea, kOptionRomAreaEnd, kEpsonRamBank);
             install(kRomArea, kMegabyte, kWritableRomBank);
         } else {
             install(kOptionRomArea, kOptionRomAreaEnd, kReadOnlyBank);
@@ -176,6 +196,16 @@ void transfer_in_segment(u16 segment, u16 offset, std::span<Byte> block,
 
 void mem_install_bank(u32 address, const MemBankHandlers& handlers) {
     banks.install(address, address + 1, handlers);
+}
+
+void mem_mark_option_rom(u32 address) {
+    if (address >= kMemoryWindows && address < kMemoryWindows + kMemoryWindowCount * kMemoryWindowSize) {
+        option_rom_windows |= 1U << (address - kMemoryWindows) / kMemoryWindowSize;
+    }
+}
+
+void mem_forget_option_roms() {
+    option_rom_windows = 0;
 }
 
 void mem_select_rom_map(RomMap map) {

@@ -94,6 +94,11 @@ void cpu_size_extmem(u32 bytes);
 void cpu_free_extmem();
 void mem_map_window(u32 window, u32 physical_address);
 
+// A board's ROM of 16 KB at the address, in the memory windows' area: a write to it, while its window shows
+// its own memory, is lost, as on the board. cpu_power_on forgets them all.
+void mem_mark_option_rom(u32 address);
+void mem_forget_option_roms();
+
 // Below these addresses an access needs no handler. Text VRAM reads like RAM, but its writes are watched.
 constexpr u32 kDirectReadEnd = kCgWindow;
 constexpr u32 kDirectWriteEnd = kTextVram;

@@ -59,6 +59,7 @@ void sbus_bind_devices() {
 }
 
 void srom_load(u32 address, std::string_view name) {
+    mem_mark_option_rom(address);
     if (!srom_try_file(address, name) && !srom_try_file(address, "")) {
         std::ranges::copy(kStubEntryTable, &guest_memory[address + kEntryTableOffset]);
     }
