@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "core/memory/memory.h"
 #include "platform/memory/audio.h"
@@ -116,6 +117,26 @@ std::string answer_to(std::string_view command) {
     }
     const std::size_t end = text.find(kPrompt, start + line.size());
     return text.substr(start + line.size() - 1, end - (start + line.size() - 1));
+}
+
+double dos_time(Rig& rig) {
+    type_line(rig, "TIME");
+    EXPECT_TRUE(rig.run_until([] { return screen_text().find("new time") != std::string::npos; }, 10))
+        << screen_text();
+    const std::string text = screen_text();
+    const std::size_t at = text.rfind("time is ");
+    type_line(rig, "");
+    EXPECT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
+    if (at == std::string::npos) {
+        ADD_FAILURE() << text;
+        return 0;
+    }
+    int hours = 0;
+    int minutes = 0;
+    int seconds = 0;
+    int hundredths = 0;
+    std::sscanf(text.c_str() + at + 8, "%d:%d:%d.%d", &hours, &minutes, &seconds, &hundredths);
+    return hours * 3600.0 + minutes * 60 + seconds + hundredths / 100.0;
 }
 
 int number_after(std::string_view text, std::string_view label) {

@@ -79,6 +79,9 @@ bool at_prompt();
 // What the screen shows below the command line, up to the next prompt.
 std::string answer_to(std::string_view command);
 
+// DOS's time of day in seconds, as its TIME command shows it; Return then keeps the time.
+double dos_time(Rig& rig);
+
 // The number that `text` holds behind `label`, as in "TICKS=123"; -1 when the label is not there.
 int number_after(std::string_view text, std::string_view label);
 

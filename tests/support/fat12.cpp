@@ -71,6 +71,23 @@ u16 next_cluster(std::span<const u8> fat, u16 cluster) {
     return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
 }
 
+// The directory entry of a file of the root directory, by its name as DIR shows it.
+std::optional<std::span<const u8>> root_entry(std::span<const u8> image, const Layout& layout,
+                                              std::string_view name) {
+    const std::array<u8, 11> wanted = entry_name(name);
+    for (std::size_t i = 0; i < layout.root_entries; ++i) {
+        const std::span<const u8> entry = image.subspan(layout.root + i * kEntrySize, kEntrySize);
+        if (entry[0] == kEndOfDirectory) {
+            break;
+        }
+        if (entry[0] != kDeleted && (entry[11] & kAttributeVolume) == 0 &&
+            std::ranges::equal(entry.first(11), wanted)) {
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
 void set_next_cluster(std::span<u8> fat, u16 cluster, u16 next) {
     const std::size_t at = cluster + cluster / 2;
     const u16 pair = load_le<u16>(&fat[at]);
@@ -154,65 +171,43 @@ std::size_t fat12_partition_offset(const DiskShape& shape) {
 
 std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view name) {
     const auto layout = read_layout(image);
-    if (!layout) {
+    const auto entry = layout ? root_entry(image, *layout, name) : std::nullopt;
+    if (!entry) {
         return std::nullopt;
     }
-    const std::array<u8, 11> wanted = entry_name(name);
-    for (std::size_t i = 0; i < layout->root_entries; ++i) {
-        const std::span<const u8> entry = image.subspan(layout->root + i * kEntrySize, kEntrySize);
-        if (entry[0] == kEndOfDirectory) {
-            break;
-        }
-        if (entry[0] == kDeleted || (entry[11] & kAttributeVolume) != 0 ||
-            !std::ranges::equal(entry.first(11), wanted)) {
-            continue;
-        }
-        const std::size_t size = load_le<u32>(&entry[0x1C]);
-        if (size > image.size()) {
-            return std::nullopt;
-        }
-        const std::span<const u8> fat = image.subspan(layout->fat, layout->root - layout->fat);
-        const std::size_t clusters = (image.size() - layout->data) / layout->cluster_size;
-        Bytes contents;
-        for (u16 cluster = load_le<u16>(&entry[0x1A]); contents.size() < size;
-             cluster = next_cluster(fat, cluster)) {
-            if (cluster < kFirstDataCluster || cluster >= kFirstDataCluster + clusters) {
-                return std::nullopt;  // the chain ends, or leaves the disk, before the file does
-            }
-            const auto data =
-                image.subspan(layout->data + (cluster - kFirstDataCluster) * layout->cluster_size,
-                              std::min(layout->cluster_size, size - contents.size()));
-            contents.insert(contents.end(), data.begin(), data.end());
-        }
-        return contents;
+    const std::size_t size = load_le<u32>(&(*entry)[0x1C]);
+    if (size > image.size()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const std::span<const u8> fat = image.subspan(layout->fat, layout->root - layout->fat);
+    const std::size_t clusters = (image.size() - layout->data) / layout->cluster_size;
+    Bytes contents;
+    for (u16 cluster = load_le<u16>(&(*entry)[0x1A]); contents.size() < size;
+         cluster = next_cluster(fat, cluster)) {
+        if (cluster < kFirstDataCluster || cluster >= kFirstDataCluster + clusters) {
+            return std::nullopt;  // the chain ends, or leaves the disk, before the file does
+        }
+        const auto data = image.subspan(layout->data + (cluster - kFirstDataCluster) * layout->cluster_size,
+                                        std::min(layout->cluster_size, size - contents.size()));
+        contents.insert(contents.end(), data.begin(), data.end());
+    }
+    return contents;
 }
 
 std::optional<Fat12Stamp> fat12_root_stamp(std::span<const u8> image, std::string_view name) {
     const auto layout = read_layout(image);
-    if (!layout) {
+    const auto entry = layout ? root_entry(image, *layout, name) : std::nullopt;
+    if (!entry) {
         return std::nullopt;
     }
-    const std::array<u8, 11> wanted = entry_name(name);
-    for (std::size_t i = 0; i < layout->root_entries; ++i) {
-        const std::span<const u8> entry = image.subspan(layout->root + i * kEntrySize, kEntrySize);
-        if (entry[0] == kEndOfDirectory) {
-            break;
-        }
-        if (entry[0] != kDeleted && (entry[11] & kAttributeVolume) == 0 &&
-            std::ranges::equal(entry.first(11), wanted)) {
-            const u16 time = load_le<u16>(&entry[0x16]);
-            const u16 date = load_le<u16>(&entry[0x18]);
-            return Fat12Stamp{.year = 1980 + (date >> 9),
-                              .month = (date >> 5) & 0x0F,
-                              .day = date & 0x1F,
-                              .hour = time >> 11,
-                              .minute = (time >> 5) & 0x3F,
-                              .second = (time & 0x1F) * 2};
-        }
-    }
-    return std::nullopt;
+    const u16 time = load_le<u16>(&(*entry)[0x16]);
+    const u16 date = load_le<u16>(&(*entry)[0x18]);
+    return Fat12Stamp{.year = 1980 + (date >> 9),
+                      .month = (date >> 5) & 0x0F,
+                      .day = date & 0x1F,
+                      .hour = time >> 11,
+                      .minute = (time >> 5) & 0x3F,
+                      .second = (time & 0x1F) * 2};
 }
 
 std::size_t fat12_free_bytes(std::span<const u8> image) {

@@ -23,27 +23,6 @@ using testing::HasSubstr;
 
 class DosClock : public DosTest {};
 
-// DOS's time of day in seconds, as TIME shows it; Return keeps it.
-double dos_time(Rig& rig) {
-    type_line(rig, "TIME");
-    EXPECT_TRUE(rig.run_until([] { return screen_text().find("new time") != std::string::npos; }, 10))
-        << screen_text();
-    const std::string text = screen_text();
-    const std::size_t at = text.rfind("time is ");
-    type_line(rig, "");
-    EXPECT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-    if (at == std::string::npos) {
-        ADD_FAILURE() << text;
-        return 0;
-    }
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    int hundredths = 0;
-    std::sscanf(text.c_str() + at + 8, "%d:%d:%d.%d", &hours, &minutes, &seconds, &hundredths);
-    return hours * 3600.0 + minutes * 60 + seconds + hundredths / 100.0;
-}
-
 TEST_F(DosClock, SetReadRollOverAndStamp) {
     Rig rig;
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_clock", "DCLOCK"}}))) << screen_text();

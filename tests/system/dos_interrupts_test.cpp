@@ -70,26 +70,6 @@ TEST_F(DosInterrupts, TimerAndKeyboardChainedThroughDos) {
     }
 }
 
-// DOS's time of day in seconds, as TIME shows it; TIME then waits for a new one, and Return keeps it.
-double dos_time(Rig& rig) {
-    type_line(rig, "TIME");
-    EXPECT_TRUE(rig.run_until([] { return shows("new time"); }, 10)) << screen_text();
-    const std::string text = screen_text();
-    const std::size_t at = text.rfind("time is ");
-    type_line(rig, "");
-    EXPECT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-    if (at == std::string::npos) {
-        ADD_FAILURE() << text;
-        return 0;
-    }
-    int hours = 0;
-    int minutes = 0;
-    int seconds = 0;
-    int hundredths = 0;
-    std::sscanf(text.c_str() + at + 8, "%d:%d:%d.%d", &hours, &minutes, &seconds, &hundredths);
-    return hours * 3600.0 + minutes * 60 + seconds + hundredths / 100.0;
-}
-
 // A resident counter sees every key typed at the prompt exactly twice and the timer at its rate, while DOS
 // lists, types and writes files; DOS keeps its time, and works on once the counter has let go.
 TEST_F(DosInterrupts, ResidentCounterWhileDosWorks) {
