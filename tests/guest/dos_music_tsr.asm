@@ -14,8 +14,7 @@ STEP_TICKS      equ     30
 
 old14:          dd      0
 old61:          dd      0
-old_slave:      db      0
-old_master:     db      0
+old_masks:      db      0, 0
 ticks:          dw      0
 no_flag:        dw      0
 phase:          db      0
@@ -144,14 +143,7 @@ on_query:
         mov     ax, 3027h               ; timers stopped, flags cleared
         call    opn
         call    notes_off
-        in      al, 0Ah
-        and     al, 0EFh
-        or      al, [cs:old_slave]
-        out     0Ah, al
-        in      al, 02h
-        and     al, 7Fh
-        or      al, [cs:old_master]
-        out     02h, al
+        MASK_BACK_SLAVE 12, old_masks
         sti
         RESTORE_VECTOR 14h, old14
         RESTORE_VECTOR 61h, old61
@@ -206,18 +198,7 @@ install:
         HOOK_VECTOR 14h, on_board, old14
         HOOK_VECTOR 61h, on_query, old61
 
-        in      al, 0Ah
-        mov     ah, al
-        and     ah, 10h
-        mov     [old_slave], ah
-        and     al, 0EFh
-        out     0Ah, al
-        in      al, 02h
-        mov     ah, al
-        and     ah, 80h
-        mov     [old_master], ah
-        and     al, 7Fh
-        out     02h, al
+        LET_IN_SLAVE 12, old_masks
 
         mov     ax, (TIMER_B << 8) | 26h
         call    opn

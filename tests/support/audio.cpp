@@ -68,6 +68,15 @@ double Signal::duration(int threshold) const {
     return first == samples.end() ? 0 : static_cast<double>(end - first) / rate;
 }
 
+double Signal::onset(double from, double to, int threshold) const {
+    const Signal stretch = part(from, to);
+    const auto audible = std::ranges::find_if(
+        stretch.samples, [threshold](s16 sample) { return std::abs(sample) > threshold; });
+    return audible == stretch.samples.end()
+               ? -1
+               : from + static_cast<double>(audible - stretch.samples.begin()) / rate;
+}
+
 Recording Recording::from_samples(std::span<const s16> samples, u32 rate) {
     Recording recording{{rate, {}}, {rate, {}}};
     for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {

@@ -32,6 +32,10 @@ struct Signal {
     [[nodiscard]] int peak() const;
     // The seconds from the first to the last sample beyond the threshold.
     [[nodiscard]] double duration(int threshold = 0) const;
+    // The first time between two, in seconds from the start, at which a sample is beyond the threshold; -1
+    // when none is.
+    [[nodiscard]] double onset(double from, double to, int threshold) const;
+    [[nodiscard]] double seconds() const { return static_cast<double>(samples.size()) / rate; }
 };
 
 struct Recording {

@@ -248,4 +248,29 @@ void Listener::pull() {
     }
 }
 
+Bytes big_file() {
+    Bytes big(180000);
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<u8>(i * 7 + (i >> 9));
+    }
+    return big;
+}
+
+Bytes dos_floppy_for_disk_work(std::initializer_list<DosProgram> programs) {
+    Bytes floppy = dos_floppy_with(programs);
+    EXPECT_TRUE(fat12_add_root_file(floppy, "BIG.DAT", big_file()));
+    return floppy;
+}
+
+void do_disk_work(Listener& listener) {
+    for (const std::string_view command :
+         {"DIR", "TYPE A:\\AUTOEXEC.BAT", "COPY A:\\BIG.DAT A:\\BIG2.DAT", "ECHO typed while it plays"}) {
+        listener.run(command, 30);
+    }
+}
+
+bool disk_work_copied(const Rig& rig) {
+    return fat12_root_file(read_file(rig.dir / kDosFloppy), "BIG2.DAT") == big_file();
+}
+
 }  // namespace mge::test

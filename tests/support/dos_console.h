@@ -132,4 +132,14 @@ private:
     std::vector<s16> samples_;
 };
 
+// Work for DOS's disks while a resident program plays: BIG.DAT, 180,000 bytes of a pattern, listed, typed
+// and copied to BIG2.DAT.
+Bytes big_file();
+// The DOS's system floppy with the programs and BIG.DAT on it.
+Bytes dos_floppy_for_disk_work(std::initializer_list<DosProgram> programs);
+// DIR, TYPE, the copy and a line typed, each waited for.
+void do_disk_work(Listener& listener);
+// Whether the copy is in the floppy's image, whole.
+bool disk_work_copied(const Rig& rig);
+
 }  // namespace mge::test

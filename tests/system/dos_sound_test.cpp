@@ -14,7 +14,6 @@
 #include "sound/stream/sound_stream.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
-#include "support/fat12.h"
 #include "support/rig.h"
 
 namespace mge::test {
@@ -42,17 +41,6 @@ constexpr double kNote = 24 * kTick;
 constexpr double kStep = 30 * kTick;
 constexpr int kLoud = 1000;
 
-// The first time from `from` on at which the signal is loud, or -1.
-double onset(const Signal& signal, double from, double to) {
-    const Signal part = signal.part(from, to);
-    for (std::size_t i = 0; i < part.samples.size(); ++i) {
-        if (std::abs(part.samples[i]) > kLoud) {
-            return from + static_cast<double>(i) / signal.rate;
-        }
-    }
-    return -1;
-}
-
 // The driver plays every note of its score at its pitch and on its tick while DOS lists, types and copies
 // a large file and the keyboard types; once it is stopped, nothing sounds, and DOS has its file whole.
 TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
@@ -71,20 +59,13 @@ TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
         machine_config.model.assign(machine.model);
         machine_config.base_clock = machine.base_clock;
         machine_config.seek_sound = false;  // only the music is to be heard
-        Bytes floppy = dos_floppy_with({{"dos_music_tsr", "MUSICTSR"}, {"dos_music_off", "MUSICOFF"}});
-        Bytes big(180000);
-        for (std::size_t i = 0; i < big.size(); ++i) {
-            big[i] = static_cast<u8>(i * 7 + (i >> 9));
-        }
-        ASSERT_TRUE(fat12_add_root_file(floppy, "BIG.DAT", big));
+        const Bytes floppy =
+            dos_floppy_for_disk_work({{"dos_music_tsr", "MUSICTSR"}, {"dos_music_off", "MUSICOFF"}});
         ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
 
         Listener listener(rig);
         EXPECT_THAT(listener.run("MUSICTSR"), HasSubstr("PLAYING")) << screen_text();
-        for (const std::string_view command :
-             {"DIR", "TYPE A:\\AUTOEXEC.BAT", "COPY A:\\BIG.DAT A:\\BIG2.DAT", "ECHO typed while it plays"}) {
-            listener.run(command, 30);
-        }
+        do_disk_work(listener);
         listener.frames(30);
         const std::string answer = listener.run("MUSICOFF");
         const double stopped = listener.now();
@@ -92,7 +73,7 @@ TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
         const Recording heard = listener.heard();
         const Signal& left = heard.left;
 
-        const double start = onset(left, 0, stopped);
+        const double start = left.onset(0, stopped, kLoud);
         ASSERT_GT(start, 0) << "nothing sounded";
         // The stop came while the line was typed, some frames before the answer.
         const int notes = static_cast<int>((stopped - start - 1.0) / kStep);
@@ -100,7 +81,7 @@ TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
         for (int k = 0; k < notes; ++k) {
             SCOPED_TRACE("note " + std::to_string(k));
             const double due = start + k * kStep;
-            const double began = onset(left, due - kStep / 2 + kNote / 2, due + kNote / 2);
+            const double began = left.onset(due - kStep / 2 + kNote / 2, due + kNote / 2, kLoud);
             EXPECT_NEAR(began, due, 0.004);
             const double hz = kScore[k % 8];
             EXPECT_NEAR(left.part(due + 0.02, due + kNote - 0.02).pitch(), hz, hz / 200);
@@ -113,9 +94,7 @@ TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
         EXPECT_NEAR(ticks * kTick, stopped - start, 0.25) << answer;
         EXPECT_EQ(number_after(answer, " NOFLAG="), 0) << answer;
         EXPECT_THAT(listener.run("MUSICOFF"), HasSubstr("NOTHING RESIDENT"));
-        const auto copied = fat12_root_file(read_file(rig.dir / kDosFloppy), "BIG2.DAT");
-        ASSERT_TRUE(copied.has_value());
-        EXPECT_TRUE(*copied == big);
+        EXPECT_TRUE(disk_work_copied(rig));
     }
 }
 

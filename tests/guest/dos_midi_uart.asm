@@ -1,0 +1,103 @@
+; Under DOS: a player of the MPU-98II at E0D0h in UART mode, timed by the interval timer at 1 kHz (INT 08h,
+; chained to the handler found there). Sixteen notes on channel 2, each for 200 ms, one every 250 ms, the
+; note-offs as note-ons of velocity 0 in running status; each byte is written once the board is ready for
+; it. Back in intelligent mode, prints NOTES=<notes played> BAD=<answers that were not what a driver expects>.
+
+%include "dos.inc"
+%include "mpu.inc"
+
+NOTES           equ     16
+
+start:
+        HOOK_VECTOR 08h, on_timer, old08
+        push    ds
+        pop     es
+        mov     al, 3Fh                 ; UART mode: acknowledged
+        call    command
+        PRINT   start_text
+        TIMER_RATE 1000, old_mask
+
+        mov     word [due], 1
+        xor     bx, bx
+.note:  mov     ax, [due]
+        call    wait_for
+        mov     al, 91h
+        call    put
+        mov     al, [pitches + bx]
+        call    put
+        mov     al, 100
+        call    put
+        mov     ax, [due]
+        add     ax, 200
+        call    wait_for
+        mov     al, [pitches + bx]
+        call    put
+        mov     al, 0
+        call    put
+        inc     word [notes]
+        add     word [due], 250
+        inc     bx
+        and     bx, 7
+        cmp     word [notes], NOTES
+        jb      .note
+
+        TIMER_BACK old_mask
+        RESTORE_VECTOR 08h, old08
+        call    ready                   ; once the last message has gone out:
+        in      al, dx
+        cmp     al, 80h                 ; nothing to read, ready
+        je      .idle
+        inc     word [bad]
+.idle:  mov     al, 0FFh                ; back to intelligent mode: acknowledged
+        call    command
+        mov     al, 0ADh                ; and it answers as such
+        call    command
+        call    get
+        jnc     .answered
+        inc     word [bad]
+.answered:
+        PRINT   notes_text
+        mov     ax, [notes]
+        call    print_number
+        PRINT   bad_text
+        mov     ax, [bad]
+        call    print_number
+        PRINT   crlf
+        EXIT
+
+; Waits until the millisecond count reaches AX.
+wait_for:
+        cmp     [ticks], ax
+        jb      wait_for
+        ret
+
+        MPU_ROUTINES
+
+; Command AL, polled: anything but an acknowledge counts as bad. Changes AX and DX.
+command:
+        call    ready
+        mov     dx, MPU_STATUS
+        out     dx, al
+        call    get
+        jc      .bad
+        cmp     al, 0FEh
+        je      .done
+.bad:   inc     word [bad]
+.done:  ret
+
+on_timer:
+        COUNT_AND_GO_ON ticks, old08
+
+        PRINT_NUMBER_ROUTINE
+
+pitches:        db      69, 72, 76, 81, 64, 60, 67, 74
+start_text:     db      "START", 13, 10, "$"
+notes_text:     db      "NOTES=$"
+bad_text:       db      " BAD=$"
+crlf:           db      13, 10, "$"
+old08:          dd      0
+old_mask:       db      0
+ticks:          dw      0
+due:            dw      0
+notes:          dw      0
+bad:            dw      0
