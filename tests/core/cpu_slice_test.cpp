@@ -48,13 +48,13 @@ TEST_F(CpuSlice, EndsWhereTheNextInterruptOrTraceMayCome) {
         {"MOV DS does not", {0x8E, 0xD8, kIncAx}, 0, false, 1, 2, 2},
         {"STI, MOV SS, MOV SP", {kSti, 0x8E, 0xD0, 0x89, 0xC4, kIncAx}, 0, true, 1, 5, 7},
         {"STI lets a request in", {kSti, kIncAx, kIncAx}, 0, true, 1000, 2, 4},
-        {"STI starts a trace", {kSti, kIncAx, kIncAx}, kFlagTrap, false, 1000, 2, 4},
+        {"A trace with IF clear stops at STI", {kSti, kIncAx, kIncAx}, kFlagTrap, false, 1000, 1, 22},
         {"STI with nothing waiting", {kSti, kIncAx, kIncAx, kIncAx}, 0, false, 6, 3, 6},
         {"STI with IF set", {kSti, kIncAx, kIncAx, kIncAx}, kFlagInterrupt, true, 6, 3, 6},
         {"CLI", {kCli, kIncAx, kIncAx, kIncAx}, kFlagInterrupt, true, 6, 3, 6},
         {"POPF lets a request in", {0x68, 0x00, 0x02, kPopf, kIncAx}, 0, true, 1000, 4, 8},
         {"POPF with nothing waiting", {0x68, 0x00, 0x02, kPopf, kIncAx}, 0, false, 9, 5, 10},
-        {"POPF with TF alone", {0x68, 0x00, 0x01, kPopf, kIncAx}, 0, true, 9, 5, 10},
+        {"POPF with TF alone starts a trace", {0x68, 0x00, 0x01, kPopf, kIncAx}, 0, false, 9, 4, 8},
         {"IRET starts a trace", {0x68, 0x00, 0x03, 0x0E, 0x6A, 7, kIret, kIncAx}, 0, false, 1000, 7, 40},
         {"HLT idles the slice away", {kIncAx}, 0, false, 1000, 1, 1001},
     };
@@ -117,11 +117,12 @@ TEST_F(CpuSlice, ATracedInstructionTakesOnlyItsOwnTime) {
     EXPECT_EQ(cpu.cs_base + cpu.ip, linear_address(kBareHandlerSegment, 1));
     EXPECT_EQ(top_of_stack(), 1);
 
-    // With interrupts off there is no trap.
+    // With interrupts off the trap comes all the same.
     start_bare_cpu(Bytes{kCli, kIncAx});
     cpu.flags = kTracing;
-    EXPECT_EQ(run_slice(1000), 2);
-    EXPECT_EQ(cpu.cs(), kBareSegment);
+    EXPECT_EQ(run_slice(1000), 2 + 20);
+    EXPECT_EQ(cpu.cs_base + cpu.ip, linear_address(kBareHandlerSegment, 1));
+    EXPECT_EQ(top_of_stack(), 1);
 }
 
 // A load of SS holds the trap back, as it does an interrupt, so that its frame does not land on the new SS

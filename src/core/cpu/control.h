@@ -211,13 +211,13 @@ inline void iret(CodeStream& code) {
     restore_flags(pop());
 }
 
-// Unlike on a real chip, the handler returns behind the instruction.
+// A fault, as on the 80286: the handler returns to the BOUND, so that one that fixes the index retries it.
 inline void bound(CodeStream& code) {
     const ModRm modrm = fetch_modrm(code);
     with_memory_operand(code, modrm, 13, [&](EffectiveAddress bounds) {
         const auto index = static_cast<s16>(reg<u16>(modrm.reg));
         if (index < static_cast<s16>(bounds.word(0)) || index > static_cast<s16>(bounds.word(1))) {
-            code.trap(kVectorBound);
+            code.fault(kVectorBound);
         }
     });
 }

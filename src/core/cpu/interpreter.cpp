@@ -1,5 +1,5 @@
 // The run loop, interrupt entry, and the rules by which instructions shorten or lengthen a slice.
-// Not emulated: the prefetch queue, the limit on an instruction's length, tracing with interrupts off.
+// Not emulated: the prefetch queue, the limit on an instruction's length.
 
 #include "core/cpu/interpreter.h"
 
@@ -25,8 +25,9 @@ constexpr u32 kLongestInstruction = kPrefixLimit + kLongestUnprefixed;
 // Far more in a row than a program has a use for, but a segment full of STI must not hold a slice for ever.
 constexpr int kMaxShadowsPastSliceEnd = 16;
 
+// The 80286 traps whatever IF is: code stepped behind a CLI traps at every instruction too.
 bool is_tracing() {
-    return flag(kFlagTrap) && flag(kFlagInterrupt);
+    return flag(kFlagTrap);
 }
 
 [[gnu::noinline]] u16 execute_mapped(u16 ip) {
@@ -156,7 +157,7 @@ void grant_interrupt_shadow() {
 
 void restore_flags(u16 flags) {
     replace_flags(flags & kLoadableFlags);
-    if (flag(kFlagInterrupt) && (flag(kFlagTrap) || pic_request_pending())) {
+    if (flag(kFlagTrap) || (flag(kFlagInterrupt) && pic_request_pending())) {
         sched_end_slice();
     }
 }

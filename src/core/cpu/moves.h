@@ -240,13 +240,13 @@ void assign_flag(CodeStream&) {
     set_flags(kFlag, flag_if(kValue, kFlag));
 }
 
-// Interrupts and traces start between slices, so one that STI lets in needs the slice to end: after exactly
-// one more instruction.
+// Interrupts start between slices, so one that STI lets in needs the slice to end: after exactly one more
+// instruction. A trace does not wait for IF.
 inline void sti(CodeStream&) {
     charge(2);
     const bool enables = !flag(kFlagInterrupt);
     cpu.flags |= kFlagInterrupt;
-    if (enables && (flag(kFlagTrap) || pic_request_pending())) {
+    if (enables && pic_request_pending()) {
         set_remaining_clocks(1);
         sched_keep_slice_end();
     } else {

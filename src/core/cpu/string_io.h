@@ -181,7 +181,7 @@ void string_instruction(CodeStream& code) {
     charge(kClocks.repeat_start);
     u16 count = cpu.cx();
     // Traced, the instruction stops after each element, so that the trap comes between them.
-    const bool traced = flag(kFlagTrap) && flag(kFlagInterrupt);
+    const bool traced = flag(kFlagTrap);
     // `run` charges and processes one element or more, and says how many.
     const auto repeat = [&](auto&& run, bool stepwise) {
         while (count != 0) {
