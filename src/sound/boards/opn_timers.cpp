@@ -74,7 +74,8 @@ void write_control(u8 value) {
 // The chip reloads a counter at its overflow for as long as the load bit stays set, so a timer keeps
 // its period however late the guest answers it. The flag stands until register 27h clears it, and the
 // chip's interrupt line follows the flags: only a flag that rises while no other stands makes an edge and
-// asks again. The PCM unit shares the interrupt, and gets its turn here too.
+// asks again. The PCM unit shares the interrupt, and gets its turn here too: a flag of its own that rises
+// now makes an edge, one that stands already has made it.
 void expire(const EventItem& item, u8 timer, void (*rearm)(From from)) {
     if (!item.fired()) {
         return;
@@ -82,7 +83,8 @@ void expire(const EventItem& item, u8 timer, void (*rearm)(From from)) {
     if ((opn_timers.control & timer) != 0) {
         rearm(From::LastDeadline);
     }
-    const bool pcm_wants_irq = p86_check_irq();
+    const bool pcm_flag_stood = pcm86_state.irq_flag != 0;
+    const bool pcm_wants_irq = p86_check_irq() && !pcm_flag_stood;
     const bool line_was_active = line_active();
     const u8 rising = opn_timers.control >> kControlEnableShift & timer & ~opn_timers.status;
     opn_timers.status |= rising;

@@ -100,9 +100,14 @@ void update_steps() {
     }
 }
 
+// Multiplied out before the division, which would otherwise cut up to 0.2 per cent off the period: the FIFO
+// that the guest sees would drain that much faster than the mixer plays it.
+u32 sample_period_of(u32 rate8) {
+    return static_cast<u32>(u64{machine_settings.real_clock} * kStampsPerClock * 8 / rate8);
+}
+
 void p86_update_rate() {
-    pcm.sample_period = machine_settings.base_clock * kStampsPerClock / current_rate().rate8 *
-                        (machine_settings.multiple * 8);
+    pcm.sample_period = sample_period_of(current_rate().rate8);
     update_slack();
     update_steps();
 }
@@ -245,6 +250,11 @@ void p86port_write_control(Port /*port*/, u8 value) {
     if ((raised & (kControlResetFifo | kControlPlay)) != 0) {
         pcm.clock_stamp = stamp_now();
     }
+    // The mixer keeps a little behind the count that the guest sees: what it has not reached at a stop was
+    // played on the board all the same, so it still plays that out.
+    if ((changed & ~value & kControlPlay) != 0) {
+        pcm.playing_out = pcm.real_count > pcm.virtual_count ? 1 : 0;
+    }
     // The board's request line is the timers' and this unit's together: with no timer flag standing, taking
     // the flag back drops it, and withdraws a request that has not been taken yet.
     if ((changed & ~value & kControlIrqFlag) != 0) {
@@ -327,7 +337,9 @@ struct Lane {
 // Samples are signed, high byte first. When the ring has run dry the mixer starts again from silence.
 bool take_frame(Pcm86State& state, std::span<Lane> lanes, s32 sample_bytes) {
     const s32 frame_bytes = sample_bytes * static_cast<s32>(lanes.size());
-    if (state.real_count < frame_bytes) {
+    const s32 kept = (state.control & kControlPlay) != 0 ? 0 : state.virtual_count;
+    if (state.real_count - kept < frame_bytes) {
+        state.playing_out = 0;
         state.phase = 0;
         state.mono = state.left = state.right = {};
         return false;
@@ -415,7 +427,7 @@ bool is_loadable(const Pcm86State& state) {
            is_between(state.real_count, 0, kFifoSize + kMaxSlack) &&
            is_between(state.virtual_count, 0, kFifoSize) && is_between(state.slack, 0, kMaxSlack) &&
            is_between(state.irq_level, 0, kFifoSize) && is_between(state.attenuation, 0, 15) &&
-           state.sample_period != 0 && state.frame_shift <= 2 &&
+           state.sample_period != 0 && state.frame_shift <= 2 && state.playing_out <= 1 &&
            state.frame_mask == (1 << state.frame_shift) - 1;
 }
 
@@ -432,7 +444,7 @@ void p86_reset() {
     const SoundLock lock;
     pcm = {};
     pcm.irq_level = kIrqLevelUnit;
-    pcm.sample_period = machine_settings.base_clock * kStampsPerClock / 44100 * machine_settings.multiple;
+    pcm.sample_period = sample_period_of(kRates[0].rate8);
     set_format(kFormatAtReset);
     update_steps();
 }
@@ -472,7 +484,7 @@ void p86_on_fifo_event(EventItem& /*item*/) {
 }
 
 void p86_mix(Pcm86State& state, std::span<MixFrame> frames) {
-    if ((state.control & kControlPlay) == 0 || state.up_step == 0) {
+    if (((state.control & kControlPlay) == 0 && state.playing_out == 0) || state.up_step == 0) {
         return;
     }
     const bool bytes = (state.format & kFormat8Bit) != 0;

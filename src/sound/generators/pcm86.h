@@ -42,7 +42,7 @@ struct Pcm86State {
     u8 control;
     u8 mode;  // bit 0 turns the OPNA's extension on
     u8 format;
-    u8 reserved1;
+    u8 playing_out;  // stopped, with bytes left in the ring that the guest's count says were played
     u8 frame_shift;
     u8 request;  // data came since the last interrupt
     u8 irq_flag;
