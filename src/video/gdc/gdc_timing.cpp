@@ -90,17 +90,36 @@ u8 fifo_status(const GdcUnit& unit) {
            (unit.fifo_count == 0 ? kStatusFifoEmpty : 0);
 }
 
+// The lines of the vertical blanking: those of the whole frame, which lasts its lines to the clock, less the
+// active ones, which are whole lines of whole clocks.
+u32 blanking_lines() {
+    const u64 frame_clocks = u64{gdc.display_clocks} + gdc.blanking_clocks;
+    const u32 real_clock = machine_settings.real_clock;
+    const u64 lines = (frame_clocks * gdc.line_frequency + real_clock / 2) / real_clock;
+    const u32 active_lines = gdc.display_clocks / gdc.line_clocks;
+    return lines > active_lines ? static_cast<u32>(lines - active_lines) : 0;
+}
+
+// The frame's events fall on the start of a line, which begins with its active part: the horizontal
+// blanking is the rest of it. A frame's clocks seldom divide into whole lines of whole clocks, so the lines
+// of the vertical blanking share what the active lines leave: the beam still draws each line of the frame
+// once, as the chip does.
+bool in_horizontal_blanking(u32 time_left) {
+    const u32 lines = gdc.vsync_status != 0 ? blanking_lines() : 0;
+    if (lines == 0 || time_left > gdc.blanking_clocks) {
+        const u32 into_line = (gdc.line_clocks - time_left % gdc.line_clocks) % gdc.line_clocks;
+        return into_line >= gdc.active_line_clocks;
+    }
+    // Where the beam is in its line, in parts of a line of gdc.blanking_clocks each.
+    const u64 into_line = u64{gdc.blanking_clocks - time_left} * lines % gdc.blanking_clocks;
+    return into_line * gdc.line_clocks >= u64{gdc.active_line_clocks} * gdc.blanking_clocks;
+}
+
 u8 read_status(GdcId id, u8 drawing) {
     u8 status = kStatusLightPen | gdc.vsync_status | drawing | fifo_status(gdc_unit(id));
-    // The frame's events fall on the start of a line, which begins with its active part: the horizontal
-    // blanking is the rest of it.
     const s32 time_left = sched_time_left(EventId::Frame);
-    if (time_left >= 0) {
-        const u32 into_line =
-            (gdc.line_clocks - static_cast<u32>(time_left) % gdc.line_clocks) % gdc.line_clocks;
-        if (into_line >= gdc.active_line_clocks) {
-            status |= kStatusHorizontalBlanking;
-        }
+    if (time_left >= 0 && in_horizontal_blanking(static_cast<u32>(time_left))) {
+        status |= kStatusHorizontalBlanking;
     }
     gdc_process_fifo(id);
 
