@@ -246,17 +246,7 @@ on_mouse:
         cmp     byte [cs:reader], 'I'
         jne     .eoi
         call    read_mouse
-.eoi:
-        mov     al, 20h
-        out     08h, al                 ; the slave first
-        mov     al, 0Bh
-        out     08h, al
-        in      al, 08h
-        test    al, al
-        jnz     .done
-        mov     al, 20h
-        out     00h, al
-.done:
+.eoi:   EOI_SLAVE
         pop     ax
         iret
 

@@ -4,10 +4,10 @@
 ; the vectors and the mask, and answers AX ticks, BX ticks on which the flag was missing, CX its segment.
 
 %include "dos.inc"
+%include "opn.inc"
 
         jmp     install
 
-OPN             equ     188h
 TIMER_B         equ     221
 NOTE_TICKS      equ     24
 STEP_TICKS      equ     30
@@ -38,24 +38,7 @@ score:          db      0
                 db      1
                 dw      150
 
-; AH to register AL, once the chip is not busy.
-opn:    push    cx
-        push    dx
-        mov     dx, OPN
-        push    ax
-        mov     cx, 1000
-.busy:  in      al, dx
-        test    al, 80h
-        loopnz  .busy
-        pop     ax
-        out     dx, al
-        add     dx, 2
-        xchg    al, ah
-        out     dx, al
-        xchg    al, ah
-        pop     dx
-        pop     cx
-        ret
+        OPN_ROUTINES
 
 note_on:
         mov     bl, [cs:note]
@@ -120,16 +103,7 @@ on_board:
         jb      .keep
         xor     al, al
 .keep:  mov     [cs:phase], al
-.eoi:   mov     al, 20h
-        out     08h, al
-        mov     al, 0Bh
-        out     08h, al
-        in      al, 08h
-        test    al, al
-        jnz     .nested
-        mov     al, 20h
-        out     00h, al
-.nested:
+.eoi:   EOI_SLAVE
         popa
         iret
 

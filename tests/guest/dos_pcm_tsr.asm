@@ -89,16 +89,7 @@ on_board:
         mov     cx, CHUNK
         call    feed
         inc     word [cs:chunks]
-.eoi:   mov     al, 20h
-        out     08h, al
-        mov     al, 0Bh
-        out     08h, al
-        in      al, 08h
-        test    al, al
-        jnz     .nested
-        mov     al, 20h
-        out     00h, al
-.nested:
+.eoi:   EOI_SLAVE
         popa
         iret
 

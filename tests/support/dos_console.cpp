@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "core/memory/memory.h"
@@ -245,6 +246,53 @@ Recording Listener::heard() const {
 void Listener::pull() {
     while (snd_frames_ready() >= platform::memory::audio_block_frames()) {
         platform::memory::pull_audio_block(samples_);
+    }
+}
+
+namespace {
+
+std::vector<std::size_t> rises(const Signal& signal, int level) {
+    std::vector<std::size_t> at;
+    bool was_low = false;
+    for (std::size_t i = 0; i < signal.samples.size(); ++i) {
+        was_low = was_low || signal.samples[i] < -level;
+        if (was_low && signal.samples[i] > level) {
+            at.push_back(i);
+            was_low = false;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+Periods periods(const Signal& signal, double period_samples) {
+    const std::vector<std::size_t> at = rises(signal, 1000);
+    Periods found{at.size(), 0, {}};
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        const double length = static_cast<double>(at[i] - at[i - 1]);
+        if (std::abs(length - period_samples) > 0.5) {
+            if (found.wrong++ == 0) {
+                found.first_wrong =
+                    std::to_string(length) + " at " + std::to_string(at[i] / double(signal.rate));
+            }
+        }
+    }
+    return found;
+}
+
+void expect_square_waves(const Recording& heard, double rate, double fed, int left_period, int right_period) {
+    const struct {
+        const char* side;
+        const Signal& signal;
+        int period;
+    } sides[] = {{"left", heard.left, left_period}, {"right", heard.right, right_period}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.side);
+        EXPECT_NEAR(side.signal.duration(1000), fed / rate, 0.003);
+        const Periods found = periods(side.signal, side.period * side.signal.rate / rate);
+        EXPECT_NEAR(static_cast<double>(found.count), fed / side.period, 1);
+        EXPECT_EQ(found.wrong, 0) << "first " << found.first_wrong;
     }
 }
 

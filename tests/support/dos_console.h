@@ -132,6 +132,19 @@ private:
     std::vector<s16> samples_;
 };
 
+// The periods of a square wave in what was heard, by where it rises through zero after it has been well
+// below: how many, and how many of them are not `period_samples` long to within half a sample.
+struct Periods {
+    std::size_t count;
+    int wrong;
+    std::string first_wrong;
+};
+Periods periods(const Signal& signal, double period_samples);
+
+// What the players of square waves fed, `fed` frames at `rate` of a wave of `left_period` frames on the left
+// and one of `right_period` on the right, heard whole: as long, with as many periods, each of its length.
+void expect_square_waves(const Recording& heard, double rate, double fed, int left_period, int right_period);
+
 // Work for DOS's disks while a resident program plays: BIG.DAT, 180,000 bytes of a pattern, listed, typed
 // and copied to BIG2.DAT.
 Bytes big_file();
