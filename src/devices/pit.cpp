@@ -277,6 +277,11 @@ u32 pit_system_timer_clocks() {
     return clocks_of(system_timer().period(kTimerTooSmall));
 }
 
+bool pit_baud_clock_runs() {
+    return baud_clock().is_periodic() && !(baud_clock().ctrl & kPitCountAwaited) &&
+           sched_is_armed(EventId::Rs232c);
+}
+
 void epit(EventItem& item) {
     if (!item.fired()) {
         return;

@@ -58,6 +58,9 @@ u8 pit_read_count(PitCounter& counter);
 // The period of counter 0 in processor clocks.
 u32 pit_system_timer_clocks();
 
+// Whether counter 2 gives the RS-232C a clock, character after character.
+bool pit_baud_clock_runs();
+
 // The terminal counts of counters 0, 1 and 2.
 void epit(EventItem& item);
 void ebep(EventItem& item);

@@ -1,6 +1,9 @@
-// The RS-232C port's 8251. Sending takes no time, so the transmitter is empty whenever it is ready; the back
-// end is asked for a byte once in each character's time. The interrupt enables are bits of system port C,
-// which the program sets itself: the 8251's command word does not reach them.
+// The RS-232C port's 8251. A byte written goes to the back end at once, but the chip shows it on the line
+// for a character's time: the first byte goes straight into the transmitter, the next waits in the buffer
+// (transmitter not ready) until the one before has gone, and the transmitter is empty once both have. Without
+// a running baud clock sending takes no time. The back end is asked for a byte once in each character's time.
+// The interrupt enables are bits of system port C, which the program sets itself: the 8251's command word
+// does not reach them.
 //
 // Not emulated: errors (a byte that arrives before the last was read replaces it, with no overrun flag), the
 // synchronous mode, the modem outputs, and what the command words after the mode word enable.
@@ -48,7 +51,7 @@ enum Phase : u32 { kJustReset, kModeExpected, kCommandExpected, kSetUp };
 
 constexpr u32 kDefaultCharFactor = 160;
 
-// The periods of the baud clock in one character, whose start bit is not counted.
+// The periods of the baud clock in one character: its start bit, data bits, parity bit and stop bits.
 constexpr u32 char_factor_of(u8 mode) {
     constexpr std::array<u32, 4> kDividers{0, 1, 16, 64};
     constexpr std::array<u32, 4> kStopHalfBits{2, 2, 3, 4};
@@ -56,7 +59,7 @@ constexpr u32 char_factor_of(u8 mode) {
     if (divider == 0) {
         return kDefaultCharFactor;  // synchronous
     }
-    const u32 bits = 5 + (mode >> kModeLengthShift & 3) + ((mode & kModeParity) ? 1 : 0);
+    const u32 bits = 1 + 5 + (mode >> kModeLengthShift & 3) + ((mode & kModeParity) ? 1 : 0);
     return (2 * bits + kStopHalfBits[mode >> kModeStopShift]) * divider / 2;
 }
 
@@ -65,9 +68,11 @@ constexpr u32 kLongestCharFactor = char_factor_of(0xFF);
 static_assert(u64{kPitFullCount} * kLongestCharFactor <= kLongestDelayPerMultiple,
               "the scheduler takes a character at its slowest for the longest delay");
 
-// Raises the transmitter's interrupt if it is owed and enabled.
+// Raises the transmitter's interrupt if it is owed and enabled: ready for a byte, or empty.
 void deliver_tx_interrupt() {
-    if (rs232c.tx_ready && (sysport_port_c & kSysportTxInterrupts)) {
+    const bool ready = (sysport_port_c & kSysportTxInterrupt) && (rs232c.status & kStatusTxReady);
+    const bool empty = (sysport_port_c & kSysportTxEmptyInterrupt) && (rs232c.status & kStatusTxEmpty);
+    if (rs232c.tx_ready && (ready || empty)) {
         rs232c.tx_ready = 0;
         pic_raise(kIrqRs232c);
     }
@@ -108,7 +113,17 @@ void rs232c_write_data(Port, u8 value) {
     if (rs232c_device) {
         rs232c_device->write(value);
     }
-    rs232c.tx_ready = 1;
+    if (!pit_baud_clock_runs()) {
+        rs232c.tx_ready = 1;
+    } else if (rs232c.status & kStatusTxEmpty) {
+        // Straight into the transmitter, which leaves the buffer free again.
+        rs232c.status &= ~kStatusTxEmpty;
+        rs232c.tx_ready = 1;
+    } else {
+        // Into the buffer, or over the byte that waits there.
+        rs232c.status &= ~kStatusTxReady;
+        rs232c.tx_ready = 0;
+    }
     deliver_tx_interrupt();
 }
 
@@ -125,7 +140,10 @@ u8 rs232c_read_status(Port) {
 }  // namespace
 
 bool is_loadable(const Rs232cState& state) {
-    return state.char_factor >= kShortestCharFactor && state.char_factor <= kLongestCharFactor;
+    // A byte cannot wait in the buffer while the transmitter is empty.
+    const bool waits_for_nothing = (state.status & (kStatusTxReady | kStatusTxEmpty)) == kStatusTxEmpty;
+    return state.char_factor >= kShortestCharFactor && state.char_factor <= kLongestCharFactor &&
+           !waits_for_nothing;
 }
 
 void rs232c_open_device() {
@@ -153,6 +171,11 @@ void rs232c_tick() {
         if (sysport_port_c & kSysportRxInterrupt) {
             pic_raise(kIrqRs232c);
         }
+    }
+    // A character has gone: the one in the buffer follows it, or the transmitter is empty.
+    if (!(rs232c.status & kStatusTxEmpty)) {
+        rs232c.status |= (rs232c.status & kStatusTxReady) ? kStatusTxEmpty : kStatusTxReady;
+        rs232c.tx_ready = 1;
     }
     deliver_tx_interrupt();
 }

@@ -42,11 +42,11 @@ TEST_F(Rs232c, ReceivesOneByteInEachCharactersTime) {
         u16 divisor;
         s32 ticks;
     } cases[] = {
-        {0x4E, 16, 9 * 16 * 16},   // 8 bits, 1 stop bit, x16
-        {0xFB, 10, 10 * 64 * 10},  // 7 bits, parity, 2 stop bits, x64
-        {0x81, 100, 6 * 100},      // 5 bits, 1.5 stop bits, x1
+        {0x4E, 16, 10 * 16 * 16},  // start bit, 8 bits, 1 stop bit, x16
+        {0xFB, 10, 11 * 64 * 10},  // start bit, 7 bits, parity, 2 stop bits, x64
+        {0x81, 100, 7 * 100},      // start bit, 5 bits, 1.5 stop bits, x1
         {0x0C, 3, 160 * 3},        // synchronous
-        {0x41, 1, 6 * 65536},      // too small a divisor
+        {0x41, 1, 7 * 65536},      // too small a divisor
     };
     rs232c_device = std::make_unique<Loopback>();
     for (const auto& c : cases) {
@@ -55,7 +55,7 @@ TEST_F(Rs232c, ReceivesOneByteInEachCharactersTime) {
         out(0x30, {'a', 'b', 'c'});
         for (const u8 byte : {'a', 'b', 'c'}) {
             EXPECT_TRUE(request_comes_after(kIrqRs232c, c.ticks * 4));
-            EXPECT_EQ(in(0x32), 0x87);
+            EXPECT_EQ(in(0x32) & 0x82, 0x82) << "received, with DSR";
             EXPECT_EQ(in(0x30), byte);
         }
         EXPECT_FALSE(request_comes_after(kIrqRs232c, c.ticks * 4));
@@ -72,7 +72,7 @@ TEST_F(Rs232c, AOneShotBaudClockTicksOnce) {
 }
 
 TEST_F(Rs232c, TheTransmitterInterruptsOnceForEachCause) {
-    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     set_up(0x4E, 0x00, 0xB6, 16);
     out(0x32, 0x37);  // only the first command word counts
     out(0x30, 'a');
@@ -85,7 +85,9 @@ TEST_F(Rs232c, TheTransmitterInterruptsOnceForEachCause) {
     EXPECT_TRUE(request_comes_after(kIrqRs232c, kCharacter));
     out(0x30, 'b');
     EXPECT_TRUE(take_request(kIrqRs232c));
-    EXPECT_EQ(in(0x32), 0x05) << "nothing is connected";
+    EXPECT_EQ(in(0x32), 0x01) << "nothing is connected, and the byte is on the line";
+    pass_clocks(kCharacter);
+    EXPECT_EQ(in(0x32), 0x05) << "the byte has gone";
 }
 
 // An 8251 that takes commands resets itself at any command with bit 6 set, and takes the next byte as a mode.
@@ -96,12 +98,12 @@ TEST_F(Rs232c, AnInternalResetAloneMakesTheNextByteAMode) {
     out(0x77, 0xB6);
     out(0x75, {10, 0});
     out(0x30, 'a');
-    EXPECT_TRUE(request_comes_after(kIrqRs232c, 10 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
+    EXPECT_TRUE(request_comes_after(kIrqRs232c, 11 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
 }
 
 // A polling program sees a received byte until it reads it, however long it takes, and then no more.
 TEST_F(Rs232c, AReceivedByteIsReadyUntilItIsRead) {
-    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     rs232c_device = std::make_unique<Loopback>();
     set_up(0x4E, 0x37, 0xB6, 16);
     out(0x35, in(0x35) & ~0x07);
@@ -117,7 +119,7 @@ TEST_F(Rs232c, AReceivedByteIsReadyUntilItIsRead) {
 // The enable of the transmitter-empty interrupt: the transmitter is empty until a byte is written, and again
 // once it has gone.
 TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
-    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     set_up(0x4E, 0x00, 0xB6, 16);
     out(0x35, in(0x35) & ~0x07);
     pass_clocks(2 * kCharacter);
@@ -137,7 +139,7 @@ TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
 // The 8251's command word (transmitter, DTR, receiver) is no business of the system port: its interrupt
 // enables stay as the program set them.
 TEST_F(Rs232c, TheCommandWordLeavesTheInterruptEnablesAlone) {
-    constexpr s32 kCharacter = 9 * 16 * 16 * 4;
+    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     out(0x35, (in(0x35) & ~0x07) | 0x01);
     set_up(0x4E, 0x37, 0xB6, 16);
     EXPECT_EQ(in(0x35) & 0x07, 0x01);
@@ -157,7 +159,7 @@ TEST_F(Rs232c, AnInternalResetRightAfterTheModeMakesTheNextByteAMode) {
     out(0x77, 0xB6);
     out(0x75, {10, 0});
     out(0x30, 'a');
-    EXPECT_TRUE(request_comes_after(kIrqRs232c, 10 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
+    EXPECT_TRUE(request_comes_after(kIrqRs232c, 11 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
 }
 
 using Printer = DeviceTest;

@@ -38,10 +38,10 @@ enum class EventId : u32 {
 constexpr u32 kEventSlots = 32;
 constexpr s32 kMaxSliceClocks = 0x400000;
 // The longest delay that any device arms, per step of the clock multiple: a character of the RS-232C at
-// its slowest, 65536 ticks of the interval timer for each of 704 periods of the baud clock (11 bits at the
-// 64x clock: 8 data bits, parity and 2 stop bits). The 86-board's FIFO drained at its slowest rate comes
-// next, at less than half of it.
-constexpr s32 kLongestDelayPerMultiple = 65536 * 704;
+// its slowest, 65536 ticks of the interval timer for each of 768 periods of the baud clock (12 bits at the
+// 64x clock: start bit, 8 data bits, parity and 2 stop bits). The 86-board's FIFO drained at its slowest
+// rate comes next, at less than half of it.
+constexpr s32 kLongestDelayPerMultiple = 65536 * 768;
 
 // No device sets a deadline further off than its longest delay from the end of the slice in which it arms
 // it. The GDC's drawing time, which piles up, stops there too. Further off is a deadline that would keep
