@@ -273,6 +273,10 @@ u8 pit_read_count(PitCounter& counter) {
     }
 }
 
+u16 pit_count_in_period(const PitCounter& counter, u32 left, u32 period) {
+    return count_in_period(counter, left, period);
+}
+
 u32 pit_system_timer_clocks() {
     return clocks_of(system_timer().period(kTimerTooSmall));
 }

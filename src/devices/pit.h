@@ -55,6 +55,10 @@ bool pit_write_count(PitCounter& counter, u8 value);
 // Gives one byte of the latched or the current count.
 u8 pit_read_count(PitCounter& counter);
 
+// The count that the counter shows with this many ticks left in a period of its mode: a square wave steps
+// down by two, twice in a period.
+u16 pit_count_in_period(const PitCounter& counter, u32 left, u32 period);
+
 // The period of counter 0 in processor clocks.
 u32 pit_system_timer_clocks();
 

@@ -84,25 +84,7 @@ on_board:
 .tick:  mov     ax, 2A27h               ; clear B, keep it enabled and loaded
         call    opn
         inc     word [cs:ticks]
-        mov     al, [cs:phase]
-        cmp     al, 0
-        jne     .not_start
-        call    note_on
-        jmp     .next
-.not_start:
-        cmp     al, NOTE_TICKS
-        jne     .next
-        call    notes_off
-        mov     al, [cs:note]
-        inc     al
-        and     al, 7
-        mov     [cs:note], al
-.next:  mov     al, [cs:phase]
-        inc     al
-        cmp     al, STEP_TICKS
-        jb      .keep
-        xor     al, al
-.keep:  mov     [cs:phase], al
+        SCORE_TICK 8, notes_off
 .eoi:   EOI_SLAVE
         popa
         iret

@@ -314,6 +314,24 @@ TEST(Boards, TheMusicBoardsTimersKeepTheirOwnClock) {
     }
 }
 
+// A square wave loads its count twice in a period and steps it down by two, where a rate generator steps it
+// down by one. A driver that reads the count to time a short wait sees it so.
+TEST(Boards, TheOrgansTimerCountsAsItsModeDoes) {
+    SoundRig rig;
+    const auto fall_in = [&rig](u8 control) {
+        rig.install(Board::Board14);
+        const PortScript latch_and_read = PortScript().out(0x18E, 0x00).in(0x18C).in(0x18C);
+        PortScript().out(0x18E, control).out(0x18C, {0x00, 0x00}).run(rig);
+        const Bytes first = latch_and_read.run(rig);
+        rig.run_seconds(0.03);  // within the first half of the period of 65536 ticks
+        const Bytes then = latch_and_read.run(rig);
+        return make_word(first[0], first[1]) - make_word(then[0], then[1]);
+    };
+    const int rate_generator = fall_in(0x34);
+    ASSERT_GT(rate_generator, 1000);
+    EXPECT_NEAR(fall_in(0x36), 2 * rate_generator, 50);
+}
+
 // A control word resets the counter, which then waits for its count: its output stays where the mode puts it.
 TEST(Boards, AMusicTimerStopsAtAControlWordUntilItHasACount) {
     const struct {

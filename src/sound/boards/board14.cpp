@@ -110,7 +110,8 @@ void b14_replay_registers() {
 }
 
 u16 b14_read_timer() {
-    return kTimer.current_count();
+    const PitCounter& counter = pit.counters[kPitBoard14];
+    return pit_count_in_period(counter, kTimer.current_count(), counter.period(kTimer.too_small));
 }
 
 void b14_on_timer(EventItem& item) {

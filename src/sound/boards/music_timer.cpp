@@ -36,8 +36,13 @@ void MusicTimer::write_control(u8 value) const {
     }
 }
 
+// A periodic counter that is given a count without a control word finishes the period that is running, and
+// the terminal count loads the new one; in the other modes the count starts at once.
 void MusicTimer::write_count(u8 value) const {
-    if (pit_write_count(pit.counters[counter], value)) {
+    PitCounter& timer = pit.counters[counter];
+    const bool at_next_reload =
+        timer.is_periodic() && !(timer.ctrl & kPitCountAwaited) && sched_is_armed(EventId::MusicTimer);
+    if (pit_write_count(timer, value) && !at_next_reload) {
         arm(From::Now);
     }
 }
