@@ -5,6 +5,7 @@
 #include "devices/keyboard.h"
 
 #include <array>
+#include <span>
 
 #include "core/iobus/iobus.h"
 #include "core/scheduler/scheduler.h"
@@ -51,6 +52,14 @@ public:
         pos_ = (pos_ + 1) % kCapacity;
         --count_;
         return byte;
+    }
+
+    // Into `to`, oldest first; how many.
+    u8 copy_to(std::span<u8, kCapacity> to) const {
+        for (u32 i = 0; i < count_; ++i) {
+            to[i] = bytes_[(pos_ + i) % kCapacity];
+        }
+        return static_cast<u8>(count_);
     }
 
 private:
@@ -176,6 +185,41 @@ void ekey(EventItem& item) {
 
 void kbd_power_on() {
     kbd = {};
+}
+
+bool kbd_holds_input() {
+    return (kbd.status & kStatusReceiveReady) != 0 || !kbd.reply_queue.empty() || !kbd.key_queue.empty();
+}
+
+KbdRecord kbd_record() {
+    KbdRecord record{};
+    record.data = kbd.data;
+    record.command = kbd.command;
+    record.status = kbd.status;
+    record.phase = static_cast<u8>(kbd.phase);
+    record.reply_count = kbd.reply_queue.copy_to(record.replies);
+    record.key_count = kbd.key_queue.copy_to(record.keys);
+    return record;
+}
+
+bool kbd_restore(const KbdRecord& record) {
+    if (record.phase > static_cast<u8>(ControlPhase::LastSyncCharacter) ||
+        record.reply_count > record.replies.size() || record.key_count > record.keys.size()) {
+        return false;
+    }
+    kbd.data = record.data;
+    kbd.command = record.command;
+    kbd.status = record.status;
+    kbd.phase = static_cast<ControlPhase>(record.phase);
+    kbd.reply_queue.clear();
+    for (u8 i = 0; i < record.reply_count; ++i) {
+        kbd.reply_queue.push(record.replies[i]);
+    }
+    kbd.key_queue.clear();
+    for (u8 i = 0; i < record.key_count; ++i) {
+        kbd.key_queue.push(record.keys[i]);
+    }
+    return true;
 }
 
 void kbd_attach_ports() {

@@ -1,6 +1,8 @@
-// The keyboard's 8251 at ports 41h and 43h. It has no saved record: after a load it starts empty.
+// The keyboard's 8251 at ports 41h and 43h.
 
 #pragma once
+
+#include <array>
 
 #include "base/types.h"
 
@@ -22,5 +24,25 @@ void ekey(EventItem& item);
 
 void kbd_power_on();
 void kbd_attach_ports();
+
+// What the interface holds for the guest that it has not read yet: the byte waiting at the data port, the
+// chip's command and phase, and the bytes still to come. A state file keeps it only while there is any.
+struct KbdRecord {
+    u8 data;
+    u8 command;
+    u8 status;
+    u8 phase;
+    u8 reply_count;
+    u8 key_count;
+    std::array<u8, 2> reserved;
+    std::array<u8, 8> replies;
+    std::array<u8, 128> keys;
+};
+static_assert(sizeof(KbdRecord) == 144, "saved as it stands in the state file");
+
+bool kbd_holds_input();
+KbdRecord kbd_record();
+// False, changing nothing, for a record that the interface cannot hold.
+bool kbd_restore(const KbdRecord& record);
 
 }  // namespace mge

@@ -1,5 +1,5 @@
 // The section table, and the kinds of section that are records or stretches of memory.
-// Not saved: the keyboard interface, the printer port, who holds each key that is down (only which are, so
+// Not saved: the printer port, who holds each key that is down (only which are, so
 // that the guest sees them come up after the load, as the host holds none then), the built-in glyphs, the
 // second ROM bank of the NEC models, and how far the envelopes and drums of a sound board have got.
 
@@ -17,6 +17,7 @@
 #include "devices/control_port.h"
 #include "devices/epson_rom_control.h"
 #include "devices/key_state.h"
+#include "devices/keyboard.h"
 #include "devices/memory_windows.h"
 #include "devices/mouse.h"
 #include "devices/pic.h"
@@ -132,6 +133,17 @@ SnapResult read_held_keys(SnapFile& file) {
     return snap_result(snap_read_record(file, held_at_save));
 }
 
+// --- What the keyboard's interface holds for the guest, in a file only when it holds anything
+
+bool write_keyboard(SnapFile& file) {
+    return !kbd_holds_input() || snap_write_record(file, kbd_record());
+}
+
+SnapResult read_keyboard(SnapFile& file) {
+    KbdRecord record{};
+    return snap_result(snap_read_record(file, record) && kbd_restore(record));
+}
+
 // --- The back ends of the MIDI interface and the RS-232C
 
 struct CommBlockHeader {
@@ -217,7 +229,8 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
     {"EVENT", Kind::Event, snap_write_events, snap_read_events},
     record<calendar_clock>("CALENDAR"),
     record<saved_key_state>("KEYSTAT"),
-    {"KEYDOWN", Kind::HeldKeys, write_held_keys, read_held_keys},
+    {"KEYDOWN", Kind::Optional, write_held_keys, read_held_keys},
+    {"KEYBOARD", Kind::Optional, write_keyboard, read_keyboard},
     record<palette_log>("PALEVENT"),
     record<mpu>("MPU98II"),
     comm_device<mpu_device, CommPortId::Midi>("CMMPU98"),
@@ -262,7 +275,7 @@ SnapResult snap_check_section(SnapFile& file, const SnapSectionSpec& row) {
 bool snap_section_is_required(const SnapSectionSpec& row) {
     switch (row.kind) {
         case Kind::CommDevice:
-        case Kind::HeldKeys:
+        case Kind::Optional:
             return false;
         case Kind::ExtendedMemory:
             return machine_settings.ext_mb != 0;

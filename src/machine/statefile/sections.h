@@ -23,7 +23,7 @@ enum class SnapSectionKind : u16 {
     UserCharacters,
     Memory,
     HardDiskFiles,
-    HeldKeys,
+    Optional,  // written only while it holds anything: a file without it is whole
 };
 
 struct SnapSectionSpec {

@@ -113,7 +113,7 @@ void board_reset(u32 type) {
 
 void board_bind() {
     // The beeper's log begins at the stream's sync point, and unlike that is saved in the state file.
-    snd_restart_clock(beep_state.last_clock);
+    snd_restart_clock(beep_state.last_clock, beep_state.last_fraction);
     find_board(board_type).bind();
     buzz_bind();
 }

@@ -190,6 +190,7 @@ void buzz_set_port_gate() {
 void buzz_restart_log() {
     beep_state.start_level = beep_state.logged_level;
     beep_state.last_clock = sound_clock.last_sync;
+    beep_state.last_fraction = sound_clock.last_sync_fraction;
     beep_state.event_count = 0;
 }
 

@@ -20,8 +20,8 @@ struct BeepState {
     u16 tone_phase;
     u16 tone_step;
     u32 port_gate;
-    u32 reserved1;
-    u8 mode;  // bits 2-3 of the counter's control word
+    u32 last_fraction;  // of the stream's sync point, beyond `last_clock`; 0 in older files
+    u8 mode;            // bits 2-3 of the counter's control word
     std::array<u8, 3> reserved2;
     u32 timer_output;
     u32 logged_level;  // gate AND output, as last logged

@@ -210,12 +210,12 @@ void snd_reset() {
     buzz_restart_log();
 }
 
-void snd_restart_clock(u32 last_sync) {
+void snd_restart_clock(u32 last_sync, u32 fraction) {
     const SoundLock lock;
     stream.write_pos = 0;
     const bool is_recent = published_clock - last_sync <= sound_clock.min_clocks;
     sound_clock.last_sync = is_recent ? last_sync : published_clock;
-    sound_clock.last_sync_fraction = 0;
+    sound_clock.last_sync_fraction = is_recent && fraction < sound_clock.scaled_rate ? fraction : 0;
 }
 
 void snd_add_stream(void* state, SoundStreamCallback callback) {

@@ -42,8 +42,10 @@ void snd_destroy();
 void snd_set_clock_ratio();
 void snd_reset();
 // Starts afresh from the present processor clock, which a state load may have moved. The clocks since
-// `last_sync` still count, if they are so few that a sync would have left them over.
-void snd_restart_clock(u32 last_sync);
+// `last_sync` still count, if they are so few that a sync would have left them over, and so does the part of
+// a clock beyond it: without it the frames would fall a little earlier than in a run that never stopped, and
+// a source that the mixer paces, as the codec's blocks, would interrupt at another moment.
+void snd_restart_clock(u32 last_sync, u32 fraction);
 
 // A source stays until the next snd_reset or snd_destroy. Only the first 16 are kept.
 void snd_add_stream(void* state, SoundStreamCallback callback);

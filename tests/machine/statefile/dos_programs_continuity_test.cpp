@@ -1,7 +1,8 @@
 // Programs under a real DOS, saved and resumed in fresh processes while they are busy: a resident music
 // driver on the sound board's timer beside a copy, a large file written and copied on a hard disk, a stay in
-// protected mode. The resumed machine must run exactly as one that never stopped. And what the check of a
-// saved machine says of disks changed or gone on the host, and the keys that were down at the save.
+// protected mode, the players of digital sound, a MIDI driver and a single-stepping debugger. The resumed
+// machine must run exactly as one that never stopped. And what the check of a saved machine says of disks
+// changed or gone on the host, and the keys that were down, or not yet read, at the save.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include "continuity.h"
 #include "core/cpu/cpu.h"
+#include "devices/pic.h"
 #include "platform/memory/audio.h"
 #include "sound/stream/sound_stream.h"
 #include "storage/disk_binding.h"
@@ -334,6 +336,134 @@ void expect_same_music(const StateRig& rig) {
     EXPECT_EQ(differences, "");
 }
 
+// Frames of a recording, left and right, as trace() keeps them.
+std::vector<s16> frames_heard(const StateRig& rig, std::string_view name) {
+    const Bytes bytes = read_file(rig.dir / name);
+    std::vector<s16> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
+    return samples;
+}
+
+// The resumed run plays the very samples of the uninterrupted one, but where a load left a gap: the first
+// frames that differ, each with how far it lies behind the last load before it.
+void expect_same_samples(const StateRig& rig) {
+    const std::vector<s16> uninterrupted = frames_heard(rig, "uninterrupted.pcm");
+    const std::vector<s16> resumed = frames_heard(rig, "resumed.pcm");
+    std::vector<std::pair<std::size_t, std::size_t>> gaps;
+    std::ifstream gap_file(rig.dir / "gaps");
+    for (std::size_t from = 0, to = 0; gap_file >> from >> to;) {
+        gaps.emplace_back(from, to);
+    }
+    const std::size_t frames = std::min(uninterrupted.size(), resumed.size()) / 2;
+    // The uninterrupted run keeps back what is less than a block at its end.
+    EXPECT_LE(uninterrupted.size(), resumed.size());
+    u32 rate = 0;
+    std::ifstream(rig.dir / "rate") >> rate;
+    EXPECT_LE(resumed.size(), uninterrupted.size() + 2 * rate / 10);
+    std::size_t compared = 0;
+    std::size_t differing = 0;
+    std::string first;
+    int loud = 0;
+    for (std::size_t frame = 0, gap = 0; frame < frames; ++frame) {
+        while (gap < gaps.size() && gaps[gap].second <= frame) {
+            ++gap;
+        }
+        if (gap < gaps.size() && gaps[gap].first <= frame) {
+            continue;
+        }
+        ++compared;
+        loud += std::abs(uninterrupted[2 * frame]) > 1000 ? 1 : 0;
+        if (uninterrupted[2 * frame] == resumed[2 * frame] &&
+            uninterrupted[2 * frame + 1] == resumed[2 * frame + 1]) {
+            continue;
+        }
+        if (++differing <= 5) {
+            const std::size_t load = gap > 0 ? gaps[gap - 1].second : 0;
+            first += " frame " + std::to_string(frame) + " (" + std::to_string(frame - load) +
+                     " after a load) " + std::to_string(uninterrupted[2 * frame]) + "/" +
+                     std::to_string(resumed[2 * frame]);
+        }
+    }
+    EXPECT_GT(loud, 10000) << "nothing much was played";
+    EXPECT_GT(compared, frames / 2);
+    EXPECT_EQ(differing, 0U) << "of " << compared << ":" << first;
+}
+
+// Where each note begins: the first loud sample after at least 10 ms of quiet.
+std::vector<double> note_onsets(const Signal& signal, int loud) {
+    std::vector<double> onsets;
+    for (double t = 0; t < signal.seconds();) {
+        const double onset = signal.onset(t, signal.seconds(), loud);
+        if (onset < 0) {
+            break;
+        }
+        if (onset < 0.01 || signal.part(onset - 0.01, onset).peak() <= loud) {
+            onsets.push_back(onset);
+        }
+        t = onset + 0.001;
+        while (t < signal.seconds() && signal.part(t, t + 0.01).peak() > loud) {
+            t += 0.001;
+        }
+    }
+    return onsets;
+}
+
+// A note that sounds at a save is not heard after the load, but every note that begins in the resumed run
+// begins when and at the pitch that it does in the uninterrupted one, and no other.
+void expect_same_notes(const StateRig& rig) {
+    constexpr int kLoud = 300;
+    const Signal uninterrupted = heard(rig, "uninterrupted.pcm");
+    const Signal resumed = heard(rig, "resumed.pcm");
+    std::vector<std::pair<double, double>> gaps;
+    std::ifstream gap_file(rig.dir / "gaps");
+    for (std::size_t from = 0, to = 0; gap_file >> from >> to;) {
+        gaps.emplace_back(static_cast<double>(from) / uninterrupted.rate - 0.01,
+                          static_cast<double>(to) / uninterrupted.rate + 0.01);
+    }
+    const auto in_gap = [&](double t) {
+        return std::ranges::any_of(gaps, [&](const auto& gap) { return gap.first < t && t < gap.second; });
+    };
+    const std::vector<double> expected = note_onsets(uninterrupted, kLoud);
+    const std::vector<double> actual = note_onsets(resumed, kLoud);
+    std::string differences;
+    for (const double onset : expected) {
+        const auto found =
+            std::ranges::find_if(actual, [&](double t) { return std::abs(t - onset) < 0.001; });
+        if (found == actual.end()) {
+            differences += in_gap(onset) ? "" : " missing at " + std::to_string(onset);
+            continue;
+        }
+        // A note that begins where a load falls may be cut by it.
+        if (in_gap(onset)) {
+            continue;
+        }
+        // Up to the next load, which silences it.
+        double end = onset + 0.1;
+        for (const auto& gap : gaps) {
+            if (gap.first > onset && gap.first < end) {
+                end = gap.first;
+            }
+        }
+        if (end < onset + 0.05) {
+            continue;
+        }
+        const double a = uninterrupted.part(onset + 0.02, end).pitch();
+        const double b = resumed.part(onset + 0.02, end).pitch();
+        if (std::abs(a - b) > a / 200) {
+            differences +=
+                " pitch at " + std::to_string(onset) + " " + std::to_string(a) + " " + std::to_string(b);
+        }
+    }
+    for (const double onset : actual) {
+        if (std::ranges::none_of(expected, [&](double t) { return std::abs(t - onset) < 0.001; }) &&
+            !in_gap(onset)) {
+            differences += " extra at " + std::to_string(onset);
+        }
+    }
+    EXPECT_GT(expected.size(), 12U) << "too few notes";
+    EXPECT_EQ(differences, "");
+}
+
 class DosState : public DosTest {};
 
 // The driver's notes sound on their ticks and the copy is whole, though the resumed processes' settings name
@@ -368,6 +498,112 @@ TEST_F(DosState, MusicDriverAndACopyResumedAsIfNeverStopped) {
     };
     expect_resumed_as_uninterrupted(rig, session);
     expect_same_music(rig);
+}
+
+// The resident players of digital sound, each with a copy beside it: the 86 board's PCM fed from its FIFO's
+// interrupt, the 118's codec reading a looping buffer by DMA, the OPNA's ADPCM playing its memory over and
+// over. Saved every few frames, each is heard sample for sample as in the run that never stopped.
+TEST_F(DosState, SamplePlayersAndACopyResumedAsIfNeverStopped) {
+    const struct {
+        const char* name;
+        Board board;
+        DosProgram player;
+        DosProgram stopper;
+        const char* count;
+    } cases[] = {
+        {"pcm", Board::Board86, {"dos_pcm_tsr", "PCMTSR"}, {"dos_pcm_off", "PCMOFF"}, "CHUNKS="},
+        {"codec", Board::Board118, {"dos_codec_tsr", "CODECTSR"}, {"dos_codec_off", "CODECOFF"}, "CHUNKS="},
+        {"adpcm",
+         Board::Board86Adpcm,
+         {"dos_adpcm_tsr", "ADPCMTSR"},
+         {"dos_adpcm_off", "ADPCMOFF"},
+         "PASSES="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StateRig rig({"", c.board});
+        machine_config.board86_jumpers = 0x7F;  // 188h, interrupt 12
+        machine_config.seek_sound = false;
+        Bytes floppy = dos_floppy_with({c.player, c.stopper});
+        const Bytes big = big_file(60000);
+        ASSERT_TRUE(fat12_add_root_file(floppy, "BIG.DAT", big));
+        const std::string stopper(c.stopper.name);
+        Session session{
+            .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+            .commands = {std::string(c.player.name), "COPY A:\\BIG.DAT A:\\BIG2.DAT", stopper},
+            .disks = {std::string(kDosFloppy)},
+            .check_outcome =
+                [&](StateRig& r) {
+                    const std::string answer = answer_to(stopper);
+                    EXPECT_GT(number_after(answer, c.count), 3) << screen_text();
+                    for (const char* fault : {" FOREIGN=", " LATE=", " BAD="}) {
+                        EXPECT_LE(number_after(answer, fault), 0) << fault << screen_text();
+                    }
+                    const auto copied = fat12_root_file(read_file(r.dir / kDosFloppy), "BIG2.DAT");
+                    ASSERT_TRUE(copied.has_value());
+                    EXPECT_TRUE(*copied == big);
+                },
+            .spacing = 4,
+        };
+        expect_resumed_as_uninterrupted(rig, session);
+        expect_same_samples(rig);
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+}
+
+// The resident driver of the MIDI interface in its intelligent mode, fed from the board's interrupt beside a
+// copy: the board's tracks, conductor and clock to the host go on from each save as if it had never stopped.
+TEST_F(DosState, MidiDriverAndACopyResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    machine_config.seek_sound = false;
+    Bytes floppy = dos_floppy_with({{"dos_midi_tsr", "MIDITSR"}, {"dos_midi_off", "MIDIOFF"}});
+    const Bytes big = big_file(200000);
+    ASSERT_TRUE(fat12_add_root_file(floppy, "BIG.DAT", big));
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"MIDITSR", "COPY A:\\BIG.DAT A:\\BIG2.DAT", "MIDIOFF"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig&) {
+                const std::string answer = answer_to("MIDIOFF");
+                EXPECT_GT(number_after(answer, "TRACK="), 20) << screen_text();
+                EXPECT_EQ(number_after(answer, " TEMPO="), 120) << screen_text();
+                EXPECT_EQ(number_after(answer, " BAD="), 0) << screen_text();
+            },
+        .spacing = 5,
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    expect_same_notes(rig);
+}
+
+// A debugger single-steps a program, the BIOS and DOS; many of the saves fall while TF is set.
+TEST_F(DosState, SingleSteppingResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({{"dos_step", "STEP"}});
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"STEP"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig&) {
+                const std::string answer = answer_to("STEP");
+                EXPECT_THAT(answer, HasSubstr("\nSTEP done\n")) << screen_text();
+                EXPECT_THAT(answer, HasSubstr("\nLOOP STEPS=6001 MISSES=0 ")) << screen_text();
+                EXPECT_THAT(answer, HasSubstr("\nDOS STEPS=9 MISSES=0 ")) << screen_text();
+                EXPECT_THAT(answer, HasSubstr("\nTFBAD=0 SHADOWBAD=0 ")) << screen_text();
+            },
+        .spacing = 1,
+        .mark = [] { return (cpu.flags & kFlagTrap) != 0; },
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    std::ifstream marks(rig.dir / "marks");
+    int count = 0;
+    for (std::string line; std::getline(marks, line);) {
+        ++count;
+    }
+    EXPECT_GE(count, 2) << "frames that ended with TF set";
 }
 
 // Several of the saves fall while the program is in protected mode, and it comes back through the reset.
@@ -456,6 +692,47 @@ TEST_F(DosState, AKeyDownAtTheSaveIsUpAfterTheResume) {
         ASSERT_EQ(rig.load(), kSnapOk);
         rig.run_frames(3);
         EXPECT_THAT(run_command(rig, "echo a.b"), HasSubstr("\na.b\n")) << screen_text();
+    });
+}
+
+// Keys typed and let go while the PCM player's handler holds interrupts off wait in the keyboard's interface
+// until the guest reads them. A save that falls then must not lose them: after the load the guest reads every
+// one, as it would have without the stop.
+TEST_F(DosState, KeysNotYetReadAtTheSaveAreReadAfterTheLoad) {
+    StateRig rig({"", Board::Board86});
+    machine_config.board86_jumpers = 0x7F;
+    const Bytes floppy = dos_floppy_with({{"dos_pcm_tsr", "PCMTSR"}});
+    in_fresh_process([&] {
+        ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
+        EXPECT_THAT(run_command(rig, "PCMTSR"), HasSubstr("PLAYING")) << screen_text();
+        type_line(rig, "REM");  // Return, then this prompt
+        rig.run_frames(30);
+        const KeyStroke x = strokes_for("X").front();
+        int strokes = 0;
+        for (bool unread = false; !unread && strokes < 40;) {
+            stroke_down(rig, x);
+            rig.run_frames(kFramesDown);
+            stroke_up(rig, x);
+            rig.run_frames(1);
+            ++strokes;
+            unread = (pic.master.irr & pic_bit(kIrqKeyboard)) != 0;
+        }
+        ASSERT_LT(strokes, 40) << "the guest read every key at once";
+        std::ofstream(rig.dir / "strokes") << strokes;
+        rig.save();
+    });
+    in_fresh_process([&] {
+        rig.power_on();
+        ASSERT_EQ(rig.check(), kSnapOk) << rig.report.view();
+        ASSERT_EQ(rig.load(), kSnapOk);
+        rig.run_frames(60);
+        int strokes = 0;
+        std::ifstream(rig.dir / "strokes") >> strokes;
+        const std::vector<std::string> lines = screen_lines();
+        const auto prompt = std::ranges::find_if(
+            lines.rbegin(), lines.rend(), [](const std::string& line) { return line.starts_with("A:"); });
+        ASSERT_NE(prompt, lines.rend()) << screen_text();
+        EXPECT_EQ(*prompt, "A:\\>" + std::string(strokes, 'X')) << screen_text();
     });
 }
 
