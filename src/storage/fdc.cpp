@@ -196,7 +196,9 @@ void read_sector() {
     const bool read = fdd_read_sector();
     fdc.data_error = read && fdd_result_status == DiskStatus::DataError ? 1 : 0;
     if (!read) {
-        fdc_end_abnormally(kSt1NoData);
+        // A track that offers no ID at all (none there, or in another density) is a missing address mark;
+        // IDs that do not name the sector are no data.
+        fdc_end_abnormally(fdd_result_status == DiskStatus::NoTrack ? kSt1MissingAddressMark : kSt1NoData);
     } else if (const u32 errors = errors_of_sector(fdd_result_status);
                errors != 0 && !sector_has_data_error()) {
         fdc_end_abnormally(errors);

@@ -39,6 +39,17 @@ std::pair<int, int> area_to_screen(const platform::FrameBuffer& screen, int x, i
 
 }  // namespace
 
+bool Picture::is_blank() const {
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (at(x, y) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void Picture::save_ppm(const std::filesystem::path& path) const {
     std::string file = "P6 640 480 255\n";
     for (const u16 pixel : pixels) {

@@ -33,10 +33,18 @@ struct Picture {
     std::vector<u16> pixels;  // RGB565
 
     [[nodiscard]] u16 at(int x, int y) const { return pixels[y * kWidth + x]; }
+    // Whether the machine's 640x400 show nothing but black.
+    [[nodiscard]] bool is_blank() const;
     bool operator==(const Picture&) const = default;
     // For a person to look at.
     void save_ppm(const std::filesystem::path& path) const;
 };
+
+// The text layer's colour of an attribute, as the picture shows it.
+constexpr u16 text_colour(u8 attribute) {
+    return (attribute & 0x40 ? 0xF800 : 0) | (attribute & 0x80 ? 0x07E0 : 0) |
+           (attribute & 0x20 ? 0x001F : 0);
+}
 
 class Rig {
 public:

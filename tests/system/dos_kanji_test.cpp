@@ -83,14 +83,6 @@ std::string expected_cells(const std::vector<u16>& codes, const std::vector<u8>&
     return text;
 }
 
-constexpr u16 kBlue = 0x001F;
-constexpr u16 kRed = 0xF800;
-constexpr u16 kGreen = 0x07E0;
-
-u16 text_colour(u8 attribute) {
-    return (attribute & 0x40 ? kRed : 0) | (attribute & 0x80 ? kGreen : 0) | (attribute & 0x20 ? kBlue : 0);
-}
-
 bool is_user_row(u32 row) {
     return row == 0x56 || row == 0x57;
 }

@@ -51,10 +51,6 @@ TEST_F(DosVideo, GraphicsOfAProgramStayBehindTheConsole) {
     EXPECT_EQ(gdc.text.cursor_word, mem_read8(0x710) * 80 + mem_read8(0x71C));
 }
 
-u16 text_colour(u8 attribute) {
-    return (attribute & 0x40 ? kRed : 0) | (attribute & 0x80 ? kGreen : 0) | (attribute & 0x20 ? kBlue : 0);
-}
-
 // The 25 rows of 16 lines as text VRAM holds them from `start` (a cell address), with no graphics: the first
 // dot that differs, or nothing. Only single-byte codes and the attributes colour, reverse and secret; the
 // cursor, when `cursor` is set, is a solid block over the whole cell.
@@ -89,17 +85,6 @@ std::string text_mismatch_blinking(const Picture& picture, u32 start, u32 cursor
     return lit.empty() ? lit : text_mismatch(picture, start, {}).empty() ? "" : lit;
 }
 
-bool is_blank(const Picture& picture) {
-    for (int y = 0; y < 400; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            if (picture.at(x, y) != kBlack) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // A program takes the BIOS's CRT services a step at a key: the screen off while DOS prints and on again, the
 // display started a row down, the cursor steady at a place and hidden, and DOS's prompt back where it keeps
 // it. Each picture is checked dot by dot against the text memory and the font.
@@ -112,7 +97,7 @@ TEST_F(DosVideo, TheCrtServicesStepByStep) {
         press(rig, {'X', false});
         rig.run_frames(4);
     };
-    EXPECT_TRUE(is_blank(rig.picture())) << "text off";
+    EXPECT_TRUE(rig.picture().is_blank()) << "text off";
     next_step();
     EXPECT_THAT(screen_text(), HasSubstr("\nPRINTED WHILE HIDDEN\n"));
     const u32 dos_cursor = gdc.text.cursor_word;
