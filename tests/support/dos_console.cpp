@@ -140,6 +140,18 @@ double dos_time(Rig& rig) {
     return hours * 3600.0 + minutes * 60 + seconds + hundredths / 100.0;
 }
 
+std::string with_commas(std::size_t n) {
+    const std::string digits = std::to_string(n);
+    std::string written;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) {
+            written += ',';
+        }
+        written += digits[i];
+    }
+    return written;
+}
+
 int number_after(std::string_view text, std::string_view label) {
     const std::size_t at = text.find(label);
     return at == std::string_view::npos ? -1 : std::stoi(std::string(text.substr(at + label.size())));

@@ -82,6 +82,9 @@ std::string answer_to(std::string_view command);
 // DOS's time of day in seconds, as its TIME command shows it; Return then keeps the time.
 double dos_time(Rig& rig);
 
+// The number as DIR writes it: 1,221,632.
+std::string with_commas(std::size_t n);
+
 // The number that `text` holds behind `label`, as in "TICKS=123"; -1 when the label is not there.
 int number_after(std::string_view text, std::string_view label);
 

@@ -15,6 +15,14 @@ constexpr u8 kDeleted = 0xE5;
 constexpr u8 kAttributeVolume = 0x08;
 constexpr u16 kFirstDataCluster = 2;
 constexpr u16 kLastCluster = 0xFF8;  // and above: the end of a chain
+// A volume of this many clusters or more has a FAT of 16-bit entries, as DOS tells them apart.
+constexpr std::size_t kFat16Clusters = 4085;
+constexpr std::size_t kLargeSectorCount = 0x10000;  // and above: the count stands in the DOS 4 field
+constexpr std::size_t kSmallFat16Limit = 32 << 20;  // bytes of the largest partition that DOS 3 knew
+
+unsigned fat_bits(std::size_t clusters) {
+    return clusters >= kFat16Clusters ? 16 : 12;
+}
 
 // What the boot sector says of the layout.
 struct Layout {
@@ -24,6 +32,9 @@ struct Layout {
     std::size_t root;
     std::size_t root_entries;
     std::size_t data;
+    std::size_t size;  // of the whole volume
+    std::size_t clusters;
+    unsigned bits;  // of a FAT entry
 };
 
 std::optional<Layout> read_layout(std::span<const u8> image) {
@@ -36,16 +47,21 @@ std::optional<Layout> read_layout(std::span<const u8> image) {
     const std::size_t fats = image[0x10];
     const std::size_t root_entries = load_le<u16>(&image[0x11]);
     const std::size_t fat_sectors = load_le<u16>(&image[0x16]);
+    const std::size_t small_count = load_le<u16>(&image[0x13]);
+    const std::size_t sectors = small_count != 0 ? small_count : load_le<u32>(&image[0x20]);
     if (sector_size == 0 || sectors_per_cluster == 0) {
         return std::nullopt;
     }
     const std::size_t root = (reserved + fats * fat_sectors) * sector_size;
     const std::size_t data = root + (root_entries * kEntrySize + sector_size - 1) / sector_size * sector_size;
-    if (data > image.size()) {
+    const std::size_t size = std::min(sectors * sector_size, image.size());
+    if (data > size) {
         return std::nullopt;
     }
-    return Layout{sector_size, sectors_per_cluster * sector_size, reserved * sector_size, root, root_entries,
-                  data};
+    const std::size_t cluster_size = sectors_per_cluster * sector_size;
+    const std::size_t clusters = (sectors * sector_size - data) / cluster_size;
+    return Layout{sector_size, cluster_size, reserved * sector_size, root, root_entries, data,
+                  size,        clusters,     fat_bits(clusters)};
 }
 
 // "T.TXT" as a directory entry holds it: "T       TXT".
@@ -62,12 +78,20 @@ std::array<u8, 11> entry_name(std::string_view name) {
     return entry;
 }
 
-u16 next_cluster(std::span<const u8> fat, u16 cluster) {
-    const std::size_t at = cluster + cluster / 2;
+std::size_t entry_offset(unsigned bits, u16 cluster) {
+    return bits == 16 ? std::size_t{cluster} * 2 : cluster + cluster / 2;
+}
+
+// Either width, the end of a chain reads as kLastCluster.
+u16 next_cluster(std::span<const u8> fat, unsigned bits, u16 cluster) {
+    const std::size_t at = entry_offset(bits, cluster);
     if (at + 1 >= fat.size()) {
         return kLastCluster;
     }
     const u16 pair = load_le<u16>(&fat[at]);
+    if (bits == 16) {
+        return pair >= 0xFFF8 ? kLastCluster : pair;
+    }
     return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
 }
 
@@ -88,8 +112,12 @@ std::optional<std::span<const u8>> root_entry(std::span<const u8> image, const L
     return std::nullopt;
 }
 
-void set_next_cluster(std::span<u8> fat, u16 cluster, u16 next) {
-    const std::size_t at = cluster + cluster / 2;
+void set_next_cluster(std::span<u8> fat, unsigned bits, u16 cluster, u16 next) {
+    const std::size_t at = entry_offset(bits, cluster);
+    if (bits == 16) {
+        store_le<u16>(&fat[at], next);
+        return;
+    }
     const u16 pair = load_le<u16>(&fat[at]);
     store_le<u16>(&fat[at], (cluster & 1) != 0 ? static_cast<u16>((pair & 0x000F) | (next << 4))
                                                : static_cast<u16>((pair & 0xF000) | next));
@@ -99,11 +127,20 @@ void set_next_cluster(std::span<u8> fat, u16 cluster, u16 next) {
 
 Bytes fat12_empty_volume(const Fat12Format& format) {
     const u16 sector_size = format.sector_size;
-    const std::size_t clusters = format.sectors / format.sectors_per_cluster;
-    // 1.5 bytes a cluster, the two reserved entries too.
-    const u16 fat_sectors = format.fat_sectors != 0
-                                ? format.fat_sectors
-                                : static_cast<u16>(((clusters + 2) * 3 / 2 + sector_size - 1) / sector_size);
+    // 1.5 or 2 bytes a cluster, the two reserved entries too, for as many clusters as there are sectors:
+    // an upper bound, as FORMAT takes it. The width is what the clusters that remain call for.
+    const auto fat_sectors_for = [&](unsigned bits) {
+        const std::size_t clusters = format.sectors / format.sectors_per_cluster;
+        const std::size_t bytes = bits == 16 ? (clusters + 2) * 2 : (clusters + 2) * 3 / 2;
+        return format.fat_sectors != 0 ? format.fat_sectors
+                                       : static_cast<u16>((bytes + sector_size - 1) / sector_size);
+    };
+    const std::size_t root_sectors = (format.root_entries * kEntrySize + sector_size - 1) / sector_size;
+    const std::size_t overhead = 1 + 2 * std::size_t{fat_sectors_for(16)} + root_sectors;
+    const std::size_t fat16_clusters =
+        format.sectors > overhead ? (format.sectors - overhead) / format.sectors_per_cluster : 0;
+    const unsigned bits = fat_bits(fat16_clusters);
+    const u16 fat_sectors = fat_sectors_for(bits);
     Bytes volume(std::size_t{format.sectors} * sector_size);
     const std::array<u8, 3> jump{0xEB, 0x3C, 0x90};
     std::ranges::copy(jump, volume.begin());
@@ -113,7 +150,11 @@ Bytes fat12_empty_volume(const Fat12Format& format) {
     store_le<u16>(&volume[0x0E], 1);  // reserved
     volume[0x10] = 2;                 // FATs
     store_le<u16>(&volume[0x11], format.root_entries);
-    store_le<u16>(&volume[0x13], format.sectors);
+    if (format.sectors < kLargeSectorCount) {
+        store_le<u16>(&volume[0x13], static_cast<u16>(format.sectors));
+    } else {
+        store_le<u32>(&volume[0x20], format.sectors);
+    }
     volume[0x15] = format.media;
     store_le<u16>(&volume[0x16], fat_sectors);
     store_le<u16>(&volume[0x18], format.sectors_per_track);
@@ -123,13 +164,13 @@ Bytes fat12_empty_volume(const Fat12Format& format) {
     store_le<u32>(&volume[0x27], format.serial);
     const std::array<u8, 11> label = entry_name(format.label.empty() ? "NO NAME" : format.label);
     std::ranges::copy(label, &volume[0x2B]);
-    std::ranges::copy(std::string_view("FAT12   "), &volume[0x36]);
+    std::ranges::copy(std::string_view(bits == 16 ? "FAT16   " : "FAT12   "), &volume[0x36]);
     volume[0x1FE] = 0x55;
     volume[0x1FF] = 0xAA;
     for (std::size_t fat = 0; fat < 2; ++fat) {
         const std::size_t at = (1 + fat * fat_sectors) * std::size_t{sector_size};
         volume[at] = format.media;
-        volume[at + 1] = volume[at + 2] = 0xFF;
+        std::fill_n(&volume[at + 1], bits == 16 ? 3 : 2, 0xFF);
     }
     if (!format.label.empty()) {
         const std::size_t root = (1 + 2 * fat_sectors) * std::size_t{sector_size};
@@ -139,30 +180,46 @@ Bytes fat12_empty_volume(const Fat12Format& format) {
     return volume;
 }
 
-Bytes fat12_partitioned_disk(const DiskShape& shape) {
-    constexpr u16 kLogicalSector = 1024;
+Bytes partitioned_disk(const DiskShape& shape, std::span<const DosPartition> partitions) {
     Bytes disk(shape.size());
     const std::string_view loader_mark("\xEB\x09\0\0IPL1", 8);
     std::ranges::copy(loader_mark, disk.begin());
     disk[shape.sector_size - 2] = 0x55;
     disk[shape.sector_size - 1] = 0xAA;
-    const std::span<u8> entry = std::span(disk).subspan(shape.sector_size, 32);
-    entry[0] = 0xA0;                 // bootable, DOS
-    entry[1] = 0x81;                 // active, FAT12
-    store_le<u16>(&entry[0x06], 1);  // the loader's cylinder
-    store_le<u16>(&entry[0x0A], 1);  // the first cylinder
-    entry[0x0C] = shape.sectors - 1;
-    entry[0x0D] = shape.surfaces - 1;
-    store_le<u16>(&entry[0x0E], shape.cylinders - 1);
-    std::ranges::copy(std::string_view("MS-DOS          "), &entry[0x10]);
     const u32 cylinder = shape.surfaces * shape.sectors;
-    const u32 per_logical = kLogicalSector / shape.sector_size;
-    const Bytes volume =
-        fat12_empty_volume({.sector_size = kLogicalSector,
-                            .sectors = static_cast<u16>((shape.cylinders - 1) * cylinder / per_logical),
-                            .hidden = cylinder / per_logical});
-    std::ranges::copy(volume, disk.begin() + fat12_partition_offset(shape));
+    for (std::size_t i = 0; i < partitions.size(); ++i) {
+        const DosPartition& partition = partitions[i];
+        const u32 per_logical = partition.sector_size / shape.sector_size;
+        const Bytes volume = fat12_empty_volume({.sector_size = partition.sector_size,
+                                                 .sectors = partition.cylinders * cylinder / per_logical,
+                                                 .hidden = partition.first_cylinder * cylinder / per_logical,
+                                                 .sectors_per_cluster = partition.sectors_per_cluster,
+                                                 .root_entries = partition.root_entries});
+        const std::size_t size = std::size_t{partition.cylinders} * cylinder * shape.sector_size;
+        const unsigned bits = read_layout(volume)->bits;
+        const std::span<u8> entry = std::span(disk).subspan(shape.sector_size + i * 32, 32);
+        entry[0] = 0xA0;  // bootable, DOS
+        // Active, and FAT12, a small FAT16 volume or one of 32 MB and more.
+        entry[1] = bits == 12 ? 0x81 : size < kSmallFat16Limit ? 0x91 : 0xA1;
+        store_le<u16>(&entry[0x06], static_cast<u16>(partition.first_cylinder));  // the loader's cylinder
+        store_le<u16>(&entry[0x0A], static_cast<u16>(partition.first_cylinder));
+        entry[0x0C] = shape.sectors - 1;
+        entry[0x0D] = shape.surfaces - 1;
+        store_le<u16>(&entry[0x0E], static_cast<u16>(partition.first_cylinder + partition.cylinders - 1));
+        std::ranges::copy(partition.name, &entry[0x10]);
+        std::fill(&entry[0x10] + partition.name.size(), &entry[0x20], ' ');
+        std::ranges::copy(volume, disk.begin() + partition_offset(shape, partition));
+    }
     return disk;
+}
+
+Bytes fat12_partitioned_disk(const DiskShape& shape) {
+    const DosPartition whole{.first_cylinder = 1, .cylinders = shape.cylinders - 1};
+    return partitioned_disk(shape, std::span(&whole, 1));
+}
+
+std::size_t partition_offset(const DiskShape& shape, const DosPartition& partition) {
+    return std::size_t{partition.first_cylinder} * shape.surfaces * shape.sectors * shape.sector_size;
 }
 
 std::size_t fat12_partition_offset(const DiskShape& shape) {
@@ -180,10 +237,10 @@ std::optional<Bytes> fat12_root_file(std::span<const u8> image, std::string_view
         return std::nullopt;
     }
     const std::span<const u8> fat = image.subspan(layout->fat, layout->root - layout->fat);
-    const std::size_t clusters = (image.size() - layout->data) / layout->cluster_size;
+    const std::size_t clusters = (layout->size - layout->data) / layout->cluster_size;
     Bytes contents;
     for (u16 cluster = load_le<u16>(&(*entry)[0x1A]); contents.size() < size;
-         cluster = next_cluster(fat, cluster)) {
+         cluster = next_cluster(fat, layout->bits, cluster)) {
         if (cluster < kFirstDataCluster || cluster >= kFirstDataCluster + clusters) {
             return std::nullopt;  // the chain ends, or leaves the disk, before the file does
         }
@@ -216,11 +273,9 @@ std::size_t fat12_free_bytes(std::span<const u8> image) {
         return 0;
     }
     const std::span<const u8> fat = image.subspan(layout->fat, layout->root - layout->fat);
-    const std::size_t sectors = load_le<u16>(&image[0x13]);
-    const std::size_t clusters = (sectors * layout->sector_size - layout->data) / layout->cluster_size;
     std::size_t free = 0;
-    for (std::size_t cluster = kFirstDataCluster; cluster < kFirstDataCluster + clusters; ++cluster) {
-        free += next_cluster(fat, static_cast<u16>(cluster)) == 0 ? 1 : 0;
+    for (std::size_t cluster = kFirstDataCluster; cluster < kFirstDataCluster + layout->clusters; ++cluster) {
+        free += next_cluster(fat, layout->bits, static_cast<u16>(cluster)) == 0 ? 1 : 0;
     }
     return free * layout->cluster_size;
 }
@@ -240,13 +295,14 @@ bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8
             slot = i;
         }
     }
+    const std::size_t entries = layout->bits == 16 ? fat_size / 2 : fat_size * 2 / 3;
     const std::size_t clusters =
-        std::min((image.size() - layout->data) / layout->cluster_size, fat_size * 2 / 3 - kFirstDataCluster);
+        std::min((layout->size - layout->data) / layout->cluster_size, entries - kFirstDataCluster);
     std::vector<u16> chain;
     for (u16 cluster = kFirstDataCluster;
          cluster < kFirstDataCluster + clusters && chain.size() * layout->cluster_size < contents.size();
          ++cluster) {
-        if (next_cluster(fat, cluster) == 0) {
+        if (next_cluster(fat, layout->bits, cluster) == 0) {
             chain.push_back(cluster);
         }
     }
@@ -254,7 +310,8 @@ bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8
         return false;
     }
     for (std::size_t i = 0; i < chain.size(); ++i) {
-        set_next_cluster(fat, chain[i], i + 1 < chain.size() ? chain[i + 1] : 0xFFF);
+        const u16 last = layout->bits == 16 ? 0xFFFF : 0xFFF;
+        set_next_cluster(fat, layout->bits, chain[i], i + 1 < chain.size() ? chain[i + 1] : last);
         const std::size_t from = i * layout->cluster_size;
         const auto part = contents.subspan(from, std::min(layout->cluster_size, contents.size() - from));
         std::ranges::copy(part, &image[layout->data + (chain[i] - kFirstDataCluster) * layout->cluster_size]);

@@ -1,5 +1,7 @@
 // FAT12 volumes as DOS lays them out: an empty one for a guest to write on, the files of one, for tests that
-// check what a guest wrote, and a file added to one, for a program of a test's own.
+// check what a guest wrote, and a file added to one, for a program of a test's own. A volume of 4085
+// clusters or more has a FAT16 instead, as DOS decides, and one of 65536 sectors or more the DOS 4 count of
+// them; all that follows takes either.
 
 #pragma once
 
@@ -16,7 +18,7 @@ namespace mge::test {
 // root entries.
 struct Fat12Format {
     u16 sector_size;
-    u16 sectors;
+    u32 sectors;
     u32 hidden = 0;  // where it begins on its disk, in the same sectors
     u8 sectors_per_cluster = 1;
     u16 root_entries = 64;
@@ -38,6 +40,21 @@ Bytes fat12_partitioned_disk(const DiskShape& shape);
 
 // Where that partition begins, in bytes from the disk's first sector.
 std::size_t fat12_partition_offset(const DiskShape& shape);
+
+// A partition of whole cylinders as FDISK makes one, and the volume that FORMAT leaves in it, in logical
+// sectors of its own size.
+struct DosPartition {
+    u32 first_cylinder;
+    u32 cylinders;
+    u16 sector_size = 1024;
+    u8 sectors_per_cluster = 1;
+    u16 root_entries = 64;
+    std::string_view name = "MS-DOS";
+};
+
+// The loader and the partition table as above, with a volume in each of the partitions, in this order.
+Bytes partitioned_disk(const DiskShape& shape, std::span<const DosPartition> partitions);
+std::size_t partition_offset(const DiskShape& shape, const DosPartition& partition);
 
 // A file of the root directory, by its name as DIR shows it ("T.TXT"). None when the image has no such
 // file or does not hold together.

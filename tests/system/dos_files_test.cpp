@@ -63,19 +63,6 @@ Bytes empty_2hd(std::string_view label, u32 serial) {
     return fat12_empty_volume(format);
 }
 
-// 1,221,632, as DIR writes a number.
-std::string with_commas(std::size_t n) {
-    const std::string digits = std::to_string(n);
-    std::string written;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) {
-            written += ',';
-        }
-        written += digits[i];
-    }
-    return written;
-}
-
 class DosFiles : public DosTest {
 protected:
     void SetUp() override {
