@@ -1,5 +1,4 @@
-// A clock that counts emulated frames, as many to the second as the display runs (56.4 on a 400-line
-// monitor), from the host's time at the last reset.
+// A clock that counts the emulated time, frame by frame, from the host's time at the last reset.
 // Like the chip, it takes any value that it is set to and knows no century rule for leap years.
 
 #include "devices/calendar.h"
@@ -13,8 +12,6 @@ namespace mge {
 CalendarClock calendar_clock;
 
 namespace {
-
-constexpr u32 kUnitsPerFrame = 10;
 
 constexpr u16 kFebruary = 2;
 constexpr u16 kDecember = 12;
@@ -80,13 +77,15 @@ void calendar_sync_host() {
     calendar_clock.host_read_allowed = 1;
 }
 
-void calendar_tick(u32 frame_rate) {
-    // Tenths of a frame: a second has as many as the rate in tenths of a hertz.
-    const u32 units_per_second = frame_rate >= kUnitsPerFrame ? frame_rate : kCalendarNominalFrameRate;
+void calendar_tick(u32 frame_length, u32 second_length) {
+    if (frame_length == 0 || second_length < frame_length) {
+        frame_length = kCalendarNominalFrame;
+        second_length = kCalendarNominalSecond;
+    }
     calendar_clock.host_read_allowed = 1;
-    calendar_clock.tick_units += kUnitsPerFrame;
-    if (calendar_clock.tick_units >= units_per_second) {
-        calendar_clock.tick_units -= units_per_second;
+    calendar_clock.tick_units += frame_length;
+    if (calendar_clock.tick_units >= second_length) {
+        calendar_clock.tick_units -= second_length;
         advance_one_second(calendar_clock.virtual_time);
     }
 }

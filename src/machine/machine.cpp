@@ -210,7 +210,7 @@ void machine_run_frame(bool draw) {
     artic_update();
     mpu_poll_input();
     diskbind_tick();
-    calendar_tick(gdc.frame_rate);
+    calendar_tick(gdc.display_clocks + gdc.blanking_clocks, machine_settings.real_clock);
     snd_sync();
 
     if (machine_reset_pending) {

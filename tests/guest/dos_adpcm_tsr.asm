@@ -223,10 +223,7 @@ install:
         PRINT   resident_text
         mov     ax, [bad]
         call    print_number
-        PRINT   crlf
-        mov     dx, (resident_end - start_of_psp + 15) / 16
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT crlf, resident_end
 
         PRINT_NUMBER_ROUTINE
 
@@ -235,5 +232,3 @@ install:
 stop:           dw      SAMPLE / 4 - 1
 resident_text:  db      "PLAYING BAD=$"
 crlf:           db      13, 10, "$"
-
-start_of_psp    equ     $$ - 100h

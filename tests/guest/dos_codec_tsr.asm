@@ -319,10 +319,7 @@ install:
         call    set_register
         sti
 
-        PRINT   resident_text
-        mov     dx, (resident_end - start_of_psp + 15) / 16
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT resident_text, resident_end
 
 resident_text:  db      "PLAYING", 13, 10, "$"
 physical:       dd      0
@@ -330,5 +327,3 @@ physical:       dd      0
                 align   16
 buffer_area:
 resident_end    equ     buffer_area + 2 * BUFFER
-
-start_of_psp    equ     $$ - 100h

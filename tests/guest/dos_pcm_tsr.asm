@@ -167,11 +167,6 @@ install:
         call    set_control
         sti
 
-        PRINT   resident_text
-        mov     dx, (resident_end - start_of_psp + 15) / 16
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT resident_text, resident_end
 
 resident_text:  db      "PLAYING", 13, 10, "$"
-
-start_of_psp    equ     $$ - 100h

@@ -42,11 +42,6 @@ install:
         HOOK_VECTOR 60h, on_query, old60
         TIMER_RATE 100, old_mask
 
-        PRINT   resident_text
-        mov     dx, (resident_end - start_of_psp + 15) / 16
-        mov     ax, 3100h
-        int     21h
+        STAY_RESIDENT resident_text, resident_end
 
 resident_text:  db      "RESIDENT", 13, 10, "$"
-
-start_of_psp    equ     $$ - 100h

@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "core/memory/memory.h"
+#include "core/settings/config.h"
+#include "core/settings/settings.h"
 #include "platform/memory/audio.h"
 #include "sound/stream/sound_stream.h"
 #include "storage/disk_binding.h"
@@ -72,6 +74,20 @@ std::optional<Bytes> hard_disk_file(const Rig& rig, const DosHardDisk& disk, std
     return fat12_root_file(std::span(image).subspan(partition), name);
 }
 
+std::string describe(const DosMachine& machine) {
+    return std::to_string(machine.base_clock) + " x" + std::to_string(machine.multiple) +
+           (machine.monitor_200 ? " 200 lines" : " 400 lines");
+}
+
+bool boot_dos(Rig& rig, const DosMachine& machine, std::initializer_list<DosProgram> programs) {
+    machine_config.base_clock = machine.base_clock;
+    machine_config.multiple = machine.multiple;
+    if (machine.monitor_200) {
+        machine_config.dip[0] |= kDip1Lines200;
+    }
+    return boot_dos(rig, dos_floppy_with(programs));
+}
+
 std::string run_command(Rig& rig, std::string_view command, double max_seconds) {
     type_line(rig, command);
     EXPECT_TRUE(rig.run_until(at_prompt, max_seconds)) << command << "\n" << screen_text();
@@ -100,13 +116,21 @@ std::string screen_text() {
     return text;
 }
 
-// The bottom row holds the function keys' labels.
-bool at_prompt() {
+namespace {
+
+// The last line that holds anything, above the bottom row, which holds the function keys' labels.
+std::string last_line() {
     std::vector<std::string> lines = screen_lines();
     lines.pop_back();
     const auto last =
         std::find_if(lines.rbegin(), lines.rend(), [](const auto& line) { return !line.empty(); });
-    return last != lines.rend() && *last == kPrompt;
+    return last != lines.rend() ? *last : std::string();
+}
+
+}  // namespace
+
+bool at_prompt() {
+    return last_line() == kPrompt;
 }
 
 std::string answer_to(std::string_view command) {
@@ -122,7 +146,8 @@ std::string answer_to(std::string_view command) {
 
 double dos_time(Rig& rig) {
     type_line(rig, "TIME");
-    EXPECT_TRUE(rig.run_until([] { return screen_text().find("new time") != std::string::npos; }, 10))
+    // The question of an earlier TIME may still stand higher up the screen.
+    EXPECT_TRUE(rig.run_until([] { return last_line().find("new time") != std::string::npos; }, 10))
         << screen_text();
     const std::string text = screen_text();
     const std::size_t at = text.rfind("time is ");

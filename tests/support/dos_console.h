@@ -45,6 +45,16 @@ Bytes dos_floppy_with(std::initializer_list<DosProgram> programs);
 inline constexpr std::string_view kDosFloppy = "freedos98.hdm";
 bool boot_dos(Rig& rig, std::span<const u8> floppy);
 
+// A machine's clock and monitor, for the tests that time things.
+struct DosMachine {
+    u32 base_clock;
+    u32 multiple;
+    bool monitor_200;
+};
+std::string describe(const DosMachine& machine);
+// Powers on the machine so set with the programs on the DOS's floppy, and waits for the prompt.
+bool boot_dos(Rig& rig, const DosMachine& machine, std::initializer_list<DosProgram> programs);
+
 // A hard disk of one empty FAT12 partition, which the DOS finds through the BIOS. Its name's extension
 // chooses the kind of image.
 struct DosHardDisk {

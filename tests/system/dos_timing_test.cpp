@@ -20,40 +20,21 @@ class DosTiming : public DosTest {};
 
 constexpr double kArticHz = 307200;
 
-struct Machine {
-    u32 base_clock;
-    u32 multiple;
-    bool monitor_200;
-};
-
-std::string describe(const Machine& machine) {
-    return std::to_string(machine.base_clock) + " x" + std::to_string(machine.multiple) +
-           (machine.monitor_200 ? " 200 lines" : " 400 lines");
-}
-
-void boot(Rig& rig, const Machine& machine, std::initializer_list<DosProgram> programs) {
-    machine_config.base_clock = machine.base_clock;
-    machine_config.multiple = machine.multiple;
-    if (machine.monitor_200) {
-        machine_config.dip[0] |= kDip1Lines200;
-    }
-    ASSERT_TRUE(boot_dos(rig, dos_floppy_with(programs))) << screen_text();
-}
-
 // A frame of the 400-line display is 440 lines of 106 words at 2.631575 MHz; one of the 200-line display 260
 // lines of 112 words at 1.789772 MHz. Every frame shows each of its lines' horizontal blanking once, and the
 // vertical-sync interrupt comes where the status bit rises.
 TEST_F(DosTiming, BeamFollowedByTheStatusAndTheInterrupt) {
     constexpr int kFrames = 4;
-    const Machine machines[] = {{kBaseClock2_5MHz, 2, false},
-                                {kBaseClock2_5MHz, 4, false},
-                                {kBaseClock2MHz, 4, false},
-                                {kBaseClock2_5MHz, 4, true},
-                                {kBaseClock2MHz, 8, true}};
-    for (const Machine& machine : machines) {
+    const DosMachine machines[] = {{kBaseClock2_5MHz, 2, false},
+                                   {kBaseClock2_5MHz, 4, false},
+                                   {kBaseClock2MHz, 4, false},
+                                   {kBaseClock2_5MHz, 4, true},
+                                   {kBaseClock2MHz, 8, true}};
+    for (const DosMachine& machine : machines) {
         SCOPED_TRACE(describe(machine));
         Rig rig;
-        boot(rig, machine, {{"dos_lines", "LINES"}, {"dos_vsync_timing", "VSYNCTM"}});
+        ASSERT_TRUE(boot_dos(rig, machine, {{"dos_lines", "LINES"}, {"dos_vsync_timing", "VSYNCTM"}}))
+            << screen_text();
         const int lines = machine.monitor_200 ? 260 : 440;
         const double line_rate = machine.monitor_200 ? 1789772.0 / 112 : 2631575.0 / 106;
         const double frame_ticks = kArticHz * lines / line_rate;
@@ -74,12 +55,13 @@ TEST_F(DosTiming, BeamFollowedByTheStatusAndTheInterrupt) {
 // down in small steps, wrap at their count and keep pace with the ARTIC. A delay loop calibrated against the
 // timer tick takes the processor's documented clocks, and the wait port at least its 0.6 us.
 TEST_F(DosTiming, TimerCountersAndDelays) {
-    const Machine machines[] = {
+    const DosMachine machines[] = {
         {kBaseClock2_5MHz, 2, false}, {kBaseClock2MHz, 4, false}, {kBaseClock2_5MHz, 8, false}};
-    for (const Machine& machine : machines) {
+    for (const DosMachine& machine : machines) {
         SCOPED_TRACE(describe(machine));
         Rig rig;
-        boot(rig, machine, {{"dos_pitloop", "PITLOOP"}, {"dos_delay", "DELAY"}});
+        ASSERT_TRUE(boot_dos(rig, machine, {{"dos_pitloop", "PITLOOP"}, {"dos_delay", "DELAY"}}))
+            << screen_text();
         // CPU clocks of one ARTIC tick, and timer ticks of one.
         const double clocks_per_tick = double(machine.base_clock) * machine.multiple / kArticHz;
         const double timer_per_tick = double(machine.base_clock) / kArticHz;

@@ -1,0 +1,158 @@
+// Long sessions under a real DOS: the clocks of the machine must keep together for as long as it runs,
+// however many times the processor's clock count wraps.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/settings/config.h"
+#include "core/settings/settings.h"
+#include "support/audio.h"
+#include "support/dos_console.h"
+#include "support/rig.h"
+
+namespace mge::test {
+namespace {
+
+using testing::HasSubstr;
+
+class DosLong : public DosTest {};
+
+// The calendar runs on a crystal of its own: ten minutes of DOS's clock, which reads it, are ten minutes of
+// the interval timer's, whatever the display's frame rate, and ten minutes of the machine's.
+TEST_F(DosLong, CalendarKeepsTimeWithTheTimer) {
+    constexpr int kSeconds = 600;
+    const DosMachine machines[] = {{kBaseClock2_5MHz, 1, false}, {kBaseClock2MHz, 2, true}};
+    for (const DosMachine& machine : machines) {
+        SCOPED_TRACE(describe(machine));
+        Rig rig;
+        ASSERT_TRUE(boot_dos(rig, machine, {{"dos_caltick", "CALTICK"}})) << screen_text();
+        const double dos_before = dos_time(rig);
+        const double emulated_before = rig.seconds();
+        const std::string answer = run_command(rig, "CALTICK", kSeconds + 10);
+        // Each end is found within a frame of the display.
+        EXPECT_NEAR(number_after(answer, "TICKS="), 100 * kSeconds, 3) << screen_text();
+        EXPECT_NEAR(dos_time(rig) - dos_before, rig.seconds() - emulated_before, 1.1) << screen_text();
+    }
+}
+
+// Interrupts that typing `line` raises: a make and a break code for each key, SHIFT's too.
+int key_interrupts_for(std::string_view line) {
+    int count = 0;
+    for (const KeyStroke stroke : strokes_for(line)) {
+        count += stroke.shift ? 4 : 2;
+    }
+    return count;
+}
+
+// The music driver of tests/guest/dos_music_tsr.asm on the 86's OPNA at 7.9872 MHz: its score, its tick
+// (timer B at 221) and its notes.
+constexpr double kOpnClock = 7987200;
+double fm_hz(int block, int fnum) {
+    return fnum * std::ldexp(1.0, block - 1) * (kOpnClock / 144) / (1 << 20);
+}
+double ssg_hz(int period) {
+    return kOpnClock / 64 / period;
+}
+const double kScore[] = {fm_hz(4, 1038), ssg_hz(284), fm_hz(4, 654),  ssg_hz(200),
+                         fm_hz(5, 800),  ssg_hz(500), fm_hz(3, 1000), ssg_hz(150)};
+constexpr double kMusicTick = 35 * 288e-6;
+constexpr double kNote = 24 * kMusicTick;
+constexpr double kStep = 30 * kMusicTick;
+constexpr int kLoud = 1000;
+
+// At the fastest clock the processor's count of clocks wraps in under a minute. Across the wrap, the timer,
+// the vertical sync, the ARTIC and the sound board's timer keep their rates, the music its pitch and its
+// beat, and the keyboard and DOS answer as before.
+TEST_F(DosLong, ClocksKeepTogetherAcrossTheWrap) {
+    Rig rig;
+    machine_config.multiple = kMaxMultiple;
+    machine_config.sound_board = 4;
+    machine_config.board86_jumpers = 0x7F;
+    machine_config.seek_sound = false;  // only the music is to be heard
+    ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_music_tsr", "MUSICTSR"},
+                                               {"dos_music_off", "MUSICOFF"},
+                                               {"dos_wrap_tsr", "WRAPTSR"},
+                                               {"dos_wrap_off", "WRAPOFF"}})))
+        << screen_text();
+    const double wrap = 4294967296.0 / machine_settings.real_clock;  // in seconds since the power went on
+    Listener listener(rig);
+    const double listening = rig.seconds();
+    EXPECT_THAT(listener.run("MUSICTSR"), HasSubstr("PLAYING")) << screen_text();
+    EXPECT_THAT(listener.run("WRAPTSR"), HasSubstr("COUNTING")) << screen_text();
+    listener.frames(5);
+    const double installed = rig.seconds();
+    ASSERT_LT(installed + 5, wrap);
+
+    listener.until([] { return false; }, wrap + 5 - rig.seconds());
+    EXPECT_THAT(listener.run("DIR"), HasSubstr("\nWRAPTSR  COM ")) << screen_text();
+    const std::string answer = listener.run("WRAPOFF");
+    const double asked = rig.seconds();
+    const std::string music = listener.run("MUSICOFF");
+    const double stopped = listener.now();
+    listener.frames(30);
+
+    const double span = asked - installed;
+    EXPECT_NEAR(number_after(answer, "TICKS="), 100 * span, 30) << answer;
+    // A frame of 440 lines of 106 words at 2.631575 MHz.
+    EXPECT_NEAR(number_after(answer, " VSYNCS="), span * 2631575.0 / (106 * 440), 20) << answer;
+    EXPECT_EQ(number_after(answer, " KEYS="), key_interrupts_for("DIR") + key_interrupts_for("WRAPOFF"))
+        << answer;
+    EXPECT_NEAR(number_after(answer, " FEWEST="), 3072, 4) << answer;
+    EXPECT_NEAR(number_after(answer, " MOST="), 3072, 4) << answer;
+    EXPECT_EQ(number_after(music, " NOFLAG="), 0) << music;
+
+    // The notes about the wrap, as the listener heard them.
+    const Signal& left = listener.heard().left;
+    const double start = left.onset(0, stopped, kLoud);
+    ASSERT_GT(start, 0) << "nothing sounded";
+    EXPECT_NEAR(number_after(music, "TICKS=") * kMusicTick, stopped - start, 0.25) << music;
+    const double wrap_heard = wrap - listening;
+    for (int k = static_cast<int>((wrap_heard - 3 - start) / kStep); start + k * kStep < wrap_heard + 3;
+         ++k) {
+        SCOPED_TRACE("note " + std::to_string(k));
+        const double due = start + k * kStep;
+        EXPECT_NEAR(left.onset(due - kStep / 2 + kNote / 2, due + kNote / 2, kLoud), due, 0.004);
+        const double hz = kScore[k % 8];
+        EXPECT_NEAR(left.part(due + 0.02, due + kNote - 0.02).pitch(), hz, hz / 200);
+        EXPECT_LT(left.part(due + kNote + 0.01, due + kStep - 0.005).peak(), kLoud) << "the gap after it";
+    }
+}
+
+// The 86 board's FIFO is timed in 64ths of a clock, whose count wraps every second at the fastest clock,
+// and the processor's clock count with it now and then: a resident player that feeds it from its interrupt
+// through the wrap is heard whole, each period of its waves as long as it fed it.
+TEST_F(DosLong, PcmHeardWholeAcrossTheWrap) {
+    constexpr int kPrefill = 4096;  // as tests/guest/dos_pcm_tsr.asm plays it
+    constexpr int kChunk = 2048;
+    Rig rig;
+    machine_config.multiple = kMaxMultiple;
+    machine_config.sound_board = 4;
+    machine_config.board86_jumpers = 0x7F;
+    machine_config.sample_rate = 44100;
+    machine_config.seek_sound = false;
+    ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_pcm_tsr", "PCMTSR"}, {"dos_pcm_off", "PCMOFF"}})))
+        << screen_text();
+    const double wrap = 4294967296.0 / machine_settings.real_clock;
+    Listener listener(rig);
+    EXPECT_THAT(listener.run("PCMTSR"), HasSubstr("PLAYING")) << screen_text();
+    const double playing = rig.seconds();
+    ASSERT_LT(playing + 5, wrap);
+    listener.until([] { return false; }, wrap + 3 - rig.seconds());
+    const std::string answer = listener.run("PCMOFF");
+    listener.frames(60);
+
+    const int chunks = number_after(answer, "CHUNKS=");
+    // The firmware leaves the FM timers running and their flags standing. At this speed the first flag
+    // rises after the interrupt controllers are set up, so its request waits until the player, which never
+    // clears those flags, lets in the board's interrupt.
+    EXPECT_LE(number_after(answer, " FOREIGN="), 1) << answer;
+    const double fed = kPrefill + static_cast<double>(chunks) * kChunk;
+    EXPECT_GT(playing + fed / 44100, wrap + 1) << "stopped before the wrap";
+    expect_square_waves(listener.heard(), 44100, fed, 100, 147);
+}
+
+}  // namespace
+}  // namespace mge::test
