@@ -114,6 +114,8 @@ void rs232c_write_data(Port, u8 value) {
         rs232c_device->write(value);
     }
     if (!pit_baud_clock_runs()) {
+        // Without a baud clock nothing stays on the line, nor what was on it when the clock stopped.
+        rs232c.status |= kStatusTxReady | kStatusTxEmpty;
         rs232c.tx_ready = 1;
     } else if (rs232c.status & kStatusTxEmpty) {
         // Straight into the transmitter, which leaves the buffer free again.
