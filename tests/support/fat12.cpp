@@ -207,7 +207,8 @@ Bytes partitioned_disk(const DiskShape& shape, std::span<const DosPartition> par
         entry[0x0D] = shape.surfaces - 1;
         store_le<u16>(&entry[0x0E], static_cast<u16>(partition.first_cylinder + partition.cylinders - 1));
         std::ranges::copy(partition.name, &entry[0x10]);
-        std::fill(&entry[0x10] + partition.name.size(), &entry[0x20], ' ');
+        std::fill(entry.begin() + 0x10 + static_cast<std::ptrdiff_t>(partition.name.size()), entry.end(),
+                  ' ');
         std::ranges::copy(volume, disk.begin() + partition_offset(shape, partition));
     }
     return disk;
