@@ -20,6 +20,14 @@ using testing::HasSubstr;
 
 class DosLong : public DosTest {};
 
+// The build for 32-bit ARM runs its tests under qemu-user, where a minute of the busiest machine, which the
+// wrap of its clock takes, lasts longer than a test may.
+#if defined(__arm__)
+constexpr bool kHostTooSlowForTheWrap = true;
+#else
+constexpr bool kHostTooSlowForTheWrap = false;
+#endif
+
 // The calendar runs on a crystal of its own: ten minutes of DOS's clock, which reads it, are ten minutes of
 // the interval timer's, whatever the display's frame rate, and ten minutes of the machine's.
 TEST_F(DosLong, CalendarKeepsTimeWithTheTimer) {
@@ -67,6 +75,9 @@ constexpr int kLoud = 1000;
 // the vertical sync, the ARTIC and the sound board's timer keep their rates, the music its pitch and its
 // beat, and the keyboard and DOS answer as before.
 TEST_F(DosLong, ClocksKeepTogetherAcrossTheWrap) {
+    if (kHostTooSlowForTheWrap) {
+        GTEST_SKIP() << "a minute of the machine at its fastest takes too long on this host";
+    }
     Rig rig;
     machine_config.multiple = kMaxMultiple;
     machine_config.sound_board = 4;
@@ -125,6 +136,9 @@ TEST_F(DosLong, ClocksKeepTogetherAcrossTheWrap) {
 // and the processor's clock count with it now and then: a resident player that feeds it from its interrupt
 // through the wrap is heard whole, each period of its waves as long as it fed it.
 TEST_F(DosLong, PcmHeardWholeAcrossTheWrap) {
+    if (kHostTooSlowForTheWrap) {
+        GTEST_SKIP() << "a minute of the machine at its fastest takes too long on this host";
+    }
     constexpr int kPrefill = 4096;  // as tests/guest/dos_pcm_tsr.asm plays it
     constexpr int kChunk = 2048;
     Rig rig;
