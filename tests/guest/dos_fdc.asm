@@ -310,7 +310,7 @@ on_interrupt:
         PRINT_HEX_ROUTINE
 
 steps:
-        STEP    "SPEC", SILENT, 0, 0, 03h, 0BFh, 32h
+        STEP    "SPECIFY", SILENT, 0, 0, 03h, 0BFh, 32h
         STEP    "RCAL", SEEKING, 0, 0, 07h, 01h
         STEP    "SEEK", SEEKING, 0, 0, 0Fh, 01h, 3
         STEP    "SDS", AT_ONCE, 0, 0, 04h, 01h

@@ -68,7 +68,7 @@ TEST_F(DosFdc, LoaderDrivesTheControllerItselfAndGivesTheDrivesBack) {
     const std::string answer = answer_to("DFDC");
 
     const char* const lines[] = {
-        "SPEC\n",
+        "SPECIFY\n",
         "RCAL 21 00\n",
         "SEEK 21 03\n",
         "SDS 29\n",
