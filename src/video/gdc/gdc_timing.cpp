@@ -106,7 +106,7 @@ u32 blanking_lines() {
 // once, as the chip does.
 bool in_horizontal_blanking(u32 time_left) {
     const u32 lines = gdc.vsync_status != 0 ? blanking_lines() : 0;
-    if (lines == 0 || time_left > gdc.blanking_clocks) {
+    if (lines == 0 || gdc.blanking_clocks == 0 || time_left > gdc.blanking_clocks) {
         const u32 into_line = (gdc.line_clocks - time_left % gdc.line_clocks) % gdc.line_clocks;
         return into_line >= gdc.active_line_clocks;
     }
