@@ -40,27 +40,35 @@ TEST_F(DosClock, SetReadRollOverAndStamp) {
 
 // The clock keeps the machine's seconds, however fast the processor runs and whatever monitor the display
 // drives: the chip counts its own crystal, not the frames.
-TEST_F(DosClock, KeepsTimeAtEveryMultipleAndMonitor) {
-    const struct {
-        u32 multiple;
-        bool monitor_200;
-    } machines[] = {{1, false}, {2, false}, {8, false}, {20, false}, {2, true}, {8, true}};
-    for (const auto& machine : machines) {
-        SCOPED_TRACE(testing::Message()
-                     << "x" << machine.multiple << (machine.monitor_200 ? " 200 lines" : ""));
-        Rig rig;
-        machine_config.multiple = machine.multiple;
-        if (machine.monitor_200) {
-            machine_config.dip[0] |= kDip1Lines200;
-        }
-        ASSERT_TRUE(boot_dos(rig, dos_floppy_with({}))) << screen_text();
-        const double dos_before = dos_time(rig);
-        const double before = rig.seconds();
-        rig.run_seconds(20);
-        const double dos_after = dos_time(rig);
-        EXPECT_NEAR(dos_after - dos_before, rig.seconds() - before, 1.1) << screen_text();
+struct ClockMachine {
+    u32 multiple;
+    bool monitor_200;
+};
+
+class DosClockMachines : public DosTest, public testing::WithParamInterface<ClockMachine> {};
+
+TEST_P(DosClockMachines, KeepTime) {
+    Rig rig;
+    machine_config.multiple = GetParam().multiple;
+    if (GetParam().monitor_200) {
+        machine_config.dip[0] |= kDip1Lines200;
     }
+    ASSERT_TRUE(boot_dos(rig, dos_floppy_with({}))) << screen_text();
+    const double dos_before = dos_time(rig);
+    const double before = rig.seconds();
+    rig.run_seconds(20);
+    const double dos_after = dos_time(rig);
+    EXPECT_NEAR(dos_after - dos_before, rig.seconds() - before, 1.1) << screen_text();
 }
+
+INSTANTIATE_TEST_SUITE_P(AtEveryMultipleAndMonitor, DosClockMachines,
+                         testing::Values(ClockMachine{1, false}, ClockMachine{2, false},
+                                         ClockMachine{8, false}, ClockMachine{20, false},
+                                         ClockMachine{2, true}, ClockMachine{8, true}),
+                         [](const testing::TestParamInfo<ClockMachine>& info) {
+                             return "X" + std::to_string(info.param.multiple) +
+                                    (info.param.monitor_200 ? "Monitor200" : "");
+                         });
 
 // DOS's date as DATE shows it; Return keeps it.
 std::string dos_date(Rig& rig) {
