@@ -70,12 +70,7 @@ on_board:
         popa
         iret
 
-        db      "AD"                    ; for the stopper, just before the handler
-on_query:
-        cmp     ah, 1
-        jne     .answer
-        push    ds
-        push    dx
+        QUERY_HANDLER "AD"
         cli
         call    count_end               ; an end that the last tick has not seen
         mov     cx, 0
@@ -94,18 +89,8 @@ on_query:
         call    count_end
         mov     ax, 0027h               ; timers stopped
         call    opn
-        MASK_BACK_SLAVE 12, old_masks
-        sti
-        RESTORE_VECTOR 14h, old14
-        RESTORE_VECTOR 61h, old61
-        pop     dx
-        pop     ds
-.answer:
-        mov     ax, [cs:passes]
-        mov     bx, [cs:no_flag]
-        mov     dx, [cs:bad]
-        mov     cx, cs
-        iret
+        BOARD_GIVEN_BACK 12, 14h, old14
+        ANSWER passes, no_flag, bad
 
 resident_end:
 

@@ -144,27 +144,13 @@ on_board:
         popa
         iret
 
-        db      "PL"                    ; for the stopper, just before the handler
-on_query:
-        cmp     ah, 1
-        jne     .answer
-        push    ds
-        push    dx
+        QUERY_HANDLER "PL"
         cli
         mov     al, 30h                 ; mode 0 with no count: the counter stands
         out     TIMER_CONTROL, al
         call    note_off
-        MASK_BACK_SLAVE 13, old_masks
-        sti
-        RESTORE_VECTOR 15h, old15
-        RESTORE_VECTOR 61h, old61
-        pop     dx
-        pop     ds
-.answer:
-        mov     ax, [cs:ticks]
-        mov     bx, [cs:misread]
-        mov     cx, cs
-        iret
+        BOARD_GIVEN_BACK 13, 15h, old15
+        ANSWER ticks, misread
 
 resident_end:
 

@@ -195,12 +195,7 @@ on_codec:
         popa
         iret
 
-        db      "CS"                    ; for the stopper, just before the handler
-on_query:
-        cmp     ah, 1
-        jne     .answer
-        push    ds
-        push    dx
+        QUERY_HANDLER "CS"
         mov     byte [cs:stopping], 1
         sti
         mov     cx, 0
@@ -219,19 +214,8 @@ on_query:
         call    set_register
         mov     al, 05h                 ; channel 1 masked
         out     DMA_MASK, al
-        MASK_BACK_SLAVE 12, old_masks
-        sti
-        RESTORE_VECTOR 14h, old14
-        RESTORE_VECTOR 61h, old61
-        pop     dx
-        pop     ds
-.answer:
-        mov     ax, [cs:chunks]
-        mov     bx, [cs:foreign]
-        mov     dx, [cs:late]
-        mov     si, [cs:lead]
-        mov     cx, cs
-        iret
+        BOARD_GIVEN_BACK 12, 14h, old14
+        ANSWER chunks, foreign, late, lead
 
 install:
         cmp     byte [80h], 2

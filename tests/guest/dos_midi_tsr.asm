@@ -180,14 +180,7 @@ on_query:
         RESTORE_VECTOR VECTOR, old0e
         RESTORE_VECTOR 61h, old61
         pop     ds
-.answer:
-        mov     ax, [cs:track_requests]
-        mov     bx, [cs:clocks]
-        mov     dx, [cs:conductor_requests]
-        mov     si, [cs:tempo]
-        mov     di, [cs:bad]
-        mov     cx, cs
-        iret
+        ANSWER track_requests, clocks, conductor_requests, tempo, bad
 
 resident_end:
 

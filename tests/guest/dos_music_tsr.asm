@@ -89,27 +89,13 @@ on_board:
         popa
         iret
 
-        db      "MU"                    ; for the stopper, just before the handler
-on_query:
-        cmp     ah, 1
-        jne     .answer
-        push    ds
-        push    dx
+        QUERY_HANDLER "MU"
         cli
         mov     ax, 3027h               ; timers stopped, flags cleared
         call    opn
         call    notes_off
-        MASK_BACK_SLAVE 12, old_masks
-        sti
-        RESTORE_VECTOR 14h, old14
-        RESTORE_VECTOR 61h, old61
-        pop     dx
-        pop     ds
-.answer:
-        mov     ax, [cs:ticks]
-        mov     bx, [cs:no_flag]
-        mov     cx, cs
-        iret
+        BOARD_GIVEN_BACK 12, 14h, old14
+        ANSWER ticks, no_flag
 
 resident_end:
 

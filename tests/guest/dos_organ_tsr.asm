@@ -120,28 +120,14 @@ on_board:
         popa
         iret
 
-        db      "PL"                    ; for the stopper, just before the handler
-on_query:
-        cmp     ah, 1
-        jne     .answer
-        push    ds
-        push    dx
+        QUERY_HANDLER "PL"
         cli
         mov     dx, TIMER_CONTROL
         mov     al, 30h                 ; mode 0 with no count: the counter stands
         out     dx, al
         call    notes_off
-        MASK_BACK_SLAVE 12, old_masks
-        sti
-        RESTORE_VECTOR 14h, old14
-        RESTORE_VECTOR 61h, old61
-        pop     dx
-        pop     ds
-.answer:
-        mov     ax, [cs:ticks]
-        mov     bx, [cs:bad_counts]
-        mov     cx, cs
-        iret
+        BOARD_GIVEN_BACK 12, 14h, old14
+        ANSWER ticks, bad_counts
 
 resident_end:
 

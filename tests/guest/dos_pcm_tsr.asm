@@ -93,12 +93,7 @@ on_board:
         popa
         iret
 
-        db      "PC"                    ; for the stopper, just before the handler
-on_query:
-        cmp     ah, 1
-        jne     .answer
-        push    ds
-        push    dx
+        QUERY_HANDLER "PC"
         mov     byte [cs:stopping], 1
         sti
         mov     dx, PCM_STATUS
@@ -115,17 +110,8 @@ on_query:
         mov     al, [cs:control]
         and     al, ~(PLAY | IRQ_ENABLE | IRQ_FLAG)
         call    set_control
-        MASK_BACK_SLAVE 12, old_masks
-        sti
-        RESTORE_VECTOR 14h, old14
-        RESTORE_VECTOR 61h, old61
-        pop     dx
-        pop     ds
-.answer:
-        mov     ax, [cs:chunks]
-        mov     bx, [cs:foreign]
-        mov     cx, cs
-        iret
+        BOARD_GIVEN_BACK 12, 14h, old14
+        ANSWER chunks, foreign
 
 resident_end:
 

@@ -52,12 +52,7 @@ on_vsync:
         pop     ax
         iret
 
-        db      "WR"                    ; for the stopper, just before the handler
-on_query:
-        cmp     ah, 1
-        jne     .answer
-        push    ds
-        push    dx
+        QUERY_HANDLER "WR"
         cli
         MASK_BACK old_vsync_mask
         TIMER_BACK old_mask
@@ -67,14 +62,7 @@ on_query:
         RESTORE_VECTOR 61h, old61
         pop     dx
         pop     ds
-.answer:
-        mov     ax, [cs:ticks]
-        mov     bx, [cs:vsyncs]
-        mov     dx, [cs:keys]
-        mov     si, [cs:fewest]
-        mov     di, [cs:most]
-        mov     cx, cs
-        iret
+        ANSWER ticks, vsyncs, keys, fewest, most
 
 resident_end:
 
