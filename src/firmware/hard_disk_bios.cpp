@@ -33,7 +33,6 @@ enum class Function : u8 {
 constexpr u8 kSenseGeometry = 0x84;
 constexpr u8 kFormatWholeDrive = 0x80;
 
-constexpr DiskStatus kSenseOtherCapacity{0x0F};  // none of the standard drives
 constexpr u32 kMaxSectorSize = 1024;
 
 constexpr u16 kEquipmentHardDisk0 = 0x0100;
@@ -80,6 +79,14 @@ DiskStatus bios_sasi_read(const SxsiGeometry& disk) {
     });
 }
 
+// The drive reads the sectors and checks them, and moves nothing: sectors that a read would refuse fail the
+// same way, and a program that finds the end of a disk by verifying finds it.
+DiskStatus bios_sasi_verify(const SxsiGeometry& disk) {
+    return transfer(disk, [](u32 sector, u32, std::span<u8> buffer) {
+        return sxsi_read_sectors(cpu.al(), sector, buffer);
+    });
+}
+
 DiskStatus bios_sasi_write(const SxsiGeometry& disk) {
     return transfer(disk, [](u32 sector, u32 address, std::span<u8> buffer) {
         mem_read_linear_block(address, buffer);
@@ -115,6 +122,8 @@ DiskStatus bios_sasi_init() {
     return DiskStatus::Ok;
 }
 
+// Both senses answer the drive type in the low nibble of AH: one of the standard SASI drives, from 5 MB to
+// 40 MB, which the DOS of those drives tells their geometry by, or 0Fh for any other.
 DiskStatus bios_sasi_sense(const SxsiGeometry& disk) {
     if (cpu.ah() == kSenseGeometry) {
         cpu.bx() = disk.sector_size;
@@ -122,7 +131,7 @@ DiskStatus bios_sasi_sense(const SxsiGeometry& disk) {
         cpu.dh() = disk.surfaces;
         cpu.dl() = disk.sectors;
     }
-    return kSenseOtherCapacity;
+    return DiskStatus{disk.media_type};
 }
 
 }  // namespace
@@ -144,6 +153,7 @@ DiskStatus bios_sasi_service() {
     }
     switch (static_cast<Function>(cpu.ah() & kDiskFunctionMask)) {
         case Function::Verify:
+            return bios_sasi_verify(device->geometry);
         case Function::Recalibrate:
         case Function::Retract:
             return DiskStatus::Ok;

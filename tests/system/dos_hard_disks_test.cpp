@@ -7,9 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/disk_binding.h"
@@ -81,13 +84,24 @@ std::string hex32(u32 value) {
     return text;
 }
 
+// What the sense answers in AH: the type of a standard SASI drive, of 33 sectors of 256 bytes a track, by
+// its heads and cylinders; 0Fh for any other disk.
+std::string drive_type(const DiskShape& shape) {
+    const std::pair<u32, u32> types[] = {{4, 153}, {4, 310}, {6, 310}, {8, 310},
+                                         {4, 615}, {6, 615}, {8, 615}};
+    const auto* const type = std::ranges::find(types, std::pair{shape.surfaces, shape.cylinders});
+    const bool sasi = shape.sectors == 33 && shape.sector_size == 256 && type != std::end(types);
+    return sasi ? "0" + std::to_string(type - std::begin(types)) : "0F";
+}
+
 // What HDSENSE prints for a disk of that shape, at device address 80h + unit.
 std::string sense_lines(const DiskShape& shape, unsigned unit) {
     const std::vector<u32> far = far_sectors(shape);
-    return "DA=8" + std::to_string(unit) + " ST=0F SIZE=" + std::to_string(shape.sector_size) +
-           " CYL=" + std::to_string(shape.cylinders) + " HEADS=" + std::to_string(shape.surfaces) +
-           " SECS=" + std::to_string(shape.sectors) + "\nLAST=00 " + hex32(far[0]) + " NUM=00 " +
-           hex32(far[0]) + " SPAN=00 " + hex32(far[1]) + " " + hex32(far[2]) + " PAST=D0 OVER=D0\n";
+    return "DA=8" + std::to_string(unit) + " ST=" + drive_type(shape) +
+           " SIZE=" + std::to_string(shape.sector_size) + " CYL=" + std::to_string(shape.cylinders) +
+           " HEADS=" + std::to_string(shape.surfaces) + " SECS=" + std::to_string(shape.sectors) +
+           "\nLAST=00 " + hex32(far[0]) + " NUM=00 " + hex32(far[0]) + " SPAN=00 " + hex32(far[1]) + " " +
+           hex32(far[2]) + " PAST=D0 OVER=D0\n";
 }
 
 struct TwoDisks {
