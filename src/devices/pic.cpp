@@ -299,12 +299,13 @@ u8 answer_poll(PicUnit& unit) {
     return kPollRequest | *level;
 }
 
+// The master's request register shows its input 7 raised while the slave's output stands on it.
 u8 pic_read_status(Port port) {
     PicUnit& unit = unit_at(port);
     if (unit.ocw3 & kOcw3Poll) {
         return answer_poll(unit);
     }
-    return (unit.ocw3 & kOcw3ReadIsr) ? unit.isr : unit.irr;
+    return (unit.ocw3 & kOcw3ReadIsr) ? unit.isr : requests_at_inputs(unit);
 }
 
 u8 pic_read_mask(Port port) {

@@ -210,6 +210,22 @@ TEST_F(Pic, ASlaveRequestBlockedOnTheSlaveLeavesTheMastersInputFree) {
     EXPECT_EQ(raise_and_serve(kIrqRs232c), 0x0C);
 }
 
+// The slave's output drives the master's input 7, which its request register shows while the request stands:
+// not once the slave masks it, nor behind a level in service on the slave.
+TEST_F(Pic, TheMastersRequestRegisterShowsTheSlavesOutput) {
+    out(0x00, 0x0A);
+    pic_raise(kIrqFloppy640K);
+    EXPECT_EQ(in(0x00), 0x80);
+    out(0x0A, 0xFF);
+    EXPECT_EQ(in(0x00), 0x00);
+    out(0x0A, 0x00);
+    out(0x02, 0xFF);
+    EXPECT_EQ(in(0x00), 0x80) << "the master's mask stands behind its request register";
+    EXPECT_EQ(pic.master.irr, 0x00) << "nothing of it is kept";
+    pic.slave.isr = 0x02;
+    EXPECT_EQ(in(0x00), 0x00);
+}
+
 // With the automatic end of interrupt, the acknowledge itself ends the service.
 TEST_F(Pic, AnAutomaticEndOfInterruptLeavesNothingInService) {
     out(0x00, 0x11);
