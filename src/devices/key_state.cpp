@@ -125,8 +125,20 @@ void lift(u8 key) {
     set_owner(key, kKeyOwnerNone);
 }
 
+// A keyboard repeats a held key only as fast as it can send: while the guest reads nothing, its repeats
+// must not fill the queue and crowd out the releases of the keys that are down, which would leave them
+// down for the guest. A repeat goes only while the queue keeps room for all of those releases.
+bool room_for_repeat() {
+    const auto held =
+        static_cast<u32>(std::ranges::count_if(keys.owners, [](u8 owner) { return owner != kKeyOwnerNone; }));
+    return kbd_key_room() >= held + 2;
+}
+
 void press_ordinary(u8 key, u8 owner) {
     if (repeats(key)) {
+        if (keys.owners[key] == owner && !room_for_repeat()) {
+            return;
+        }
         lift(key);
     }
     set_owner(key, owner);

@@ -44,6 +44,7 @@ class ByteQueue {
 public:
     [[nodiscard]] bool empty() const { return count_ == 0; }
     [[nodiscard]] bool full() const { return count_ == kCapacity; }
+    [[nodiscard]] u32 room() const { return kCapacity - count_; }
     void clear() { count_ = 0; }
     void push(u8 byte) { bytes_[(pos_ + count_++) % kCapacity] = byte; }
 
@@ -158,6 +159,10 @@ void kbd_push_key(u8 code) {
     }
     kbd.key_queue.push(code);
     start_sending();
+}
+
+u32 kbd_key_room() {
+    return kbd.key_queue.room();
 }
 
 void kbd_push_reply(u8 byte) {

@@ -18,6 +18,8 @@ constexpr u8 kKeyboardNack = 0xFC;
 void kbd_push_key(u8 code);
 // Queues a byte of an answer, which overtakes the key codes.
 void kbd_push_reply(u8 byte);
+// How many more key codes the queue takes.
+u32 kbd_key_room();
 
 // The end of one byte's time on the keyboard's cable.
 void ekey(EventItem& item);
