@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
+#include <numeric>
+#include <vector>
 
 #include "sound/generators/psg.h"
 #include "sound/sound_rig.h"
@@ -144,6 +147,55 @@ TEST(Opn, DetuneMovesThePitchEitherWay) {
         rig.install(Board::Board26);
         const PortScript script = PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0x30, detune}});
         EXPECT_NEAR(rig.hear_after(script).left.pitch(), kFmToneHz + hz, 0.08);
+    }
+}
+
+// The OPNA's LFO at its slowest, 3.98 Hz, at every output rate: with AMS 3 the tone's level swings by up to
+// 11.8 dB at that rate, and with PMS 7 its pitch by 80 cents either way.
+TEST(Opn, TheLfoSwaysLevelAndPitchAtItsRateAtEveryOutputRate) {
+    SoundRig rig;
+    constexpr double kLfoHz = 3.98;
+    constexpr double kWindow = 0.005;
+    for (const u16 rate : kAllRates) {
+        SCOPED_TRACE(rate);
+        rig.install(Board::Board86, rate);
+        const PortScript tremolo =
+            PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0x60, 0x80}, {0xB4, 0xF0}, {0x22, 0x08}});
+        const Signal heard = rig.hear_after(tremolo, 2.0).left;
+        // The level window by window, and the strongest rate of its swing.
+        std::vector<double> levels;
+        for (double t = 0; t + kWindow <= heard.seconds(); t += kWindow) {
+            levels.push_back(heard.part(t, t + kWindow).rms());
+        }
+        const double mean =
+            std::accumulate(levels.begin(), levels.end(), 0.0) / static_cast<double>(levels.size());
+        double strongest = 0;
+        double swing_hz = 0;
+        for (double hz = 1; hz <= 10; hz += 0.02) {
+            std::complex<double> sum;
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                sum += (levels[i] - mean) * std::polar(1.0, -kTurn * hz * static_cast<double>(i) * kWindow);
+            }
+            if (std::abs(sum) > strongest) {
+                strongest = std::abs(sum);
+                swing_hz = hz;
+            }
+        }
+        EXPECT_NEAR(swing_hz, kLfoHz, 0.1);
+        const auto [low, high] = std::ranges::minmax(levels);
+        EXPECT_NEAR(20 * std::log10(high / low), 11.25, 1.5);
+
+        rig.install(Board::Board86, rate);
+        const PortScript vibrato = PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0xB4, 0xC7}, {0x22, 0x08}});
+        const Signal sung = rig.hear_after(vibrato, 1.0).left;
+        double lowest = 1e9;
+        double highest = 0;
+        for (double t = 0; t + 0.03 <= sung.seconds(); t += 0.01) {
+            const double hz = sung.part(t, t + 0.03).pitch();
+            lowest = std::min(lowest, hz);
+            highest = std::max(highest, hz);
+        }
+        EXPECT_NEAR(1200 * std::log2(highest / lowest), 160, 40);
     }
 }
 

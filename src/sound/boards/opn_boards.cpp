@@ -81,6 +81,14 @@ void bind_fm_and_psg(std::initializer_list<unsigned> images, unsigned psg_count)
 
 void bind_opna(std::initializer_list<unsigned> images, unsigned psg_count) {
     bind_fm_and_psg(images, psg_count);
+    // The LFO of each OPNA: the first bank of the first chip, or of the second behind its first's two.
+    unsigned channel_base = 0;
+    for (const unsigned image : images) {
+        if (image == 0 || (image == 2 && channel_base == 2 * kFmBankChannels)) {
+            fm_set_lfo(channel_base, fm_registers.images[image][kFmRegLfo]);
+        }
+        channel_base += kFmBankChannels;
+    }
     board_replay_rhythm(rhythm_set, fm_registers.images[0]);
     rhy_bind(rhythm_set);
 }

@@ -58,6 +58,8 @@ void write_fm_section(const OpnWiring& chip, u8 reg, u8 value) {
         write_key(chip, value);
     } else if (reg == kOpnRegTimerControl) {
         fm_set_ch3_mode(chip.channel_base + kFmThirdChannel, value);
+    } else if (reg == kFmRegLfo && chip.kind != OpnKind::Opn) {
+        fm_set_lfo(chip.channel_base, value);
     }
 }
 

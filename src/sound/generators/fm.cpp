@@ -2,12 +2,15 @@
 
 #include "sound/generators/fm.h"
 
+#include <algorithm>
+
 #include "sound/generators/fm_internal.h"
 
 namespace mge {
 
 FmControl fm_control;
 std::array<FmChannel, kFmChannelCount> fm_channels;
+std::array<FmLfo, kFmLfoCount> fm_lfos;
 
 namespace {
 
@@ -42,6 +45,9 @@ void fm_update_routing(FmChannel& channel) {
         output = &FmControl::out_left;
     } else if (channel.stereo && channel.pan == kFmPanRight) {
         output = &FmControl::out_right;
+    } else if (channel.stereo && channel.pan == 0) {
+        // The chip's output switches are both open: the channel runs on, unheard. Drivers mute so.
+        output = &FmControl::out_muted;
     }
     channel.targets = kAlgorithms[channel.algorithm];
     channel.carrier_mask = 0;
@@ -114,6 +120,7 @@ void write_slot(FmChannel& channel, u8 reg, u8 value) {
             fm_update_channel(channel);
             break;
         case kFmRegDecay:
+            slot.am_on = (value & 0x80) != 0;
             slot.decay_table = rate_row(fm_tables.decay_rate, value);
             change_speed(slot, EnvelopeState::Decay, slot.decay_step());
             break;
@@ -166,6 +173,8 @@ void write_register(unsigned channel_base, u8 reg, u8 value) {
         }
         case kFmRegPan:
             channel.pan = value & kFmPanBoth;
+            channel.ams = value >> 4 & 3;
+            channel.pms = value & 7;
             fm_update_routing(channel);
             break;
         default:
@@ -208,6 +217,10 @@ void fm_reset() {
     fm_control = {};
     fm_control.channel_count = kFmBankChannels;
     fm_channels = {};
+    fm_lfos = {};
+    for (unsigned n = 0; n < kFmChannelCount; ++n) {
+        fm_channels[n].lfo = n < 2 * kFmBankChannels ? 0 : 1;
+    }
     for (unsigned reg = kFmFirstRegister; reg < kFmRegistersEnd; ++reg) {
         for (unsigned base = 0; base < kFmChannelCount; base += kFmBankChannels) {
             write_register(base, reg, 0xFF);
@@ -262,6 +275,25 @@ void fm_set_ch3_mode(unsigned channel, u8 value) {
     const SoundChange change;
     third.ch3_mode = value & kCh3ModeBits;
     fm_update_channel(third);
+}
+
+// Samples a step of the LFO takes at each speed, at the internal rate of a 44.1 kHz output and halved with
+// it: 128 steps make 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz.
+void fm_set_lfo(unsigned channel_base, u8 value) {
+    constexpr std::array<u32, 8> kStepSamples{108, 77, 71, 67, 62, 44, 8, 5};
+    constexpr u32 kRateShiftAt44100 = 4;
+    constexpr u8 kLfoRun = 0x08;
+    const SoundChange change;
+    const unsigned index = channel_base >= 2 * kFmBankChannels ? 1 : 0;
+    FmLfo& lfo = fm_lfos[index];
+    lfo.running = (value & kLfoRun) != 0;
+    lfo.period = std::max(kStepSamples[value & 7] >> (fm_params.rate_shift - kRateShiftAt44100), 1U);
+    if (!lfo.running) {
+        lfo.count = lfo.position = 0;
+    }
+    for (unsigned n = channel_base; n < std::min(channel_base + 2 * kFmBankChannels, kFmChannelCount); ++n) {
+        fm_channels[n].lfo = static_cast<u8>(index);
+    }
 }
 
 }  // namespace mge

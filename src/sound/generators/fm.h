@@ -1,6 +1,6 @@
 // The FM section of the OPN (YM2203) and OPNA (YM2608): twelve channels of four operators, enough for two
 // OPNAs. Each bank of a chip's registers addresses three channels, starting at its channel base.
-// Not emulated: the LFO, the prescaler, speech synthesis (CSM), and the SSG envelopes except those that hold.
+// Not emulated: the prescaler, speech synthesis (CSM), and the SSG envelopes except those that hold.
 
 #pragma once
 
@@ -29,7 +29,9 @@ constexpr u8 kFmRegFnumHigh = 0xA4;
 constexpr u8 kFmRegSpecialLow = 0xA8;
 constexpr u8 kFmRegSpecialHigh = 0xAC;
 constexpr u8 kFmRegAlgorithm = 0xB0;
-constexpr u8 kFmRegPan = 0xB4;
+constexpr u8 kFmRegPan = 0xB4;  // and the LFO's depths
+// Of the chip's common registers: the OPNA's LFO.
+constexpr u8 kFmRegLfo = 0x22;
 
 constexpr u8 kFmFirstRegister = kFmRegDetuneMultiple;
 constexpr u8 kFmRegistersEnd = 0xB8;
@@ -49,6 +51,7 @@ struct FmControl {
     s32 out_left;
     s32 out_centre;
     s32 out_right;
+    s32 out_muted;  // what a channel panned to neither side makes, never heard
     s32 resample_phase;
     std::array<u8, kFmChannelCount> key_state;  // each channel's last key-on value
 };
@@ -80,6 +83,8 @@ void fm_write_register(unsigned channel_base, u8 reg, u8 value);
 void fm_set_key(unsigned channel, u8 value);
 // Register 27h: bits 6-7 give each operator of a chip's third channel a frequency of its own.
 void fm_set_ch3_mode(unsigned channel, u8 value);
+// Register 22h of the OPNA whose first channel is `channel_base`: bit 3 runs the LFO, bits 0-2 its speed.
+void fm_set_lfo(unsigned channel_base, u8 value);
 
 void fm_mix(FmControl& control, std::span<MixFrame> frames);
 

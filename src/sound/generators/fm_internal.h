@@ -65,6 +65,7 @@ struct FmSlot {
     u32 env_counter = kEnvelopeEnd;
     u32 env_end = kEnvelopeNever;  // of the current state
     u32 env_step = 0;
+    bool am_on = false;  // the LFO sways its level
 
     [[nodiscard]] u32 attack_step() const { return attack_table[ksr]; }
     [[nodiscard]] u32 decay_step() const { return decay_table[ksr]; }
@@ -101,11 +102,24 @@ struct FmChannel {
     FmPitch pitch;
     std::array<FmPitch, 3> special{};  // registers A8h-AAh, for ch3_mode
     u8 pan = 0;
+    u8 ams = 0;  // the LFO's depths: of level, 0-3
+    u8 pms = 0;  // and of pitch, 0-7
+    u8 lfo = 0;  // whose chip's LFO sways it
     u8 ch3_mode = 0;
     bool stereo = false;
 };
 
+// An OPNA's LFO: a 7-bit position that steps every `period` samples while it runs, and stays at 0 otherwise.
+struct FmLfo {
+    bool running = false;
+    u32 period = 1;
+    u32 count = 0;
+    u32 position = 0;
+};
+constexpr unsigned kFmLfoCount = 2;  // one for each chip
+
 extern FmParams fm_params;
+extern std::array<FmLfo, kFmLfoCount> fm_lfos;
 extern FmTables fm_tables;
 extern std::array<FmChannel, kFmChannelCount> fm_channels;
 

@@ -1,6 +1,7 @@
 // The FM generator's synthesis: envelopes, operators, and the averaging down to the output rate.
 
 #include <algorithm>
+#include <array>
 
 #include "sound/generators/fm_internal.h"
 
@@ -29,15 +30,53 @@ void end_envelope_state(FmChannel& channel, unsigned n) {
     channel.key_mask &= ~(1U << n);
 }
 
+// What the LFO does to a channel in one sample: its pitch, in 1/2^21 of the phase step, and the
+// attenuation of the operators whose AM is on.
+struct FmSway {
+    s32 pitch = 0;
+    s32 level = 0;
+};
+
+// By PMS: the LFO's deepest swing of pitch, 0, 3.4, 6.7, 10, 14, 20, 40 and 80 cents, in 1/65536.
+constexpr std::array<s32, 8> kPitchDepth{0, 129, 254, 380, 532, 761, 1532, 3099};
+// By AMS: how far the LFO's 0-126 (of 0.09375 dB) is shifted down: none, 1.4, 5.9 and 11.8 dB at most.
+constexpr std::array<u8, 4> kLevelShift{8, 3, 1, 0};
+constexpr int kPitchSwayBits = 16 + 5;
+
+void advance_lfos() {
+    for (FmLfo& lfo : fm_lfos) {
+        if (lfo.running && ++lfo.count >= lfo.period) {
+            lfo.count = 0;
+            lfo.position = (lfo.position + 1) & 127;
+        }
+    }
+}
+
+FmSway sway(const FmChannel& channel) {
+    const FmLfo& lfo = fm_lfos[channel.lfo];
+    if (!lfo.running) {
+        return {};
+    }
+    const s32 p = static_cast<s32>(lfo.position);
+    // A triangle from 0 up to 32, down to -32 and back; and one from 0 up to 126 and back down.
+    const s32 triangle = p < 32 ? p : p < 96 ? 64 - p : p - 128;
+    const s32 am = p < 64 ? 2 * p : 126 - 2 * (p - 64);
+    // The chip steps in 0.09375 dB; the operators here in 0.75.
+    return {kPitchDepth[channel.pms] * triangle, (am >> kLevelShift[channel.ams]) >> 3};
+}
+
 // Moves an operator on by one sample. Returns its level, which is inaudible unless above 0.
-inline s32 advance(FmChannel& channel, unsigned n) {
+inline s32 advance(FmChannel& channel, unsigned n, const FmSway& sway) {
     FmSlot& slot = channel.slots[n];
     slot.phase += slot.phase_step;
+    if (sway.pitch != 0) [[unlikely]] {
+        slot.phase += static_cast<u32>((s64{slot.phase_step} * sway.pitch) >> kPitchSwayBits);
+    }
     slot.env_counter += slot.env_step;
     if (slot.env_counter >= slot.env_end) [[unlikely]] {
         end_envelope_state(channel, n);
     }
-    return slot.volume - fm_tables.env_curve[slot.env_counter >> 16];
+    return slot.volume - fm_tables.env_curve[slot.env_counter >> 16] - (slot.am_on ? sway.level : 0);
 }
 
 inline s32 wave(const FmSlot& slot, s32 modulation, s32 level) {
@@ -46,8 +85,8 @@ inline s32 wave(const FmSlot& slot, s32 modulation, s32 level) {
 }
 
 // The first operator is modulated only by itself.
-inline void run_first_operator(FmControl& control, FmChannel& channel) {
-    const s32 level = advance(channel, 0);
+inline void run_first_operator(FmControl& control, FmChannel& channel, const FmSway& sway) {
+    const s32 level = advance(channel, 0, sway);
     if (level <= 0) {
         return;
     }
@@ -66,8 +105,9 @@ inline void run_first_operator(FmControl& control, FmChannel& channel) {
     }
 }
 
-inline void run_operator(FmControl& control, FmChannel& channel, unsigned n, s32 modulation) {
-    const s32 level = advance(channel, n);
+inline void run_operator(FmControl& control, FmChannel& channel, unsigned n, s32 modulation,
+                         const FmSway& sway) {
+    const s32 level = advance(channel, n, sway);
     if (level > 0) {
         control.*channel.targets[n] += wave(channel.slots[n], modulation, level);
     }
@@ -75,18 +115,20 @@ inline void run_operator(FmControl& control, FmChannel& channel, unsigned n, s32
 
 // Leaves the sample in out_left and out_right. A channel that is not heard stands still.
 void compute_sample(FmControl& control) {
-    control.out_left = control.out_centre = control.out_right = 0;
+    control.out_left = control.out_centre = control.out_right = control.out_muted = 0;
     u32 sounding = 0;
+    advance_lfos();
     for (FmChannel& channel : std::span(fm_channels).first(control.channel_count)) {
         if ((channel.key_mask & channel.carrier_mask) == 0) {
             continue;
         }
         ++sounding;
         control.in2 = control.in3 = control.in4 = 0;
-        run_first_operator(control, channel);
-        run_operator(control, channel, 1, control.in2);
-        run_operator(control, channel, 2, control.in3);
-        run_operator(control, channel, 3, control.in4);
+        const FmSway swayed = sway(channel);
+        run_first_operator(control, channel, swayed);
+        run_operator(control, channel, 1, control.in2, swayed);
+        run_operator(control, channel, 2, control.in3, swayed);
+        run_operator(control, channel, 3, control.in4, swayed);
     }
     control.activity = sounding;
     control.out_left = (control.out_left + control.out_centre) >> 4;
