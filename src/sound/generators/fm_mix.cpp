@@ -52,11 +52,7 @@ void advance_lfos() {
     }
 }
 
-FmSway sway(const FmChannel& channel) {
-    const FmLfo& lfo = fm_lfos[channel.lfo];
-    if (!lfo.running) {
-        return {};
-    }
+FmSway sway(const FmChannel& channel, const FmLfo& lfo) {
     const s32 p = static_cast<s32>(lfo.position);
     // A triangle from 0 up to 32, down to -32 and back; and one from 0 up to 126 and back down.
     const s32 triangle = p < 32 ? p : p < 96 ? 64 - p : p - 128;
@@ -65,18 +61,24 @@ FmSway sway(const FmChannel& channel) {
     return {kPitchDepth[channel.pms] * triangle, (am >> kLevelShift[channel.ams]) >> 3};
 }
 
-// Moves an operator on by one sample. Returns its level, which is inaudible unless above 0.
+// Moves an operator on by one sample. Returns its level, which is inaudible unless above 0. The LFO's sway
+// is left out of the channels of a chip whose LFO stands, which are most.
+template <bool kSwayed>
 inline s32 advance(FmChannel& channel, unsigned n, const FmSway& sway) {
     FmSlot& slot = channel.slots[n];
     slot.phase += slot.phase_step;
-    if (sway.pitch != 0) [[unlikely]] {
+    if constexpr (kSwayed) {
         slot.phase += static_cast<u32>((s64{slot.phase_step} * sway.pitch) >> kPitchSwayBits);
     }
     slot.env_counter += slot.env_step;
     if (slot.env_counter >= slot.env_end) [[unlikely]] {
         end_envelope_state(channel, n);
     }
-    return slot.volume - fm_tables.env_curve[slot.env_counter >> 16] - (slot.am_on ? sway.level : 0);
+    const s32 level = slot.volume - fm_tables.env_curve[slot.env_counter >> 16];
+    if constexpr (kSwayed) {
+        return slot.am_on ? level - sway.level : level;
+    }
+    return level;
 }
 
 inline s32 wave(const FmSlot& slot, s32 modulation, s32 level) {
@@ -85,8 +87,9 @@ inline s32 wave(const FmSlot& slot, s32 modulation, s32 level) {
 }
 
 // The first operator is modulated only by itself.
+template <bool kSwayed>
 inline void run_first_operator(FmControl& control, FmChannel& channel, const FmSway& sway) {
-    const s32 level = advance(channel, 0, sway);
+    const s32 level = advance<kSwayed>(channel, 0, sway);
     if (level <= 0) {
         return;
     }
@@ -105,12 +108,22 @@ inline void run_first_operator(FmControl& control, FmChannel& channel, const FmS
     }
 }
 
+template <bool kSwayed>
 inline void run_operator(FmControl& control, FmChannel& channel, unsigned n, s32 modulation,
                          const FmSway& sway) {
-    const s32 level = advance(channel, n, sway);
+    const s32 level = advance<kSwayed>(channel, n, sway);
     if (level > 0) {
         control.*channel.targets[n] += wave(channel.slots[n], modulation, level);
     }
+}
+
+template <bool kSwayed>
+inline void run_channel(FmControl& control, FmChannel& channel, const FmSway& sway) {
+    control.in2 = control.in3 = control.in4 = 0;
+    run_first_operator<kSwayed>(control, channel, sway);
+    run_operator<kSwayed>(control, channel, 1, control.in2, sway);
+    run_operator<kSwayed>(control, channel, 2, control.in3, sway);
+    run_operator<kSwayed>(control, channel, 3, control.in4, sway);
 }
 
 // Leaves the sample in out_left and out_right. A channel that is not heard stands still.
@@ -123,12 +136,11 @@ void compute_sample(FmControl& control) {
             continue;
         }
         ++sounding;
-        control.in2 = control.in3 = control.in4 = 0;
-        const FmSway swayed = sway(channel);
-        run_first_operator(control, channel, swayed);
-        run_operator(control, channel, 1, control.in2, swayed);
-        run_operator(control, channel, 2, control.in3, swayed);
-        run_operator(control, channel, 3, control.in4, swayed);
+        if (const FmLfo& lfo = fm_lfos[channel.lfo]; lfo.running) {
+            run_channel<true>(control, channel, sway(channel, lfo));
+        } else {
+            run_channel<false>(control, channel, {});
+        }
     }
     control.activity = sounding;
     control.out_left = (control.out_left + control.out_centre) >> 4;
