@@ -64,8 +64,10 @@ PsgConfig psg_config;
 u32 psg_noise_seed = 1;
 
 // A step of a whole cycle or more per sub-step, as the shortest noise periods ask at 11025 Hz, stays at one.
+// Divided after the shift: the quotient before it would lose up to a whole unit of the lowest tones' steps,
+// some 0.8% of their pitch at 44100 Hz.
 u32 step_of_period(u32 period) {
-    return static_cast<u32>(std::min<u64>(u64{psg_config.tone_base / period} << 12, 0xFFFFFFFF));
+    return static_cast<u32>(std::min<u64>((u64{psg_config.tone_base} << 12) / period, 0xFFFFFFFF));
 }
 
 void write_register(PsgState& psg, u8 reg, u8 value) {
@@ -150,6 +152,9 @@ u8 run_tone(PsgTone& tone) {
     return low;
 }
 
+// The sub-steps' bits of a tone above hearing (a period below the shortest): low at every other one.
+constexpr u8 kAboveHearing = 0x55;
+
 // By the sub-steps' bits of a frame, set where the wave is low: how many more are high than low. A table,
 // since few processors count bits in one instruction.
 constexpr std::array<s32, 256> kHighLessLow = [] {
@@ -179,7 +184,9 @@ s32 run_channel(PsgTone& tone, u8 mixer, u8 noise, bool moving) {
     }
     u8 low = (mixer & kMixerNoise) != 0 ? noise : 0xFF;
     if ((mixer & kMixerTone) != 0) {
-        low &= run_tone(tone);
+        // A tone too high to hear still gates the noise, high half the time: the noise sounds at half its
+        // level, whatever phase the tone was held at.
+        low &= tone.step == 0 && (mixer & kMixerNoise) != 0 ? kAboveHearing : run_tone(tone);
     }
     return kHighLessLow[low] * level;
 }
