@@ -192,8 +192,12 @@ void kbd_power_on() {
     kbd = {};
 }
 
-bool kbd_holds_input() {
-    return (kbd.status & kStatusReceiveReady) != 0 || !kbd.reply_queue.empty() || !kbd.key_queue.empty();
+// A program that turned the transmitter on, to send the keyboard its commands from time to time, must not
+// find it off after a load.
+bool kbd_differs_from_reset() {
+    return (kbd.status & (kStatusReceiveReady | kStatusErrors)) != 0 || !kbd.reply_queue.empty() ||
+           !kbd.key_queue.empty() || (kbd.command & (kCommandTransmitEnable | kCommandBreak)) != 0 ||
+           kbd.phase != ControlPhase::Command;
 }
 
 KbdRecord kbd_record() {

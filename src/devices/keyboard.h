@@ -42,7 +42,8 @@ struct KbdRecord {
 };
 static_assert(sizeof(KbdRecord) == 144, "saved as it stands in the state file");
 
-bool kbd_holds_input();
+// Holds input for the guest, or is set as a freshly reset interface is not.
+bool kbd_differs_from_reset();
 KbdRecord kbd_record();
 // False, changing nothing, for a record that the interface cannot hold.
 bool kbd_restore(const KbdRecord& record);

@@ -5,6 +5,9 @@
 ;   2    turns interrupts off until the test signals 3
 ;   4    sends the keyboard commands of `commands`, each once the replies of the last have come
 ;   5    resets the keyboard, as the BIOS does
+;   6    turns the transmitter on and leaves it on, as a game that sets the lamps from time to time does
+;   8    with interrupts off, sends the keyboard the identify command, whose answer waits, until the test
+;        signals 3
 ;   FFh  gives vector 09h back, and resets the keyboard once more for the BIOS to hear the keys that are
 ;        down
 ;   7    prints the BIOS's shift state (INT 18h AH=02h) and key groups 0-15 (AH=04h), and ends
@@ -45,6 +48,10 @@ main:
         je      send_commands
         cmp     al, 5
         je      reset
+        cmp     al, 6
+        je      transmitter_on
+        cmp     al, 8
+        je      identify
         cmp     al, 7
         je      bios_state
         cmp     al, 0FFh
@@ -66,7 +73,7 @@ show_log:
 
 masked:
         cli
-        push    ds
+.off:   push    ds
         xor     ax, ax
         mov     ds, ax
 .wait:  cmp     byte [SIGNAL], 3
@@ -100,6 +107,17 @@ send_commands:
 reset:
         call    reset_keyboard
         jmp     main
+
+transmitter_on:
+        mov     al, SEND_ENABLE
+        out     KEY_CONTROL, al
+        jmp     main
+
+identify:
+        cli
+        mov     al, 9Fh
+        out     KEY_DATA, al
+        jmp     masked.off
 
 hand_back:
         cli

@@ -133,10 +133,11 @@ SnapResult read_held_keys(SnapFile& file) {
     return snap_result(snap_read_record(file, held_at_save));
 }
 
-// --- What the keyboard's interface holds for the guest, in a file only when it holds anything
+// --- What the keyboard's interface holds for the guest, and how it is set, in a file only when a freshly
+// reset interface would differ
 
 bool write_keyboard(SnapFile& file) {
-    return !kbd_holds_input() || snap_write_record(file, kbd_record());
+    return !kbd_differs_from_reset() || snap_write_record(file, kbd_record());
 }
 
 SnapResult read_keyboard(SnapFile& file) {

@@ -27,17 +27,23 @@
 #include "support/disk_images.h"
 #include "support/dos_console.h"
 #include "support/fat12.h"
+#include "support/rhythm_tones.h"
+#include "video/egc/egc.h"
+#include "video/vram.h"
 
 namespace mge::test {
 namespace {
 
 using testing::HasSubstr;
 
-// A key that goes down or comes up at the start of a frame.
+constexpr u32 kSignal = 0x3FC;  // where a program waits for the test's signal
+
+// A key that goes down or comes up at the start of a frame; or, with a signal, a signal to the program.
 struct KeyEvent {
     int frame;
     bool down;
     KeyStroke stroke;
+    u8 signal = 0;
 };
 
 // What a session is: the disks, what is typed at each prompt, and what the uninterrupted run must show.
@@ -53,6 +59,9 @@ struct Session {
     int every_frame_from = -1;  // for a stretch, a save after every frame
     int every_frame_to = -1;
     std::function<bool()> mark = {};  // frames at which this holds are listed, for a test to look at
+    // After each frame of the uninterrupted run, while a program runs: what it schedules, from the next
+    // frame.
+    std::function<void(int frame, std::multimap<int, KeyEvent>& script)> react = {};
 };
 
 constexpr int kGap = 6;    // frames between the prompt and the first key
@@ -99,7 +108,11 @@ void trace(StateRig& rig, const Session& session, std::string_view name) {
 void apply(StateRig& rig, const std::multimap<int, KeyEvent>& script, int frame) {
     const auto [from, to] = script.equal_range(frame);
     for (auto event = from; event != to; ++event) {
-        (event->second.down ? stroke_down : stroke_up)(rig, event->second.stroke);
+        if (event->second.signal != 0) {
+            mem_write8(kSignal, event->second.signal);
+        } else {
+            (event->second.down ? stroke_down : stroke_up)(rig, event->second.stroke);
+        }
     }
 }
 
@@ -108,7 +121,7 @@ void write_script(const StateRig& rig, const std::multimap<int, KeyEvent>& scrip
     file << frames << '\n';
     for (const auto& [frame, event] : script) {
         file << frame << ' ' << event.down << ' ' << int{event.stroke.virtual_key} << ' '
-             << event.stroke.shift << '\n';
+             << event.stroke.shift << ' ' << int{event.signal} << '\n';
     }
 }
 
@@ -120,8 +133,9 @@ std::multimap<int, KeyEvent> read_script(const StateRig& rig, int& frames) {
     bool down = false;
     int key = 0;
     bool shift = false;
-    while (file >> frame >> down >> key >> shift) {
-        script.insert({frame, {frame, down, {static_cast<u8>(key), shift}}});
+    int signal = 0;
+    while (file >> frame >> down >> key >> shift >> signal) {
+        script.insert({frame, {frame, down, {static_cast<u8>(key), shift}, static_cast<u8>(signal)}});
     }
     return script;
 }
@@ -148,6 +162,9 @@ void run_uninterrupted(StateRig& rig, const Session& session) {
         trace(rig, session, "uninterrupted");
         if (session.mark && session.mark()) {
             marks << frame << '\n';
+        }
+        if (session.react && frame + 1 >= idle_from && !at_prompt()) {
+            session.react(frame, script);
         }
         if (frame + 1 < idle_from || !at_prompt()) {
             continue;
@@ -184,6 +201,9 @@ void run_uninterrupted(StateRig& rig, const Session& session) {
 bool key_held_at(const std::multimap<int, KeyEvent>& script, int end) {
     std::map<int, int> down_since;  // by key
     for (const auto& [frame, event] : script) {
+        if (event.signal != 0) {
+            continue;
+        }
         if (event.down && frame < end) {
             down_since[event.stroke.virtual_key] = frame;
         } else if (!event.down && frame < end) {
@@ -191,7 +211,7 @@ bool key_held_at(const std::multimap<int, KeyEvent>& script, int end) {
         }
     }
     for (const auto& [frame, event] : script) {
-        if (!event.down && frame == end) {
+        if (event.signal == 0 && !event.down && frame == end) {
             return true;
         }
     }
@@ -645,6 +665,186 @@ TEST_F(DosState, LargeFileOnAHardDiskResumedAsIfNeverStopped) {
                 EXPECT_THAT(answer_to("DOSFILE W C:\\BIG.DAT"), HasSubstr("WRITE OK")) << screen_text();
             },
         .spacing = 8,
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+}
+
+// Frames that the marks of a session list.
+int marked_frames(const StateRig& rig) {
+    std::ifstream marks(rig.dir / "marks");
+    int count = 0;
+    for (std::string line; std::getline(marks, line);) {
+        ++count;
+    }
+    return count;
+}
+
+// The OPNA's rhythm section and second bank played by a resident driver on timer A beside a copy: every
+// drum and tone that begins in the resumed run begins when and at the pitch that it does in the run that
+// never stopped.
+TEST_F(DosState, RhythmDriverAndACopyResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    machine_config.seek_sound = false;
+    for (const Tone& tone : kTones) {
+        rig.dir.put(tone.file, tone_file(tone));
+    }
+    Bytes floppy = dos_floppy_with({{"dos_rhythm_tsr", "RHYTHM"}, {"dos_board_off", "BOARDOFF"}});
+    const Bytes big = big_file(200000);
+    ASSERT_TRUE(fat12_add_root_file(floppy, "BIG.DAT", big));
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"RHYTHM", "COPY A:\\BIG.DAT A:\\BIG2.DAT", "BOARDOFF"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig& r) {
+                const std::string answer = answer_to("BOARDOFF");
+                EXPECT_GT(number_after(answer, "TICKS="), 100) << screen_text();
+                EXPECT_EQ(number_after(answer, " BAD="), 0) << screen_text();
+                const auto copied = fat12_root_file(read_file(r.dir / kDosFloppy), "BIG2.DAT");
+                ASSERT_TRUE(copied.has_value());
+                EXPECT_TRUE(*copied == big);
+            },
+        .spacing = 4,
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    expect_same_notes(rig);
+}
+
+// The EGC's block moves and raster operations, saved every frame while they run, one of the saves between
+// two moves with the EGC set for the one before; then a key, and DOS goes on with the EGC left on.
+TEST_F(DosState, EgcBlockMovesResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86, "VX", kBaseClock2MHz});
+    machine_config.multiple = 1;  // slow enough that a frame ends between the moves
+    const Bytes floppy = dos_floppy_with({{"dos_blit", "BLIT"}});
+    bool answered = false;
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"BLIT ON", "ECHO hello > A:\\T.TXT"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig& r) {
+                EXPECT_THAT(answer_to("BLIT ON"), HasSubstr("EGC ON")) << screen_text();
+                const auto file = fat12_root_file(read_file(r.dir / kDosFloppy), "T.TXT");
+                ASSERT_TRUE(file.has_value());
+                EXPECT_EQ(std::string(file->begin(), file->end()), "hello \r\n");
+            },
+        .spacing = 1,
+        // The EGC on, with the registers of a move other than the last.
+        .mark = [] { return (vram_access_mode & kVramEgc) != 0 && egc.length != 499; },
+        .react =
+            [&](int frame, std::multimap<int, KeyEvent>& script) {
+                if (!answered && screen_text().find("DRAWN R=") != std::string::npos) {
+                    answered = true;
+                    const KeyStroke x = strokes_for("X").front();
+                    script.insert({frame + 10, {frame + 10, true, x}});
+                    script.insert({frame + 12, {frame + 12, false, x}});
+                }
+            },
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    EXPECT_GE(marked_frames(rig), 1) << "frames that ended among the moves";
+}
+
+// Handlers nested through the controller pair: many saves fall while levels are in service on the master
+// and the slave, and some in the special mask mode.
+TEST_F(DosState, NestedInterruptHandlersResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({{"dos_picnest", "PICNEST"}});
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"PICNEST"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig&) {
+                const std::string answer = answer_to("PICNEST");
+                EXPECT_THAT(answer, HasSubstr("DONE")) << screen_text();
+                EXPECT_THAT(answer, HasSubstr("\nT0100 W0400 V0500 w0100\n")) << screen_text();
+                EXPECT_THAT(answer, HasSubstr("\nM8020 S8030 s8020 m8020 E0000\n")) << screen_text();
+            },
+        .spacing = 1,
+        .mark = [] { return (pic.master.isr | pic.slave.isr) != 0; },
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    EXPECT_GE(marked_frames(rig), 2) << "frames that ended with a level in service";
+}
+
+// A program that reads the keyboard's port itself: saves fall with keys waiting in the keyboard's queue
+// while it keeps interrupts off, with the transmitter left on and nothing to read, and with the answer to a
+// command waiting; the program reads every byte as in the run that never stopped.
+TEST_F(DosState, KeyboardPortProgramResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    const Bytes floppy = dos_floppy_with({{"dos_kbdport", "KBDPORT"}});
+    bool started = false;
+    const auto key = [](char c) { return strokes_for(std::string(1, c)).front(); };
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"KBDPORT"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig&) {
+                EXPECT_THAT(answer_to("KBDPORT"), HasSubstr("[\n1D 9D 1E 9E\n2D AD 2B AB 1F 9F\nFA A0 80\n"
+                                                            "FA FA FA FA 74 FA A0 80 FA FA FC\n"))
+                    << screen_text();
+            },
+        .spacing = 1,
+        .react =
+            [&](int frame, std::multimap<int, KeyEvent>& script) {
+                if (started || screen_text().find("\n[") == std::string::npos) {
+                    return;
+                }
+                started = true;
+                const int at = frame + 5;
+                const auto stroke = [&](int when, char c) {
+                    script.insert({at + when, {at + when, true, key(c)}});
+                    script.insert({at + when + 2, {at + when + 2, false, key(c)}});
+                };
+                const auto signal = [&](int when, u8 value) {
+                    script.insert({at + when, {at + when, false, {}, value}});
+                };
+                stroke(0, 'a');
+                stroke(4, 's');
+                signal(10, 1);
+                signal(16, 2);  // interrupts off: the keys wait
+                stroke(20, 'b');
+                stroke(24, 'c');
+                stroke(28, 'd');
+                signal(40, 3);
+                signal(46, 1);
+                signal(50, 6);  // the transmitter on, nothing to read
+                signal(56, 8);  // the identification asked for, interrupts off: its answer waits
+                signal(64, 3);
+                signal(70, 1);
+                signal(74, 4);
+                signal(84, 1);
+                signal(90, 0xFF);
+                signal(100, 7);
+            },
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+}
+
+// An installer lays a hard disk out through the disk BIOS alone, from an image in a file: saves fall in its
+// formats, writes and reads, and the disk ends as in the run that never stopped.
+TEST_F(DosState, HardDiskInstallerResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    constexpr DiskShape kShape{8, 4, 17, 512};
+    const std::vector<DosPartition> partitions = {{.first_cylinder = 1, .cylinders = 7}};
+    const Bytes disk = partitioned_disk(kShape, partitions);
+    Bytes floppy = dos_floppy_with({{"dos_hdinst", "HDINST"}});
+    ASSERT_TRUE(fat12_add_root_file(floppy, "DISK.BIN", disk));
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .attach_before_power =
+            [&](StateRig& r) { diskbind_set_hdd_file(0, r.dir.put("blank.hdi", make_hdi(kShape))); },
+        .commands = {"HDINST"},
+        .disks = {std::string(kDosFloppy), "blank.hdi"},
+        .max_frames = 2500,
+        .check_outcome =
+            [&](StateRig& r) {
+                EXPECT_THAT(answer_to("HDINST"), HasSubstr("DONE DIFF=0\n")) << screen_text();
+                EXPECT_TRUE(slice(read_file(r.dir / "blank.hdi"), kFdiHeaderSize, disk.size()) == disk);
+            },
+        .spacing = 4,
     };
     expect_resumed_as_uninterrupted(rig, session);
 }
