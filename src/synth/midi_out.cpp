@@ -50,6 +50,7 @@ struct MidiOutState {
     Parsing parsing = Parsing::Idle;
     u32 expected = 0;  // the length of a channel or system common message
     u32 count = 0;
+    bool status_implied = false;  // the message runs on the last status, which was not sent again
     u8 running_status = midi::kNoteOff;
     ChannelSlots slots{};
     std::array<u8, 1024> buffer{};
@@ -163,6 +164,7 @@ bool is_real_time(u8 byte) {
 // data byte is lost.
 void begin_message(MidiOutState& out, u8 byte) {
     out.count = 0;
+    out.status_implied = midi::is_data(byte);
     if (midi::is_channel_status(byte)) {
         out.running_status = byte;
     } else if (midi::is_data(byte)) {
@@ -231,7 +233,8 @@ bool continue_message(MidiOutState& out, u8 byte) {
     }
 }
 
-// Returns the length of the message that the byte completed, or 0. A status byte aborts no message.
+// Returns how many bytes came in for the message that the byte completed, or 0: a message in running status
+// came without its status byte. A status byte aborts no message.
 u32 midicom_write(MidiOutState& out, u8 byte) {
     if (is_real_time(byte)) {
         return 1;
@@ -248,7 +251,7 @@ u32 midicom_write(MidiOutState& out, u8 byte) {
         return 0;
     }
     out.parsing = Parsing::Idle;
-    return out.count;
+    return out.status_implied ? out.count - 1 : out.count;
 }
 
 // ---- The device ----
