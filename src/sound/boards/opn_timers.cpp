@@ -7,6 +7,7 @@
 #include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
 #include "devices/pic.h"
+#include "sound/generators/codec.h"
 #include "sound/generators/pcm86.h"
 
 namespace mge {
@@ -60,13 +61,15 @@ bool line_active() {
 
 // The interrupt controller takes its request from an edge of the line, but holds it only while the line
 // stays active: a handler that clears the last flag, or stops both timers, withdraws a request that came
-// meanwhile. The PCM unit drives the same line, and its request stands while its flag does.
+// meanwhile. The 86's PCM unit and the 118's codec drive the same line, and a request of theirs stands
+// while their flag does.
 void write_control(u8 value) {
     opn_timers.control = value;
     opn_timers.status &= ~(value >> kControlClearShift & kOpnTimerFlags);
     run_timer((value & kTimerA) != 0, EventId::FmTimerA, fmtmr_arm_a);
     run_timer((value & kTimerB) != 0, EventId::FmTimerB, fmtmr_arm_b);
-    if (((value & kOpnTimerFlags) == 0 || !line_active()) && pcm86_state.irq_flag == 0) {
+    if (((value & kOpnTimerFlags) == 0 || !line_active()) && pcm86_state.irq_flag == 0 &&
+        !codec_requests(opn_timers.irq)) {
         pic_lower(opn_timers.irq);
     }
 }
@@ -123,6 +126,10 @@ void fmtmr_write_register(u8 reg, u8 value) {
         default:
             break;
     }
+}
+
+bool fmtmr_line_active() {
+    return line_active();
 }
 
 void fmtmr_on_timer_a(EventItem& item) {

@@ -37,6 +37,9 @@ void fmtmr_reset(u8 setting);
 // Acts on registers 24h-27h and ignores the others.
 void fmtmr_write_register(u8 reg, u8 value);
 
+// Whether a flag of the timers holds the board's request line up.
+bool fmtmr_line_active();
+
 void fmtmr_on_timer_a(EventItem& item);
 void fmtmr_on_timer_b(EventItem& item);
 

@@ -14,6 +14,7 @@
 #include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
 #include "devices/pic.h"
+#include "sound/boards/opn_timers.h"
 
 namespace mge {
 
@@ -72,6 +73,14 @@ u32 frame_bytes(u8 format) {
 bool line_is_high() {
     return (codec.status & kStatusInterrupt) != 0 && (codec.regs[kRegPinControl] & kPinIrqEnable) != 0 &&
            codec.irq != kCodecUnwired;
+}
+
+// The board's request line falls only when no other source on it holds it up: a request that the OPNA's
+// timers made meanwhile still waits.
+void lower_line() {
+    if (!(opn_timers.irq == codec.irq && fmtmr_line_active())) {
+        pic_lower(codec.irq);
+    }
 }
 
 // Only a rising line requests an interrupt: a block that ends before the last is acknowledged asks for none.
@@ -208,7 +217,7 @@ void codec_write_register(u8 index, u8 value) {
     const u8 changed = store_register(index, value);
     if (index == kRegPinControl && line_is_high() != was_high) {
         if (was_high) {
-            pic_lower(codec.irq);
+            lower_line();
         } else {
             pic_raise(codec.irq);
         }
@@ -251,9 +260,13 @@ u8 codec_read_status() {
 // Any write clears the interrupt bit, and the line falls with it.
 void codec_acknowledge() {
     if (line_is_high()) {
-        pic_lower(codec.irq);
+        lower_line();
     }
     codec.status = 0;
+}
+
+bool codec_requests(unsigned irq) {
+    return line_is_high() && codec.irq == irq;
 }
 
 // The answer is always no: the codec fetches its bytes itself, and the controller must not step through them.

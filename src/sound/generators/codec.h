@@ -63,6 +63,8 @@ void codec_write_sample(u8 value);
 // The status port.
 u8 codec_read_status();
 void codec_acknowledge();
+// Whether the codec holds the request line `irq` up. The 118 wires its OPNA's timers to the same line.
+bool codec_requests(unsigned irq);
 
 bool codec_on_dma(DmaEvent event);
 void codec_on_dma_event(EventItem& item);
