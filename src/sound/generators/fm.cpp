@@ -23,37 +23,20 @@ constexpr std::array<u8, 3> kSpecialOfSlot{1, 2, 0};
 // The key code's low bits, by the F-number's top four.
 constexpr std::array<u8, 16> kNoteOfFnum{0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3};
 
-constexpr FmTarget kTo2 = &FmControl::in2;
-constexpr FmTarget kTo3 = &FmControl::in3;
-constexpr FmTarget kTo4 = &FmControl::in4;
-constexpr FmTarget kOut = &FmControl::out_centre;
-
-constexpr std::array<std::array<FmTarget, 4>, 8> kAlgorithms{{
-    {kTo2, kTo3, kTo4, kOut},
-    {kTo3, kTo3, kTo4, kOut},
-    {kTo4, kTo3, kTo4, kOut},
-    {kTo2, kTo4, kTo4, kOut},
-    {kTo2, kOut, kTo4, kOut},
-    {kToAllInputs, kOut, kOut, kOut},
-    {kTo2, kOut, kOut, kOut},
-    {kOut, kOut, kOut, kOut},
-}};
-
 void fm_update_routing(FmChannel& channel) {
-    FmTarget output = kOut;
+    channel.output = &FmControl::out_centre;
     if (channel.stereo && channel.pan == kFmPanLeft) {
-        output = &FmControl::out_left;
+        channel.output = &FmControl::out_left;
     } else if (channel.stereo && channel.pan == kFmPanRight) {
-        output = &FmControl::out_right;
+        channel.output = &FmControl::out_right;
     } else if (channel.stereo && channel.pan == 0) {
         // The chip's output switches are both open: the channel runs on, unheard. Drivers mute so.
-        output = &FmControl::out_muted;
+        channel.output = &FmControl::out_muted;
     }
-    channel.targets = kAlgorithms[channel.algorithm];
+    const auto& routes = kFmAlgorithms[channel.algorithm];
     channel.carrier_mask = 0;
-    for (unsigned n = 0; n < channel.targets.size(); ++n) {
-        if (channel.targets[n] == kOut) {
-            channel.targets[n] = output;
+    for (unsigned n = 0; n < routes.size(); ++n) {
+        if (routes[n] == FmRoute::Out) {
             channel.carrier_mask |= 1U << n;
         }
     }

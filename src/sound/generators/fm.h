@@ -43,10 +43,6 @@ constexpr u8 kFmPanBoth = kFmPanLeft | kFmPanRight;
 struct FmControl {
     u32 channel_count;  // the channels below this are synthesised
     u32 activity;       // 0 once every channel has fallen silent
-    // What modulates operators 2, 3 and 4 of the channel being computed.
-    s32 in2;
-    s32 in3;
-    s32 in4;
     // The sums of one internal sample; between mixes, left and right hold the last finished sample.
     s32 out_left;
     s32 out_centre;

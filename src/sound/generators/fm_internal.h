@@ -81,9 +81,24 @@ struct FmSlot {
     void fall_silent(EnvelopeState state) { enter(state, kEnvelopeEnd, kEnvelopeNever, 0); }
 };
 
-// Where an operator's output is added.
-using FmTarget = s32 FmControl::*;
-constexpr FmTarget kToAllInputs = nullptr;
+// Where an operator's output goes: into the modulation of a later operator of its channel, into that of all
+// three, or out to be heard.
+enum class FmRoute : u8 { To2, To3, To4, ToAllInputs, Out };
+
+// By algorithm, the routes of operators 1-4.
+constexpr std::array<std::array<FmRoute, 4>, 8> kFmAlgorithms{{
+    {FmRoute::To2, FmRoute::To3, FmRoute::To4, FmRoute::Out},
+    {FmRoute::To3, FmRoute::To3, FmRoute::To4, FmRoute::Out},
+    {FmRoute::To4, FmRoute::To3, FmRoute::To4, FmRoute::Out},
+    {FmRoute::To2, FmRoute::To4, FmRoute::To4, FmRoute::Out},
+    {FmRoute::To2, FmRoute::Out, FmRoute::To4, FmRoute::Out},
+    {FmRoute::ToAllInputs, FmRoute::Out, FmRoute::Out, FmRoute::Out},
+    {FmRoute::To2, FmRoute::Out, FmRoute::Out, FmRoute::Out},
+    {FmRoute::Out, FmRoute::Out, FmRoute::Out, FmRoute::Out},
+}};
+
+// Where a channel's carriers are added, by its pan.
+using FmOutput = s32 FmControl::*;
 
 struct FmPitch {
     u32 freq = 0;  // the F-number, scaled by its block
@@ -93,8 +108,8 @@ struct FmPitch {
 
 struct FmChannel {
     std::array<FmSlot, 4> slots{};
-    std::array<FmTarget, 4> targets{};
-    u8 algorithm = 0;
+    FmOutput output = &FmControl::out_centre;
+    u8 algorithm = 0;     // of kFmAlgorithms
     u8 fb_shift = 0;      // 0: no feedback
     u8 key_mask = 0;      // a bit for each operator that is held down or still sounds
     u8 carrier_mask = 0;  // and for each that is heard

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "sound/generators/fm_internal.h"
 
@@ -86,45 +87,78 @@ inline s32 wave(const FmSlot& slot, s32 modulation, s32 level) {
     return (fm_tables.sine[phase >> 12 & 0xFF] * fm_tables.level[level]) >> 6;
 }
 
-// The first operator is modulated only by itself.
+// The first operator is modulated only by itself. Returns its output.
 template <bool kSwayed>
-inline void run_first_operator(FmControl& control, FmChannel& channel, const FmSway& sway) {
+inline s32 run_first_operator(FmChannel& channel, const FmSway& sway) {
     const s32 level = advance<kSwayed>(channel, 0, sway);
     if (level <= 0) {
-        return;
+        return 0;
     }
-    s32 output = 0;
     if (channel.fb_shift == 0) {
-        output = wave(channel.slots[0], 0, level);
-    } else {
-        const s32 previous = channel.feedback;
-        channel.feedback = wave(channel.slots[0], previous >> channel.fb_shift, level);
-        output = (channel.feedback + previous) / 2;
+        return wave(channel.slots[0], 0, level);
     }
-    if (channel.targets[0] == kToAllInputs) {
-        control.in2 = control.in3 = control.in4 = output;
-    } else {
-        control.*channel.targets[0] += output;
-    }
+    const s32 previous = channel.feedback;
+    channel.feedback = wave(channel.slots[0], previous >> channel.fb_shift, level);
+    return (channel.feedback + previous) / 2;
 }
 
 template <bool kSwayed>
-inline void run_operator(FmControl& control, FmChannel& channel, unsigned n, s32 modulation,
-                         const FmSway& sway) {
+inline s32 run_operator(FmChannel& channel, unsigned n, s32 modulation, const FmSway& sway) {
     const s32 level = advance<kSwayed>(channel, n, sway);
-    if (level > 0) {
-        control.*channel.targets[n] += wave(channel.slots[n], modulation, level);
+    return level > 0 ? wave(channel.slots[n], modulation, level) : 0;
+}
+
+// What one sample of a channel has summed so far: the modulation of each operator, and what is heard.
+struct ChannelSums {
+    std::array<s32, 4> inputs{};
+    s32 heard = 0;
+};
+
+template <FmRoute kRoute>
+inline void send(ChannelSums& sums, s32 output) {
+    switch (kRoute) {
+        case FmRoute::To2:
+            sums.inputs[1] += output;
+            break;
+        case FmRoute::To3:
+            sums.inputs[2] += output;
+            break;
+        case FmRoute::To4:
+            sums.inputs[3] += output;
+            break;
+        case FmRoute::ToAllInputs:
+            sums.inputs[1] = sums.inputs[2] = sums.inputs[3] = output;
+            break;
+        case FmRoute::Out:
+            sums.heard += output;
+            break;
     }
 }
 
-template <bool kSwayed>
-inline void run_channel(FmControl& control, FmChannel& channel, const FmSway& sway) {
-    control.in2 = control.in3 = control.in4 = 0;
-    run_first_operator<kSwayed>(control, channel, sway);
-    run_operator<kSwayed>(control, channel, 1, control.in2, sway);
-    run_operator<kSwayed>(control, channel, 2, control.in3, sway);
-    run_operator<kSwayed>(control, channel, 3, control.in4, sway);
+// The algorithm is a template argument, and its operators are written out one by one, so that each output
+// passes to the next operator in a host register: through a table of routes, every sum went through memory,
+// and the host waited on each of those stores in turn, since most operators modulate the next.
+template <bool kSwayed, unsigned kAlgorithm>
+void run_channel(FmControl& control, FmChannel& channel, const FmSway& sway) {
+    constexpr const std::array<FmRoute, 4>& kRoutes = kFmAlgorithms[kAlgorithm];
+    ChannelSums sums;
+    send<kRoutes[0]>(sums, run_first_operator<kSwayed>(channel, sway));
+    send<kRoutes[1]>(sums, run_operator<kSwayed>(channel, 1, sums.inputs[1], sway));
+    send<kRoutes[2]>(sums, run_operator<kSwayed>(channel, 2, sums.inputs[2], sway));
+    send<kRoutes[3]>(sums, run_operator<kSwayed>(channel, 3, sums.inputs[3], sway));
+    control.*channel.output += sums.heard;
 }
+
+using ChannelRunner = void (*)(FmControl& control, FmChannel& channel, const FmSway& sway);
+
+template <bool kSwayed, std::size_t... kAlgorithm>
+constexpr std::array<ChannelRunner, sizeof...(kAlgorithm)> make_runners(std::index_sequence<kAlgorithm...>) {
+    return {run_channel<kSwayed, kAlgorithm>...};
+}
+
+// A copy of run_channel for each algorithm, by its number; with the LFO's sway and without.
+constexpr auto kSwayedRunners = make_runners<true>(std::make_index_sequence<kFmAlgorithms.size()>());
+constexpr auto kSteadyRunners = make_runners<false>(std::make_index_sequence<kFmAlgorithms.size()>());
 
 // Leaves the sample in out_left and out_right. A channel that is not heard stands still.
 void compute_sample(FmControl& control) {
@@ -137,9 +171,9 @@ void compute_sample(FmControl& control) {
         }
         ++sounding;
         if (const FmLfo& lfo = fm_lfos[channel.lfo]; lfo.running) {
-            run_channel<true>(control, channel, sway(channel, lfo));
+            kSwayedRunners[channel.algorithm](control, channel, sway(channel, lfo));
         } else {
-            run_channel<false>(control, channel, {});
+            kSteadyRunners[channel.algorithm](control, channel, {});
         }
     }
     control.activity = sounding;
