@@ -57,6 +57,7 @@ start:
         add     ax, 1000h
         mov     es, ax
         xor     di, di
+        xor     ax, ax
         mov     cx, 200h
         rep     stosw
         pop     es
