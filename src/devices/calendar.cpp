@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "core/settings/config.h"
+#include "devices/upd4990.h"
 #include "platform/clock.h"
 
 namespace mge {
@@ -83,6 +84,9 @@ void calendar_tick(u32 frame_length, u32 second_length) {
         second_length = kCalendarNominalSecond;
     }
     calendar_clock.host_read_allowed = 1;
+    if (upd4990.counter_held) {
+        return;
+    }
     calendar_clock.tick_units += frame_length;
     if (calendar_clock.tick_units >= second_length) {
         calendar_clock.tick_units -= second_length;

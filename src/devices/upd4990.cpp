@@ -69,14 +69,20 @@ void store_time() {
     calendar_set_bcd(time);
 }
 
+// "Time set and counter hold" stops the clock, its divider reset, until the next command lets it go: a
+// program can set a time and start it on the second.
 void run_command() {
-    switch (upd4990.command == kExtended ? upd4990.ext_command & kExtendedCommandMask : upd4990.command) {
+    const u8 command =
+        upd4990.command == kExtended ? upd4990.ext_command & kExtendedCommandMask : upd4990.command;
+    upd4990.counter_held = command == kTimeSet ? 1 : 0;
+    switch (command) {
         case kHold:
             upd4990.shifting = 0;
             break;
         case kTimeSet:
             upd4990.shifting = 0;
             store_time();
+            calendar_clock.tick_units = 0;
             break;
         case kShift:
             upd4990.shifting = 1;
@@ -133,7 +139,11 @@ void upd4990_write(Port, u8 value) {
 }  // namespace
 
 bool is_loadable(const Upd4990State& state) {
-    return state.bit_pos <= kLastPosition;
+    return state.bit_pos <= kLastPosition && state.counter_held <= 1;
+}
+
+void upd4990_bios_access() {
+    upd4990.counter_held = 0;
 }
 
 void upd4990_power_on() {

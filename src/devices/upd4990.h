@@ -9,9 +9,9 @@
 namespace mge {
 
 struct Upd4990State {
-    u8 last_port;  // the previous byte written, against which edges are found
-    u8 reserved1;
-    u8 ext_command;  // the serial command in bits 0-3, its incoming bit in bit 4
+    u8 last_port;     // the previous byte written, against which edges are found
+    u8 counter_held;  // 1 from a "time set" to the next command: the clock stands still
+    u8 ext_command;   // the serial command in bits 0-3, its incoming bit in bit 4
     u8 command;
     std::array<u8, 8> shift_reg;  // position 0 is bit 7 of the first byte
     u32 bit_pos;
@@ -24,6 +24,9 @@ static_assert(sizeof(Upd4990State) == 20, "saved as it stands in the state file"
 extern Upd4990State upd4990;
 
 bool is_loadable(const Upd4990State& state);
+
+// The BIOS reads and sets the time through the chip's commands, which end a hold.
+void upd4990_bios_access();
 
 void upd4990_power_on();
 void upd4990_attach_ports();

@@ -7,6 +7,7 @@
 #include "core/settings/settings.h"
 #include "devices/calendar.h"
 #include "devices/pic.h"
+#include "devices/upd4990.h"
 #include "firmware/entry_points.h"
 #include "firmware/ports.h"
 #include "firmware/service.h"
@@ -24,6 +25,7 @@ constexpr u32 kIntervalVector = 0x07;
 
 // The calendar chip has no year; the real machine keeps it in memory switch 8.
 void set_time(const BcdTime& time) {
+    upd4990_bios_access();
     bios_set_memory_switch(8, time[0]);
     calendar_set_bcd(time);
 }
@@ -41,6 +43,7 @@ void bios_int1c() {
     const FarPointer argument{cpu.es(), cpu.bx()};
     switch (static_cast<Function>(cpu.ah())) {
         case Function::GetTime:
+            upd4990_bios_access();
             bios_store(argument, calendar_get_bcd());
             break;
         case Function::SetTime:

@@ -64,6 +64,24 @@ TEST_F(Calendar, TheChipTakesATimeShiftedIn) {
     }
 }
 
+// "Time set and counter hold" stops the clock, its divider reset, until the next command: the first second
+// after that comes a whole second later.
+TEST_F(Calendar, TheCounterHoldsFromTimeSetToTheNextCommand) {
+    for (const bool extended : {false, true}) {
+        calendar_set_bcd(kTime);
+        frames(30);
+        strobe(3, extended);  // the time read is set again as it stands
+        strobe(2, extended);
+        frames(1000);
+        EXPECT_EQ(calendar_get_bcd(), kTime) << extended;
+        strobe(0, extended);
+        frames(56);
+        EXPECT_EQ(calendar_get_bcd(), kTime) << extended;
+        frames(1);
+        EXPECT_EQ(calendar_get_bcd()[5], 0x58) << extended;
+    }
+}
+
 TEST_F(Calendar, TenSecondsCarryIntoTheDate) {
     const std::pair<BcdTime, BcdTime> cases[] = {
         {kTime, {0x00, 0x16, 0x01, 0x00, 0x00, 0x07}},
