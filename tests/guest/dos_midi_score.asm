@@ -66,18 +66,7 @@ wait_for:
         ret
 
         MPU_ROUTINES
-
-; Command AL, polled: anything but an acknowledge counts as bad. Changes AX and DX.
-command:
-        call    ready
-        mov     dx, MPU_STATUS
-        out     dx, al
-        call    get
-        jc      .bad
-        cmp     al, 0FEh
-        je      .done
-.bad:   inc     word [bad]
-.done:  ret
+        MPU_POLLED_COMMAND
 
 on_timer:
         COUNT_AND_GO_ON ticks, old08
