@@ -50,10 +50,6 @@ constexpr u16 kBaudTooSmall = 1;
 // A running tone needs its event only to answer reads, so the event spans many periods.
 constexpr u32 kMinToneEventClocks = 0x100000;
 
-// About 2 kHz.
-constexpr u16 kBeepCount8MHz = 998;
-constexpr u16 kBeepCount10MHz = 1229;
-
 PitCounter& system_timer() {
     return pit.counters[kPitSystemTimer];
 }
@@ -333,7 +329,7 @@ void pit_power_on() {
     system_timer().ctrl = kAccessLow | kModeSquareWave;
     system_timer().flags = kOutputPending;
     beep().ctrl = 0;
-    beep().count = machine_settings.is_8mhz_family() ? kBeepCount8MHz : kBeepCount10MHz;
+    beep().count = machine_settings.is_8mhz_family() ? kPitBeepCount8MHz : kPitBeepCount10MHz;
 
     sched_arm(EventId::SystemTimer, pit_system_timer_clocks(), epit, From::Now);
     buzz_set_timer_output(true);

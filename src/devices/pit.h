@@ -24,6 +24,10 @@ constexpr u8 kPitCountAwaited = 0x40;  // a control word came, and no count sinc
 
 constexpr u32 kPitFullCount = 0x10000;
 
+// Counter 1's count at power-on, about 2 kHz from either clock family.
+constexpr u16 kPitBeepCount8MHz = 998;
+constexpr u16 kPitBeepCount10MHz = 1229;
+
 struct PitCounter {
     u8 ctrl;  // bits 0-5 of the control word, and kPitCountAwaited
     u8 kind;

@@ -10,6 +10,7 @@
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "core/settings/settings.h"
+#include "devices/pit.h"
 #include "devices/small_ports.h"
 #include "firmware/bootstrap.h"
 #include "firmware/floppy_bios.h"
@@ -53,10 +54,6 @@ constexpr auto kPortSetUp = std::to_array<PortWrite>({
     {port::kSystemControl, kBeeperOffCommand},
     // clang-format on
 });
-
-// 2 kHz from either clock family.
-constexpr u16 kBeepCount2_5MHz = 0x04CD;
-constexpr u16 kBeepCount2MHz = 0x03E6;
 
 constexpr auto kBaudClockAndPicSetUp = std::to_array<PortWrite>({
     // clang-format off
@@ -151,7 +148,7 @@ void bios_init_ports() {
     crtc_soft_reset();
     gdc_soft_reset();
     bios_write_ports(kPortSetUp);
-    const u16 beep_count = machine_settings.is_8mhz_family() ? kBeepCount2MHz : kBeepCount2_5MHz;
+    const u16 beep_count = machine_settings.is_8mhz_family() ? kPitBeepCount8MHz : kPitBeepCount10MHz;
     const std::array<PortWrite, 2> beep{
         {{port::kBeepCounter, low_byte(beep_count)}, {port::kBeepCounter, high_byte(beep_count)}}};
     bios_write_ports(beep);
