@@ -37,6 +37,8 @@ constexpr u32 kMaxSectorSize = 1024;
 
 constexpr u16 kEquipmentHardDisk0 = 0x0100;
 
+constexpr DiskStatus kOtherDrive = DiskStatus{0x0F};  // of no standard drive type
+
 std::optional<u32> bios_sasi_address(const SxsiGeometry& disk) {
     if (disk.sector_size > kMaxSectorSize) {
         return std::nullopt;
@@ -123,15 +125,18 @@ DiskStatus bios_sasi_init() {
 }
 
 // Both senses answer the drive type in the low nibble of AH: one of the standard SASI drives, from 5 MB to
-// 40 MB, which the DOS of those drives tells their geometry by, or 0Fh for any other.
-DiskStatus bios_sasi_sense(const SxsiGeometry& disk) {
+// 40 MB, which the DOS of those drives tells their geometry by, or 0Fh for any other. A CD's media type says
+// which kinds of track it holds, and is no drive type: read as one it would make a disc a 5 MB drive, or,
+// with audio tracks, fail the sense.
+DiskStatus bios_sasi_sense(const SxsiDevice& device) {
+    const SxsiGeometry& disk = device.geometry;
     if (cpu.ah() == kSenseGeometry) {
         cpu.bx() = disk.sector_size;
         cpu.cx() = disk.cylinders;
         cpu.dh() = disk.surfaces;
         cpu.dl() = disk.sectors;
     }
-    return DiskStatus{disk.media_type};
+    return device.kind == SxsiDeviceKind::HardDisk ? DiskStatus{disk.media_type} : kOtherDrive;
 }
 
 }  // namespace
@@ -160,7 +165,7 @@ DiskStatus bios_sasi_service() {
         case Function::Initialise:
             return bios_sasi_init();
         case Function::Sense:
-            return bios_sasi_sense(device->geometry);
+            return bios_sasi_sense(*device);
         case Function::Write:
             return bios_sasi_write(device->geometry);
         case Function::Read:
