@@ -3,6 +3,7 @@
 ;   DFMT H   formats B: as a 2HD disk (77 cylinders, 8 sectors of 1 KB), verifying each track, and writes
 ;            its boot sector, FATs and root directory
 ;   DFMT D   the same as a 2DD disk (80 cylinders, 9 sectors of 512 bytes)
+;   DFMT M   the same as a 1.44 MB disk (80 cylinders, 18 sectors of 512 bytes)
 ;   DFMT C   copies the 2HD disk in A: to B: track by track, formatting each track of B: first
 ;   DFMT P   reads cylinder 1 of B: as a copy-protected game's loader does, and prints what each call gave
 ;
@@ -26,6 +27,8 @@ start:
         je      format_2hd
         cmp     al, 'D'
         je      format_2dd
+        cmp     al, 'M'
+        je      format_144
         cmp     al, 'C'
         je      copy_disk
         cmp     al, 'P'
@@ -71,6 +74,9 @@ format_2hd:
         jmp     format_disk
 format_2dd:
         mov     si, shape_2dd
+        jmp     format_disk
+format_144:
+        mov     si, shape_144
 format_disk:
         mov     di, shape
         mov     cx, SHAPE_SIZE
@@ -369,7 +375,7 @@ reads:
         db      50h, 0, 8, 3, 4, 46h    ; whose ID names another cylinder
         db      0FFh
 
-msg_usage:      db      "DFMT H|D|C|P", 13, 10, "$"
+msg_usage:      db      "DFMT H|D|M|C|P", 13, 10, "$"
 msg_err:        db      "ERR $"
 msg_call:       db      " CALL $"
 msg_cylinder:   db      " C $"
@@ -408,6 +414,18 @@ shape_2dd:
         db      0F9h
         dw      3
         dw      9, 2, 0
+shape_144:
+        db      31h, 80, 18, 2          ; 1.44 MB
+        dw      512, 18 * 512, 33 * 512
+        dw      512
+        db      1
+        dw      1
+        db      2
+        dw      224
+        dw      2880
+        db      0F0h
+        dw      9
+        dw      18, 2, 0
 
 boot_start:
         jmp     short .boot
@@ -436,10 +454,10 @@ track_bytes:    dw      0
 system_bytes:   dw      0
 bpb:            times   BPB_SIZE db 0
 
-ids:            times   4 * 9 db 0
+ids:            times   4 * 18 db 0
 
         section .bss
         alignb  16
 track:          resb    9 * 1024
 copy:           resb    9 * 1024
-system:         resb    14 * 1024
+system:         resb    17 * 1024
