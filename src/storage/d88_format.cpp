@@ -19,6 +19,7 @@ constexpr u32 kShiftBlockSize = 1024;
 
 struct NewTrack {
     const FloppyDrive* drive;  // null unless a format is under way
+    bool names_mode;           // each sector names the drive mode that made it
     u32 given;
     u16 stored;
     u32 length;
@@ -33,7 +34,7 @@ struct Extent {
     u32 end;
 };
 
-void append_sector(const FloppyDrive& drive, SectorId id) {
+void append_sector(SectorId id) {
     const u32 size = floppy_sector_size(fdc.id.n);
     D88SectorHeader header{};
     if (track.length + sizeof header + size >= kTrackCapacity) {
@@ -41,7 +42,7 @@ void append_sector(const FloppyDrive& drive, SectorId id) {
     }
     header.id = id;
     header.data_length = static_cast<u16>(size);
-    if (drive.d88.density() == Density::High && drive.d88.has_mode_bytes()) {
+    if (track.names_mode) {
         header.mode_144 = fdc.mode_144[fdc.unit];
     }
     store_le<D88SectorHeader>(&track.data[track.length], header);
@@ -133,6 +134,9 @@ bool store_track(const FloppyDrive& drive, unsigned index) {
         return false;
     }
     D88Header header = drive.d88;
+    if (track.names_mode && !header.has_mode_bytes()) {
+        header.disk_type |= D88Header::kRpmClassModeBytes;
+    }
     const Extent room = present_room(drive, index);
     if (const u32 end = room.start + track.length; end > room.end) {
         if (!d88_shift_tracks(file, header, {room.end, static_cast<u32>(file_size)}, end - room.end)) {
@@ -156,6 +160,10 @@ bool d88_format_begin(const FloppyDrive& drive) {
     }
     track = {};
     track.drive = &drive;
+    // A 2HD disk takes a 1.44 MB format as it takes any other. Its image then has to say which of its sectors
+    // were written in that mode, or they could never be read: the other tracks stay as they were, of mode 0.
+    track.names_mode =
+        drive.d88.density() == Density::High && (drive.d88.has_mode_bytes() || fdc.in_144_mode());
     return true;
 }
 
@@ -163,7 +171,7 @@ bool d88_format_add_sector(const FloppyDrive& drive, SectorId id) {
     if (!d88_format_busy(drive)) {
         return fdd_fail(DiskStatus::NoTrack);
     }
-    append_sector(drive, id);
+    append_sector(id);
     return ++track.given < fdc.format_sectors || d88_format_commit(drive);
 }
 

@@ -46,7 +46,10 @@ struct D88Header {
 
     [[nodiscard]] Density density() const { return static_cast<Density>(disk_type >> 4); }
     // The rpm class: whether each sector names the drive mode in which it can be read.
-    [[nodiscard]] bool has_mode_bytes() const { return (disk_type & 0x0F) != 0; }
+    [[nodiscard]] bool has_mode_bytes() const { return (disk_type & kRpmClassMask) != 0; }
+
+    static constexpr u8 kRpmClassMask = 0x0F;
+    static constexpr u8 kRpmClassModeBytes = 0x01;  // the class that a 1.44 MB format gives a 2HD disk
 };
 static_assert(sizeof(D88Header) == 688, "read and written as it stands in the file");
 

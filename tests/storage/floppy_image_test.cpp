@@ -200,6 +200,26 @@ TEST_F(FloppyImage, FormatStoresOnlyWhatFitsATrackAndNeverShrinksTheFile) {
     EXPECT_EQ(read({0, 0, 2, 3}), Bytes{}) << "what is left behind the new track is no sector";
 }
 
+// A 2HD disk formatted as 1.44 MB in a 3-mode drive: the image comes to name each sector's mode, so that the
+// new track reads back in that mode, and the 2HD tracks still read as they did.
+TEST_F(FloppyImage, A144FormatOfA2hdImageReadsBackInThatMode) {
+    const DiskShape shape = kFloppy2HC;
+    ASSERT_TRUE(insert("2hd.d88", d88_disk(shape).bytes()));
+    const Bytes old_sector = slice(disk_contents(shape), shape.offset(79, 1, 0), 512);
+    fdc.mode_144[0] = 1;
+    place_head(0, 0);
+    ASSERT_TRUE(format(blank_track(0, 0, 18, 2)));
+    EXPECT_EQ(read_file(file)[27], 0x21) << "the disk's type";
+    EXPECT_EQ(read({0, 0, 18, 2}), Bytes(512, 0xE5));
+
+    fdc.mode_144[0] = 0;
+    EXPECT_EQ(read({0, 0, 18, 2}), Bytes{}) << "a sector of the other mode";
+    place_head(79, 1);
+    EXPECT_EQ(read({79, 1, 1, 2}), old_sector);
+    fdc.mode_144[0] = 1;
+    EXPECT_EQ(read({79, 1, 1, 2}), Bytes{});
+}
+
 TEST_F(FloppyImage, FortyCylindersOfAFlatImageLieUnderEverySecondStepAsWell) {
     ASSERT_TRUE(insert("2d.fdi", make_fdi(kFloppy2D)));
     fdc.density = Density::Double;
