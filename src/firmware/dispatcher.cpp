@@ -23,11 +23,16 @@ namespace {
 constexpr u32 kLioCellSize = 4;
 constexpr s32 kLioClocks = 500;
 
-// The disk services wait for the controller's interrupt.
+// The disk services wait for the controller's interrupt. The real ROM runs them with interrupts on from its
+// first instructions, so a request that waited while the caller had them off comes in before the service
+// returns, even from one that does not wait; a request is taken only where a slice ends.
 template <void (*Service)()>
 void with_interrupts() {
     cpu.flags |= kFlagInterrupt;
     Service();
+    if ((cpu.flags & kFlagInterrupt) != 0 && pic_request_pending()) {
+        sched_end_slice();
+    }
 }
 
 // The guest goes on in the boot sector instead of at the cell's RETF, which the sector can still reach.
