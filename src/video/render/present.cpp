@@ -270,10 +270,34 @@ s64 clock_at_line(u32 line, u32 lines) {
     return lines_left * gdc.line_clocks;
 }
 
+// The colours at the top of the display that this presentation shows. A change that came in the retrace
+// before it (when it comes at the end of the retrace) is in force for the whole next display, whose pages it
+// presents, until the changes within the display, which a raster effect makes again in every frame, take
+// over from it at their lines.
+AnalogPalette colours_at_top(std::span<const PaletteEvent> events) {
+    AnalogPalette colours = palette_log.start_palette;
+    if (palette_log.retrace_pending == 0) {
+        return colours;
+    }
+    AnalogPalette after_display = colours;
+    for (const PaletteEvent& event : events) {
+        bytes_of(after_display)[event.slot] = event.value;
+    }
+    const auto now = bytes_of(gdc.analog_palette);
+    const auto before = bytes_of(after_display);
+    const auto top = bytes_of(colours);
+    for (std::size_t slot = 0; slot < top.size(); ++slot) {
+        if (((now[slot] ^ before[slot]) & kAnalogLevelMask) != 0) {
+            top[slot] = now[slot];
+        }
+    }
+    return colours;
+}
+
 // Replays the log against the beam, two lines at a time, and converts each band in the colours it had.
 ScreenChangeFlags present_bands(Converter convert, PresentContext& context, u32 lines) {
-    AnalogPalette colours = palette_log.start_palette;
     std::span<const PaletteEvent> events = std::span(palette_log.events).first(palette_log.event_count);
+    AnalogPalette colours = colours_at_top(events);
     u32 last_band = 0;
     for (u32 line = 2; line < lines && !events.empty(); line += 2) {
         // The first pair of lines to begin after a change still has the old colours.
@@ -287,9 +311,7 @@ ScreenChangeFlags present_bands(Converter convert, PresentContext& context, u32 
             bytes_of(colours)[events.front().slot] = events.front().value;
         }
     }
-    // A change that came in the retrace before this presentation (when it comes at the end of the retrace)
-    // is in force for the whole next display, whose pages it presents: the last band takes it.
-    palette_show_analog(palette_log.retrace_pending != 0 ? gdc.analog_palette : colours);
+    palette_show_analog(colours);
     convert(context, lines);
 
     // On the machine a change after the beam has left the last line pair shows from the top of the next
