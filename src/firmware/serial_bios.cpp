@@ -7,6 +7,7 @@
 #include "core/cpu/cpu.h"
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
+#include "core/settings/config.h"
 #include "devices/pic.h"
 #include "devices/system_port.h"
 #include "firmware/entry_points.h"
@@ -83,9 +84,14 @@ constexpr u16 baud_divisor(u16 divisor_for_75_baud, u8 rate) {
     return divisor_for_75_baud >> rate;
 }
 
+// The 8251 takes 16 clocks a bit.
+constexpr u32 kClocksFor75Baud = 16 * 75;
+
 void set_baud_rate(u8 rate) {
     constexpr u8 kRate1200 = 4;
-    const u16 slowest = bios_test_bits(work::kBiosFlags1, work::kBiosFlags1Clock2MHz) ? 1664 : 2048;
+    const u32 clock =
+        bios_test_bits(work::kBiosFlags1, work::kBiosFlags1Clock2MHz) ? kBaseClock2MHz : kBaseClock2_5MHz;
+    const auto slowest = static_cast<u16>(clock / kClocksFor75Baud);
     const u16 divisor = baud_divisor(slowest, rate < 8 ? rate : kRate1200);
     ioport_write8(port::kTimerControl, kBaudCounterSquareWave);
     ioport_write8(port::kBaudCounter, low_byte(divisor));

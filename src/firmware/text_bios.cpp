@@ -143,9 +143,10 @@ void bios_set_text_areas(FarPointer list, u8 first, u8 count) {
     mem_write8(work::kAreaCount, count);
 
     // An area counts rows of the current mode: 8 or 16 lines a row, 10 or 20 in the 20-row mode.
+    using ListEntry = std::array<u16, 2>;  // an address and a number of rows
     const u32 row_lines = row_shape().last_line + 1U;
     for (u32 i = 0; i < count && first + i < kAreaCount; ++i) {
-        const auto [address, rows] = bios_load<std::array<u16, 2>>(list.plus(i * kAreaSize));
+        const auto [address, rows] = bios_load<ListEntry>(list.plus(i * sizeof(ListEntry)));
         set_area(first + i, address, area_length(rows * row_lines));
     }
     present_all_next_frame();

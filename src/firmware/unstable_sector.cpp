@@ -54,6 +54,8 @@ void bios_unstable_sector() {
     if (repeated.bit == 0) {
         repeated.bit = first_bit_behind_long_run(bit_count);
     }
+    // The scan counts a byte's bits from the top and the flip from the bottom, so the bit flipped is the
+    // mirror, within its byte, of the one behind the run.
     if (repeated.bit < bit_count) {
         const u32 address = address_of_bit(repeated.bit);
         mem_write8(address, mem_read8(address) ^ 1 << repeated.bit % 8);

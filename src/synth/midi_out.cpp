@@ -122,7 +122,8 @@ void midicom_replay_state(MidiOutState& out) {
 
 // The channels' settings stay noted.
 void midicom_reset(MidiOutState& out) {
-    constexpr std::array<u8, 6> kGmSystemOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    constexpr std::array<u8, 6> kGmSystemOn{
+        midi::kExclusive, midi::kUniversalNonRealTime, 0x7F, 0x09, 0x01, midi::kEndOfExclusive};
     const SoundChange change;
     midisynth_sysex(*out.synth, kGmSystemOn);
     for (u8 channel = 0; channel < midi::kChannels; ++channel) {

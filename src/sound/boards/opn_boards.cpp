@@ -127,7 +127,7 @@ void b86_mode_switch(bool on) {
 
 constexpr OpnWiring kPair26{.second_chip = true, .joystick = false};
 constexpr OpnWiring kPair86{.kind = OpnKind::SwitchedOpna,
-                            .channel_base = 3,
+                            .channel_base = kFmBankChannels,
                             .psg = 1,
                             .ready_flag = true,
                             .latches_ext_data = false};
@@ -176,7 +176,8 @@ u8 b118_read_mode(Port /*port*/) {
 // --- Speak board and Spark board
 
 constexpr OpnWiring kSpeak{.kind = OpnKind::Opna, .adpcm = true};
-constexpr OpnWiring kSparkSecond{.kind = OpnKind::Opna, .second_chip = true, .channel_base = 6};
+constexpr OpnWiring kSparkSecond{
+    .kind = OpnKind::Opna, .second_chip = true, .channel_base = 2 * kFmBankChannels};
 constexpr Port kSparkSecondBase = 0x588;
 
 constexpr auto bspb_write_addr = opn_writer<kSpeak, opn_write_addr>;
@@ -225,7 +226,7 @@ void bind_speak(std::initializer_list<unsigned> images) {
 
 void b26_reset() {
     read_jumpers(machine_config.board26_jumpers, "26");
-    set_channels(3, 0);
+    set_channels(kFmBankChannels, 0);
 }
 
 void b26_bind() {
@@ -237,7 +238,7 @@ void b26_bind() {
 void b86_reset() {
     const u8 switches = machine_config.board86_jumpers;
     fmtmr_reset((switches & k86IrqHigh) << 5 | (switches & k86IrqLow) << 3 | (switches & kOpnSettingJumper4));
-    set_channels(3, kFmStereo | kChannels3To5);
+    set_channels(kFmBankChannels, kFmStereo | kChannels3To5);
     if ((switches & k86Rom) != 0) {
         srom_load(kSoundRomAddress, "86");
     }
@@ -263,7 +264,7 @@ void b86_bind_adpcm() {
 
 void b2686_reset() {
     fmtmr_reset(kSelectIrq12);
-    set_channels(6, kFmStereo | kChannels6To8);
+    set_channels(2 * kFmBankChannels, kFmStereo | kChannels6To8);
     srom_load(kSoundRomAddress, "86");
     board_set_mode_hook(b2686_mode_switch);
 }
@@ -280,7 +281,7 @@ void b2686_bind() {
 
 void b118_reset() {
     fmtmr_reset(kSelectIrq12);
-    set_channels(3, kFmStereo | kChannels3To5);
+    set_channels(kFmBankChannels, kFmStereo | kChannels3To5);
     wss_reset();
     srom_load(kSoundRomAddress, "118");
     board_set_mode_hook(b118_mode_switch);
@@ -296,7 +297,7 @@ void b118_bind() {
 }
 
 void bspb_reset_speak() {
-    reset_speak(6);
+    reset_speak(2 * kFmBankChannels);
 }
 
 void bspb_bind_speak() {
@@ -304,7 +305,7 @@ void bspb_bind_speak() {
 }
 
 void bspb_reset_spark() {
-    reset_speak(12);
+    reset_speak(kFmChannelCount);
 }
 
 void bspb_bind_spark() {

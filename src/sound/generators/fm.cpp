@@ -264,13 +264,12 @@ void fm_set_ch3_mode(unsigned channel, u8 value) {
 // it: 128 steps make 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz.
 void fm_set_lfo(unsigned channel_base, u8 value) {
     constexpr std::array<u32, 8> kStepSamples{108, 77, 71, 67, 62, 44, 8, 5};
-    constexpr u32 kRateShiftAt44100 = 4;
     constexpr u8 kLfoRun = 0x08;
     const SoundChange change;
     const unsigned index = channel_base >= 2 * kFmBankChannels ? 1 : 0;
     FmLfo& lfo = fm_lfos[index];
     lfo.running = (value & kLfoRun) != 0;
-    lfo.period = std::max(kStepSamples[value & 7] >> (fm_params.rate_shift - kRateShiftAt44100), 1U);
+    lfo.period = std::max(kStepSamples[value & 7] >> (fm_params.rate_shift - kFmRateShiftAt44100), 1U);
     if (!lfo.running) {
         lfo.count = lfo.position = 0;
     }

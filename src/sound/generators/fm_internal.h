@@ -27,6 +27,8 @@ struct FmParams {
     s32 volume;
     u32 rate_shift;  // scales an F-number to a phase step
 };
+// FmParams::rate_shift at an output rate of 44100 Hz; one more for each halving of the rate.
+constexpr u32 kFmRateShiftAt44100 = 4;
 
 using FmDetuneRow = std::array<s32, 32>;  // by key code
 using FmRateTable = std::array<u32, 94>;  // envelope steps by twice the rate plus the key scaling

@@ -69,7 +69,7 @@ void fm_init(u32 rate) {
         halvings = 1;
     }
     fm_params.resample_step = kFmSampleLength;
-    fm_params.rate_shift = 4 + halvings;
+    fm_params.rate_shift = kFmRateShiftAt44100 + halvings;
     // How much further the envelopes and the detune go in one internal sample than the tables' unit.
     const double ratio = 62399.25 / (55466 >> halvings);
     build_waves(fm_tables);

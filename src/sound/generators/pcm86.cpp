@@ -58,7 +58,7 @@ constexpr std::array<Pcm86Rate, 8> kRates{{
     {132300, 240},
     {88200, 160},
     {66150, 120},
-    {44010, 80},
+    {44010, 80},  // 5501.25 Hz, not the 5512.5 of the series: on purpose
     {33075, 60},
 }};
 

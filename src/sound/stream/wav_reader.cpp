@@ -29,7 +29,7 @@ struct Chunk {
     bool whole;
 };
 
-// Chunks are not padded to an even length.
+// RIFF pads a chunk of odd length with a byte; the walk takes none, and reads the next chunk at once.
 std::optional<Chunk> take_chunk(std::span<const u8>& rest) {
     if (rest.size() < kChunkHeaderSize) {
         return std::nullopt;

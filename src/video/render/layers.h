@@ -45,7 +45,7 @@ struct DisplayGeometry {
     u32 text_end;
     u32 graph_first;
     u32 graph_end;
-    u32 start_x;
+    u32 start_x;  // where the machine starts the picture; the host screen shows it from dot 0 all the same
     u32 width;
     u32 host_height;
     u32 text_offset;  // of the first visible line in its layer
