@@ -61,6 +61,7 @@ TEST(Wav, EachEncodingDecodesAsWorkedOutByHand) {
         {{.channels = 2, .block_align = 2, .bits = 8, .data = {0x00, 0x81, 0x90}}, 1, {-16256}},
         {pcm16_wav(Samples{100, -301}, 22050, 2), 1, {-101}},
         {{.between = {'o', 'd', 'd', ' ', 1, 0, 0, 0, 9}, .data = {0x34, 0x12}}, 1, {0x1234}},
+        {{.between = {'p', 'a', 'd', ' ', 1, 0, 0, 0, 9, 0}, .data = {0x34, 0x12}}, 1, {0x1234}},
         {kMsMono, 1, {10, 20, 730, 1201, 1, 2}},
         {ms_adpcm(2, {0, 1, 16, 0, 0, 0x40, 5, 0, 0, 0x70, 4, 0, 0, 0x60, 0x17, 0x88}),
          2,

@@ -29,7 +29,8 @@ struct Chunk {
     bool whole;
 };
 
-// RIFF pads a chunk of odd length with a byte; the walk takes none, and reads the next chunk at once.
+// RIFF pads a chunk of odd length with a zero byte, which the walk steps over. Some writers leave it out, and
+// no chunk's name begins with a zero, so the next chunk is read at once where the byte is not zero.
 std::optional<Chunk> take_chunk(std::span<const u8>& rest) {
     if (rest.size() < kChunkHeaderSize) {
         return std::nullopt;
@@ -40,6 +41,9 @@ std::optional<Chunk> take_chunk(std::span<const u8>& rest) {
     const bool whole = length <= rest.size();
     const auto body = whole ? rest.first(length) : rest;
     rest = rest.subspan(body.size());
+    if (length % 2 != 0 && !rest.empty() && rest.front() == 0) {
+        rest = rest.subspan(1);
+    }
     return Chunk{id, body, whole};
 }
 
