@@ -13,6 +13,7 @@ constexpr std::size_t kEntrySize = 32;
 constexpr u8 kEndOfDirectory = 0x00;
 constexpr u8 kDeleted = 0xE5;
 constexpr u8 kAttributeVolume = 0x08;
+constexpr u8 kAttributeDirectory = 0x10;
 constexpr u16 kFirstDataCluster = 2;
 constexpr u16 kLastCluster = 0xFF8;  // and above: the end of a chain
 // A volume of this many clusters or more has a FAT of 16-bit entries, as DOS tells them apart.
@@ -279,6 +280,156 @@ std::size_t fat12_free_bytes(std::span<const u8> image) {
         free += next_cluster(fat, layout->bits, static_cast<u16>(cluster)) == 0 ? 1 : 0;
     }
     return free * layout->cluster_size;
+}
+
+namespace {
+
+// Follows the volume's directories from the root, and marks each cluster that a chain takes.
+class VolumeWalk {
+public:
+    VolumeWalk(std::span<const u8> image, const Layout& layout)
+        : image_(image),
+          layout_(layout),
+          fat_(image.subspan(layout.fat, layout.root - layout.fat)),
+          owner_(kFirstDataCluster + layout.clusters, false) {}
+
+    // False when the volume does not hold together.
+    bool walk() {
+        std::vector<std::span<const u8>> root;
+        for (std::size_t i = 0; i < layout_.root_entries; ++i) {
+            root.push_back(image_.subspan(layout_.root + i * kEntrySize, kEntrySize));
+        }
+        return directory(root, "") && every_cluster_in_use_is_owned();
+    }
+
+    std::map<std::string, Bytes> files;
+
+private:
+    // The clusters of a chain, each taken once; none when it leaves the disk or meets another chain.
+    std::optional<std::vector<u16>> chain(u16 first) {
+        std::vector<u16> clusters;
+        for (u16 cluster = first; !is_end(cluster); cluster = raw_next(cluster)) {
+            if (cluster < kFirstDataCluster || cluster >= owner_.size() || owner_[cluster]) {
+                return std::nullopt;
+            }
+            owner_[cluster] = true;
+            clusters.push_back(cluster);
+        }
+        return clusters;
+    }
+
+    // The FAT's entry as it stands: either width.
+    u16 raw_next(u16 cluster) const {
+        const std::size_t at = entry_offset(layout_.bits, cluster);
+        if (at + 1 >= fat_.size()) {
+            return 0;
+        }
+        const u16 pair = load_le<u16>(&fat_[at]);
+        return layout_.bits == 16 ? pair : (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+    }
+
+    bool is_end(u16 entry) const { return entry >= (layout_.bits == 16 ? 0xFFF8 : kLastCluster); }
+
+    Bytes contents(const std::vector<u16>& clusters) const {
+        Bytes bytes;
+        for (const u16 cluster : clusters) {
+            const auto data = image_.subspan(
+                layout_.data + (cluster - kFirstDataCluster) * layout_.cluster_size, layout_.cluster_size);
+            bytes.insert(bytes.end(), data.begin(), data.end());
+        }
+        return bytes;
+    }
+
+    bool directory(const std::vector<std::span<const u8>>& entries, const std::string& path) {
+        for (const std::span<const u8> entry : entries) {
+            if (entry[0] == kEndOfDirectory) {
+                break;
+            }
+            if (entry[0] == kDeleted || entry[0] == '.' || (entry[11] & kAttributeVolume) != 0) {
+                continue;
+            }
+            const std::string stem(reinterpret_cast<const char*>(entry.data()), 8);
+            const std::string extension(reinterpret_cast<const char*>(entry.data() + 8), 3);
+            std::string name = stem.substr(0, stem.find_last_not_of(' ') + 1);
+            if (extension != "   ") {
+                name += "." + extension.substr(0, extension.find_last_not_of(' ') + 1);
+            }
+            name = path + name;
+            const u16 first = load_le<u16>(&entry[0x1A]);
+            const std::size_t size = load_le<u32>(&entry[0x1C]);
+            const auto clusters = first == 0 ? std::optional(std::vector<u16>{}) : chain(first);
+            if (!clusters) {
+                return false;
+            }
+            Bytes bytes = contents(*clusters);
+            if ((entry[11] & kAttributeDirectory) != 0) {
+                files[name] = {};
+                std::vector<std::span<const u8>> inner;
+                for (std::size_t at = 0; at + kEntrySize <= bytes.size(); at += kEntrySize) {
+                    inner.push_back(std::span<const u8>(bytes).subspan(at, kEntrySize));
+                }
+                if (clusters->empty() || !directory(inner, name + "\\")) {
+                    return false;
+                }
+                continue;
+            }
+            // As many clusters as the size needs, no more and no fewer.
+            if ((size + layout_.cluster_size - 1) / layout_.cluster_size != clusters->size()) {
+                return false;
+            }
+            bytes.resize(size);
+            files[name] = std::move(bytes);
+        }
+        return true;
+    }
+
+    bool every_cluster_in_use_is_owned() const {
+        for (std::size_t cluster = kFirstDataCluster; cluster < owner_.size(); ++cluster) {
+            if (raw_next(static_cast<u16>(cluster)) != 0 && !owner_[cluster]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::span<const u8> image_;
+    const Layout& layout_;
+    std::span<const u8> fat_;
+    std::vector<bool> owner_;
+};
+
+}  // namespace
+
+std::optional<std::map<std::string, Bytes>> fat12_all_files(std::span<const u8> image) {
+    const auto layout = read_layout(image);
+    if (!layout) {
+        return std::nullopt;
+    }
+    const std::size_t fat_size = load_le<u16>(&image[0x16]) * layout->sector_size;
+    for (std::size_t copy = 1; copy < image[0x10]; ++copy) {
+        if (!std::ranges::equal(image.subspan(layout->fat, fat_size),
+                                image.subspan(layout->fat + copy * fat_size, fat_size))) {
+            return std::nullopt;
+        }
+    }
+    VolumeWalk walk(image, *layout);
+    if (!walk.walk()) {
+        return std::nullopt;
+    }
+    return std::move(walk.files);
+}
+
+std::size_t fat12_free_root_entries(std::span<const u8> image) {
+    const auto layout = read_layout(image);
+    if (!layout) {
+        return 0;
+    }
+    std::size_t free = 0;
+    for (std::size_t i = 0; i < layout->root_entries; ++i) {
+        const u8 first = image[layout->root + i * kEntrySize];
+        free += first == kEndOfDirectory || first == kDeleted ? 1 : 0;
+    }
+    return free;
 }
 
 bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8> contents) {

@@ -5,8 +5,10 @@
 
 #pragma once
 
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "support/disk_images.h"
@@ -69,6 +71,15 @@ std::optional<Fat12Stamp> fat12_root_stamp(std::span<const u8> image, std::strin
 
 // The bytes of the clusters that the FAT has free, as DIR reports them.
 std::size_t fat12_free_bytes(std::span<const u8> image);
+
+// Every file of the volume, in every directory, by its path as DOS writes it ("SUB\\T.TXT"), subdirectories
+// as files of no bytes: none when the volume does not hold together, as CHKDSK would find it. Each chain
+// must stay on the disk and be as long as its file, no cluster may be in two chains or in use in none, and
+// the copies of the FAT must agree.
+std::optional<std::map<std::string, Bytes>> fat12_all_files(std::span<const u8> image);
+
+// The entries of the root directory that a new file could take.
+std::size_t fat12_free_root_entries(std::span<const u8> image);
 
 // Puts a file into the root directory, in the first free clusters, as DOS would have written it: for a test
 // that brings its own program to a DOS. False, with the image as it was, when the volume has no room for it.
