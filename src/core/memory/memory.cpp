@@ -243,12 +243,20 @@ void mem_map_window(u32 window, u32 physical_address) {
     }
 }
 
+// The 80286 drives 24 address lines: a segment base near the top plus its offset comes round to the bottom.
+constexpr u32 kAddressSpace = 0x1000000;
+
 u8 mem_read8_mapped(u32 address) {
+    if (address >= kAddressSpace) [[unlikely]] {
+        return mem_read8(address % kAddressSpace);
+    }
     return address < kMainMemorySize ? banks.read8[bank_of(address)](address) : extmem_read(address);
 }
 
 void mem_write8_mapped(u32 address, u8 value) {
-    if (address < kMainMemorySize) {
+    if (address >= kAddressSpace) [[unlikely]] {
+        mem_write8(address % kAddressSpace, value);
+    } else if (address < kMainMemorySize) {
         banks.write8[bank_of(address)](address, value);
     } else {
         extmem_write(address, value);
