@@ -185,7 +185,12 @@ void machine_reset() {
     hostsnd_unmute(MuteReason::Busy);
 }
 
+// Without the test firmware the BIOS writes its default switches at every reset, which are none of the
+// user's: the configuration keeps the user's for when the firmware runs again.
 void machine_save_memswitch() {
+    if (!machine_config.run_test_firmware) {
+        return;
+    }
     for (std::size_t i = 0; i < machine_config.memory_switches.size(); ++i) {
         if (machine_config.memory_switches[i] != memory_switch(i)) {
             machine_config.memory_switches[i] = memory_switch(i);

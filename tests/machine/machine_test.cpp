@@ -74,6 +74,20 @@ TEST(Machine, AResetAskedForByTheGuestKeepsItsMemorySwitches) {
     EXPECT_EQ(config_changes, kMachineConfigChanged);
 }
 
+TEST(Machine, WithoutTheTestFirmwareTheBiossDefaultSwitchesDoNotReplaceTheUsers) {
+    Rig rig;
+    machine_config.run_test_firmware = false;
+    machine_config.memory_switches[2] = 0x03;  // 512 KB of main memory
+    rig.power_on();
+    rig.boot_to_disk_request();
+    EXPECT_EQ(guest_memory[kMemorySwitches + 2 * kMemorySwitchStride], 0x04) << "the BIOS's own";
+    machine_reset_pending = true;
+    machine_run_frame(true);
+    machine_save_memswitch();
+    EXPECT_EQ(machine_config.memory_switches[2], 0x03);
+    EXPECT_EQ(config_changes, 0U);
+}
+
 constexpr u16 kHandler = 0x0600;
 
 // Points the vector at a HLT, where the test finds the processor once the interrupt has come.
