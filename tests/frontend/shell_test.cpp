@@ -115,6 +115,8 @@ TEST(Shell, AnUnusableScreenIsExplained) {
         {640, PixelFormat::Rgb555, 16, "Error: Only 16bit(565) support..."},
         {640, PixelFormat::Other, 32, "Error: Only 16bit color support..."},
     };
+    // The host's messages are kept for the whole process: only those of this test are its own.
+    const std::size_t shown_before = memory::errors_shown().size();
     std::vector<std::string> expected;
     for (const auto& c : cases) {
         memory::set_screen(c.width, 480, c.format, c.depth);
@@ -123,7 +125,9 @@ TEST(Shell, AnUnusableScreenIsExplained) {
         EXPECT_EQ(memory::windows_destroyed() - closed_before, 1) << c.reason;
         expected.insert(expected.end(), {c.reason, "Marigold Engine: Couldn't create DirectDraw Object"});
     }
-    EXPECT_EQ(memory::errors_shown(), expected);
+    const std::vector<std::string>& shown = memory::errors_shown();
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
+              expected);
 }
 
 }  // namespace
