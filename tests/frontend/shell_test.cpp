@@ -126,8 +126,9 @@ TEST(Shell, AnUnusableScreenIsExplained) {
         expected.insert(expected.end(), {c.reason, "Marigold Engine: Couldn't create DirectDraw Object"});
     }
     const std::vector<std::string>& shown = memory::errors_shown();
-    EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
-              expected);
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
+        expected);
 }
 
 }  // namespace
