@@ -94,6 +94,23 @@ TEST_F(FloppyImage, OpensOnlyWhatItRecognises) {
     }
 }
 
+// A D88 disk is protected by its header's flag, as a flat image is by its file's permission or by the
+// request.
+TEST_F(FloppyImage, ProtectionComesFromTheHeaderOrTheRequest) {
+    for (const bool header : {false, true}) {
+        for (const bool request : {false, true}) {
+            D88Disk disk = d88_disk(kTiny);
+            disk.protect = header;
+            fdd_open_image(0, dir.put("p.d88", disk.bytes()), FloppyTypeCode::ByExtension, request);
+            EXPECT_EQ(fdd_is_protected(0), header || request) << header << request;
+        }
+    }
+    fdd_open_image(0, dir.put("p.fdi", make_fdi(kTiny)), FloppyTypeCode::ByExtension, true);
+    EXPECT_TRUE(fdd_is_protected(0));
+    fdd_open_image(0, dir.put("p.fdi", make_fdi(kTiny)));
+    EXPECT_FALSE(fdd_is_protected(0));
+}
+
 TEST_F(FloppyImage, MediumMustSuitTheDensityAndThe144Mode) {
     const struct {
         const char* name;
