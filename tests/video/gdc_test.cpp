@@ -232,6 +232,21 @@ TEST(Gdc, WhatChangesTheLookOfTheTextHasItRedrawn) {
     EXPECT_EQ(crtc.bl, 5);
 }
 
+// Reset, before the BIOS sets its own, colours 0-7 are the eight primaries at full level, 8 is grey and 9-15
+// the primaries dimmed; the digital palette has each colour at its own index.
+TEST(Gdc, TheResetPalettesAreTheDigitalColours) {
+    gdc = {};
+    gdc_reset_palettes();
+    EXPECT_EQ(gdc.digital_palette, kDefaultDigitalPalette);
+    for (unsigned colour = 0; colour < 16; ++colour) {
+        const u8 level = colour == 8 ? 7 : colour < 8 ? 15 : 10;
+        const bool grey = colour == 8;
+        const auto component = [&](unsigned bit) { return grey || (colour & bit) != 0 ? level : u8{0}; };
+        EXPECT_THAT(gdc.analog_palette[colour], ElementsAre(component(1), component(4), component(2), 0))
+            << "colour " << colour;
+    }
+}
+
 TEST(Gdc, PalettePortsAreDigitalOrAnalogAndAnalogChangesAreLogged) {
     Rig rig;
     rig.power_on();
