@@ -121,6 +121,7 @@ Fat12Format floppy_format(const DiskShape& shape, u8 sectors_per_cluster, u16 ro
 
 // A drive that the work is done on.
 struct Drive {
+    const char* id;  // of the test case
     const char* name;
     const char* letter;
     const char* file;  // in the rig's folder: its extension chooses the kind of image
@@ -134,20 +135,36 @@ struct Drive {
 };
 
 const Drive kDrives[] = {
-    {"the DOS's own floppy", "A:", "freedos98.hdm", kFloppy2HD, 0, false, {}},
-    {"a 2DD floppy in B:", "B:", "b.fdi", kFloppy2DD, kFdiHeaderSize, false,
+    {"OwnFloppy", "the DOS's own floppy", "A:", "freedos98.hdm", kFloppy2HD, 0, false, {}},
+    {"Floppy2ddFdi", "a 2DD floppy in B:", "B:", "b.fdi", kFloppy2DD, kFdiHeaderSize, false,
      floppy_format(kFloppy2DD, 2, 112, 0xF9, 3)},
-    {"a 2HD floppy in B:", "B:", "b.hdm", kFloppy2HD, 0, false, floppy_format(kFloppy2HD, 1, 192, 0xFE, 2)},
-    {"a 2HC floppy in B:", "B:", "b.hdm", kFloppy2HC, 0, false, floppy_format(kFloppy2HC, 1, 224, 0xF9, 7)},
-    {"a 2HD D88 floppy in B:", "B:", "b.d88", kFloppy2HD, 0, false,
+    {"Floppy2hd", "a 2HD floppy in B:", "B:", "b.hdm", kFloppy2HD, 0, false,
      floppy_format(kFloppy2HD, 1, 192, 0xFE, 2)},
-    {"a 2DD D88 floppy in B:", "B:", "b.d88", kFloppy2DD, 0, false,
+    {"Floppy2hc", "a 2HC floppy in B:", "B:", "b.hdm", kFloppy2HC, 0, false,
+     floppy_format(kFloppy2HC, 1, 224, 0xF9, 7)},
+    {"Floppy2hdD88", "a 2HD D88 floppy in B:", "B:", "b.d88", kFloppy2HD, 0, false,
+     floppy_format(kFloppy2HD, 1, 192, 0xFE, 2)},
+    {"Floppy2ddD88", "a 2DD D88 floppy in B:", "B:", "b.d88", kFloppy2DD, 0, false,
      floppy_format(kFloppy2DD, 2, 112, 0xF9, 3)},
-    {"a SASI disk of 256-byte sectors", "C:", "disk.thd", kDosHardDisks[0].shape, kThdHeaderSize, true, {}},
-    {"a disk of 512-byte sectors", "C:", "disk.nhd", kDosHardDisks[1].shape, kNhdHeaderSize, true, {}},
+    {"SasiThd",
+     "a SASI disk of 256-byte sectors",
+     "C:",
+     "disk.thd",
+     kDosHardDisks[0].shape,
+     kThdHeaderSize,
+     true,
+     {}},
+    {"HardDiskNhd",
+     "a disk of 512-byte sectors",
+     "C:",
+     "disk.nhd",
+     kDosHardDisks[1].shape,
+     kNhdHeaderSize,
+     true,
+     {}},
 };
 
-class DosBatch : public DosTest {
+class DosBatch : public DosTest, public testing::WithParamInterface<Drive> {
 protected:
     void SetUp() override {
         DosTest::SetUp();
@@ -226,33 +243,31 @@ protected:
     double installed_ = 0;
 };
 
-TEST_F(DosBatch, BatchFilesWorkTheFileSystemOfEachDrive) {
-    for (const Drive& drive : kDrives) {
-        SCOPED_TRACE(drive.name);
-        boot(drive);
-        EXPECT_THAT(run(std::string("WORK ") + drive.letter, 60), HasSubstr("BATCH DONE")) << screen_text();
-        expect_counter_kept_up();
+TEST_P(DosBatch, BatchFilesWorkTheFileSystem) {
+    const Drive& drive = GetParam();
+    boot(drive);
+    EXPECT_THAT(run(std::string("WORK ") + drive.letter, 60), HasSubstr("BATCH DONE")) << screen_text();
+    expect_counter_kept_up();
 
-        const auto before = fat12_all_files(before_);
-        const auto after = fat12_all_files(volume_now());
-        ASSERT_TRUE(before.has_value());
-        ASSERT_TRUE(after.has_value()) << "the volume does not hold together";
-        Files expected = *before;
-        for (auto& [name, contents] : work_files()) {
-            expected[name] = contents;
+    const auto before = fat12_all_files(before_);
+    const auto after = fat12_all_files(volume_now());
+    ASSERT_TRUE(before.has_value());
+    ASSERT_TRUE(after.has_value()) << "the volume does not hold together";
+    Files expected = *before;
+    for (auto& [name, contents] : work_files()) {
+        expected[name] = contents;
+    }
+    for (const auto& [name, contents] : expected) {
+        const auto found = after->find(name);
+        if (found == after->end()) {
+            ADD_FAILURE() << name << " is missing";
+        } else if (found->second != contents) {
+            ADD_FAILURE() << name << " holds \"" << std::string(found->second.begin(), found->second.end())
+                          << "\"";
         }
-        for (const auto& [name, contents] : expected) {
-            const auto found = after->find(name);
-            if (found == after->end()) {
-                ADD_FAILURE() << name << " is missing";
-            } else if (found->second != contents) {
-                ADD_FAILURE() << name << " holds \""
-                              << std::string(found->second.begin(), found->second.end()) << "\"";
-            }
-        }
-        for (const auto& [name, contents] : *after) {
-            EXPECT_TRUE(expected.contains(name)) << name << " is left over";
-        }
+    }
+    for (const auto& [name, contents] : *after) {
+        EXPECT_TRUE(expected.contains(name)) << name << " is left over";
     }
 }
 
@@ -276,72 +291,75 @@ std::string hex32(std::size_t value) {
 // B files and at the end of the disk. DOSFILL F fills the disk to its last cluster, and DOS then refuses
 // more; DOSFILL R fills the root directory to its last entry, and DOS then refuses another. DOSFILL V reads
 // the large file back.
-TEST_F(DosBatch, AFragmentedDiskFilledToItsLastClusterAndEntry) {
+TEST_P(DosBatch, AFragmentedDiskFilledToItsLastClusterAndEntry) {
     constexpr int kPairs = 12;
     constexpr std::size_t kSmall = 1500;
     constexpr std::size_t kLeftFree = 40 * 1024;
-    for (const Drive& drive : kDrives) {
-        SCOPED_TRACE(drive.name);
-        Files kept;
-        boot(drive, [&](Bytes& volume) {
-            for (int i = 0; i < kPairs; ++i) {
-                for (const char letter : {'A', 'B'}) {
-                    char name[16];
-                    std::snprintf(name, sizeof name, "%c%02d.DAT", letter, i);
-                    Bytes contents = fill_pattern(kSmall + 37 * i);
-                    contents[0] = static_cast<u8>(letter);
-                    ASSERT_TRUE(fat12_add_root_file(volume, name, contents));
-                    if (letter == 'B') {
-                        kept[name] = contents;
-                    }
+    const Drive& drive = GetParam();
+    Files kept;
+    boot(drive, [&](Bytes& volume) {
+        for (int i = 0; i < kPairs; ++i) {
+            for (const char letter : {'A', 'B'}) {
+                char name[16];
+                std::snprintf(name, sizeof name, "%c%02d.DAT", letter, i);
+                Bytes contents = fill_pattern(kSmall + 37 * i);
+                contents[0] = static_cast<u8>(letter);
+                ASSERT_TRUE(fat12_add_root_file(volume, name, contents));
+                if (letter == 'B') {
+                    kept[name] = contents;
                 }
             }
-            Bytes big(fat12_free_bytes(volume) - kLeftFree);
-            for (std::size_t i = 0; i < big.size(); ++i) {
-                big[i] = static_cast<u8>(i * 13 ^ i >> 10);
-            }
-            ASSERT_TRUE(fat12_add_root_file(volume, "BIG.DAT", big));
-            kept["BIG.DAT"] = big;
-        });
-        const std::string at = drive.letter + std::string("\\");
-        run(std::string("HOLES ") + drive.letter);
-        const Bytes fragmented = volume_now();
-        const std::size_t free = fat12_free_bytes(fragmented);
-        ASSERT_GT(free, kLeftFree);
-
-        EXPECT_THAT(run("DOSFILL F " + at + "FILL.DAT", 60), HasSubstr("WROTE " + hex32(free) + " THEN 0\n"))
-            << screen_text();
-        EXPECT_THAT(run("DOSFILL V " + at + "FILL.DAT", 60), HasSubstr("VERIFY " + hex32(free) + "\n"))
-            << screen_text();
-        const Bytes full = volume_now();
-        EXPECT_EQ(fat12_free_bytes(full), 0U);
-        run("COPY A:\\CONFIG.SYS " + at);
-
-        const std::size_t entries = fat12_free_root_entries(full);
-        EXPECT_THAT(run("DOSFILL R " + at, 60), HasSubstr("MADE " + std::to_string(entries) + " ERR "))
-            << screen_text();
-        expect_counter_kept_up();
-
-        const Bytes after = volume_now();
-        EXPECT_EQ(fat12_free_root_entries(after), 0U);
-        const auto files = fat12_all_files(after);
-        ASSERT_TRUE(files.has_value()) << "the volume does not hold together";
-        Files expected = *fat12_all_files(fragmented);
-        expected["FILL.DAT"] = fill_pattern(free);
-        for (std::size_t i = 0; i < entries; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "F%03zu.TMP", i);
-            expected[name] = {};
         }
-        EXPECT_EQ(files->size(), expected.size());
-        for (const auto& [name, contents] : expected) {
-            EXPECT_EQ(files->contains(name) ? files->at(name) : Bytes{1}, contents) << name;
+        Bytes big(fat12_free_bytes(volume) - kLeftFree);
+        for (std::size_t i = 0; i < big.size(); ++i) {
+            big[i] = static_cast<u8>(i * 13 ^ i >> 10);
         }
-        for (const auto& [name, contents] : kept) {
-            EXPECT_EQ(expected.at(name), contents) << name;
-        }
+        ASSERT_TRUE(fat12_add_root_file(volume, "BIG.DAT", big));
+        kept["BIG.DAT"] = big;
+    });
+    const std::string at = drive.letter + std::string("\\");
+    run(std::string("HOLES ") + drive.letter);
+    const Bytes fragmented = volume_now();
+    const std::size_t free = fat12_free_bytes(fragmented);
+    ASSERT_GT(free, kLeftFree);
+
+    EXPECT_THAT(run("DOSFILL F " + at + "FILL.DAT", 60), HasSubstr("WROTE " + hex32(free) + " THEN 0\n"))
+        << screen_text();
+    EXPECT_THAT(run("DOSFILL V " + at + "FILL.DAT", 60), HasSubstr("VERIFY " + hex32(free) + "\n"))
+        << screen_text();
+    const Bytes full = volume_now();
+    EXPECT_EQ(fat12_free_bytes(full), 0U);
+    run("COPY A:\\CONFIG.SYS " + at);
+
+    const std::size_t entries = fat12_free_root_entries(full);
+    EXPECT_THAT(run("DOSFILL R " + at, 60), HasSubstr("MADE " + std::to_string(entries) + " ERR "))
+        << screen_text();
+    expect_counter_kept_up();
+
+    const Bytes after = volume_now();
+    EXPECT_EQ(fat12_free_root_entries(after), 0U);
+    const auto files = fat12_all_files(after);
+    ASSERT_TRUE(files.has_value()) << "the volume does not hold together";
+    Files expected = *fat12_all_files(fragmented);
+    expected["FILL.DAT"] = fill_pattern(free);
+    for (std::size_t i = 0; i < entries; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%03zu.TMP", i);
+        expected[name] = {};
+    }
+    EXPECT_EQ(files->size(), expected.size());
+    for (const auto& [name, contents] : expected) {
+        EXPECT_EQ(files->contains(name) ? files->at(name) : Bytes{1}, contents) << name;
+    }
+    for (const auto& [name, contents] : kept) {
+        EXPECT_EQ(expected.at(name), contents) << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachDrive, DosBatch, testing::ValuesIn(kDrives),
+                         [](const testing::TestParamInfo<Drive>& info) {
+                             return std::string(info.param.id);
+                         });
 
 }  // namespace
 }  // namespace mge::test
