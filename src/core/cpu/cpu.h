@@ -145,8 +145,11 @@ void cpu_set_start_vector();
 void cpu_run();
 // Delivers an external interrupt, between slices.
 void cpu_enter_interrupt(u8 vector);
-// After a state load: a HLT at CS:IP is taken to have run.
-void cpu_resume_halt();
+// Whether CS:IP stands at a HLT that has not run yet: an interrupt that comes now returns to it, and it
+// then waits for the next.
+bool cpu_before_halt_not_run();
+// After a state load: a HLT at CS:IP is taken to have run, unless the file said that it had not.
+void cpu_resume_halt(bool halt_has_run);
 
 // When set, called at every interrupt entry before anything is pushed, with CpuState current: for tools
 // that trace where interrupts land. The programs leave it null.

@@ -133,6 +133,21 @@ SnapResult read_held_keys(SnapFile& file) {
     return snap_result(snap_read_record(file, held_at_save));
 }
 
+// --- A HLT at CS:IP that has not run yet, in a file only when there is one
+
+bool halt_not_run_at_save = false;
+
+bool write_halt_not_run(SnapFile& file) {
+    return !cpu_before_halt_not_run() || snap_write_record(file, u32{1});
+}
+
+SnapResult read_halt_not_run(SnapFile& file) {
+    u32 not_run = 0;
+    const bool read = snap_read_record(file, not_run);
+    halt_not_run_at_save = read && not_run != 0;
+    return snap_result(read);
+}
+
 // --- What the keyboard's interface holds for the guest, and how it is set, in a file only when a freshly
 // reset interface would differ
 
@@ -232,6 +247,7 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
     record<saved_key_state>("KEYSTAT"),
     {"KEYDOWN", Kind::Optional, write_held_keys, read_held_keys},
     {"KEYBOARD", Kind::Optional, write_keyboard, read_keyboard},
+    {"HALTNOTRUN", Kind::Optional, write_halt_not_run, read_halt_not_run},
     record<palette_log>("PALEVENT"),
     record<mpu>("MPU98II"),
     comm_device<mpu_device, CommPortId::Midi>("CMMPU98"),
@@ -246,6 +262,11 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
 });
 
 }  // namespace
+
+void snap_resume_halt() {
+    cpu_resume_halt(!halt_not_run_at_save);
+    halt_not_run_at_save = false;
+}
 
 void snap_lift_held_keys() {
     keys_lift_after_resume(held_at_save);

@@ -62,6 +62,8 @@ SnapResult snap_read_hard_disks(SnapFile& file);
 
 // Keys that were down at the save come up once the load is over.
 void snap_lift_held_keys();
+// The processor halted at a HLT at CS:IP, unless the file said that it had not run yet.
+void snap_resume_halt();
 
 // --- sound_section.cpp
 

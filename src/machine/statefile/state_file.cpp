@@ -101,7 +101,7 @@ SnapResult snap_load(std::string_view path) {
     if (result == kSnapOk) {
         result = read_parts(*file);
     }
-    cpu_resume_halt();
+    snap_resume_halt();
     // A file from before transfers had a pace of their own has a working channel without its event.
     dmac_keep_pace();
     machine_bind_devices();
