@@ -12,14 +12,7 @@ namespace {
 // A drive loses count in a run of equal bits longer than this.
 constexpr u32 kLongestStableRun = 4;
 
-struct RepeatedRead {
-    bool active;
-    u16 cx;
-    u16 dx;
-    u32 bit;  // the next to flip; 0 before the first repeat
-};
-
-RepeatedRead repeated;
+UnstableRead repeated;
 
 u32 address_of_bit(u32 bit) {
     return linear_address(cpu.es(), cpu.bp() + bit / 8);
@@ -46,8 +39,8 @@ u32 first_bit_behind_long_run(u32 bit_count) {
 }  // namespace
 
 void bios_unstable_sector() {
-    if (!repeated.active || repeated.cx != cpu.cx() || repeated.dx != cpu.dx()) {
-        repeated = {true, cpu.cx(), cpu.dx(), 0};
+    if (repeated.active == 0 || repeated.cx != cpu.cx() || repeated.dx != cpu.dx()) {
+        repeated = {1, 0, cpu.cx(), cpu.dx(), 0, 0};
         return;
     }
     const u32 bit_count = cpu.bx() * 8U;
@@ -64,7 +57,16 @@ void bios_unstable_sector() {
 }
 
 void bios_unstable_clear() {
-    repeated.active = false;
+    repeated.active = 0;
+}
+
+UnstableRead bios_unstable_state() {
+    return repeated;
+}
+
+// Any bit will do: one beyond the sector is never flipped.
+void bios_unstable_restore(const UnstableRead& state) {
+    repeated = {static_cast<u8>(state.active != 0 ? 1 : 0), 0, state.cx, state.dx, 0, state.bit};
 }
 
 }  // namespace mge

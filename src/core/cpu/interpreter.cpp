@@ -180,16 +180,16 @@ void cpu_run() {
 
 bool cpu_before_halt_not_run() {
     const u32 address = cpu.cs_base + cpu.ip;
-    return mem_read8(address) == interpreter::kOpcodeHlt && interpreter::interpreter_state.halted_at != address;
+    return interpreter::interpreter_state.halted_at != address &&
+           mem_read8(address) == interpreter::kOpcodeHlt;
 }
 
 // The registers do not say whether the HLT there has run. A machine saved in a halt stands on one, which is
 // nearly always so; a slice that ends just before a HLT is the exception, and its file says so.
 void cpu_resume_halt(bool halt_has_run) {
     const u32 address = cpu.cs_base + cpu.ip;
-    interpreter::interpreter_state.halted_at = halt_has_run && mem_read8(address) == interpreter::kOpcodeHlt
-                                                   ? address
-                                                   : interpreter::kNotHalted;
+    interpreter::interpreter_state.halted_at =
+        halt_has_run && mem_read8(address) == interpreter::kOpcodeHlt ? address : interpreter::kNotHalted;
 }
 
 // An interrupt ends a halt and returns behind the HLT; one that comes before a HLT has run returns to it.

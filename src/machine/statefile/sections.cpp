@@ -26,6 +26,7 @@
 #include "devices/small_ports.h"
 #include "devices/system_port.h"
 #include "devices/upd4990.h"
+#include "firmware/unstable_sector.h"
 #include "sound/boards/amd98.h"
 #include "sound/boards/board14.h"
 #include "sound/boards/mpu98.h"
@@ -148,6 +149,19 @@ SnapResult read_halt_not_run(SnapFile& file) {
     return snap_result(read);
 }
 
+// --- How far the repeats of a read with a data error have got, in a file only while one may follow
+
+UnstableRead unstable_at_save{};
+
+bool write_unstable_read(SnapFile& file) {
+    const UnstableRead state = bios_unstable_state();
+    return state.active == 0 || snap_write_record(file, state);
+}
+
+SnapResult read_unstable_read(SnapFile& file) {
+    return snap_result(snap_read_record(file, unstable_at_save));
+}
+
 // --- What the keyboard's interface holds for the guest, and how it is set, in a file only when a freshly
 // reset interface would differ
 
@@ -248,6 +262,7 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
     {"KEYDOWN", Kind::Optional, write_held_keys, read_held_keys},
     {"KEYBOARD", Kind::Optional, write_keyboard, read_keyboard},
     {"HALTNOTRUN", Kind::Optional, write_halt_not_run, read_halt_not_run},
+    {"UNSTABLE", Kind::Optional, write_unstable_read, read_unstable_read},
     record<palette_log>("PALEVENT"),
     record<mpu>("MPU98II"),
     comm_device<mpu_device, CommPortId::Midi>("CMMPU98"),
@@ -262,6 +277,11 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
 });
 
 }  // namespace
+
+void snap_resume_unstable_read() {
+    bios_unstable_restore(unstable_at_save);
+    unstable_at_save = {};
+}
 
 void snap_resume_halt() {
     cpu_resume_halt(!halt_not_run_at_save);

@@ -64,6 +64,8 @@ SnapResult snap_read_hard_disks(SnapFile& file);
 void snap_lift_held_keys();
 // The processor halted at a HLT at CS:IP, unless the file said that it had not run yet.
 void snap_resume_halt();
+// The repeats of a read with a data error go on from where the file says, or start afresh.
+void snap_resume_unstable_read();
 
 // --- sound_section.cpp
 

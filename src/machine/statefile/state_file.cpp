@@ -102,6 +102,7 @@ SnapResult snap_load(std::string_view path) {
         result = read_parts(*file);
     }
     snap_resume_halt();
+    snap_resume_unstable_read();
     // A file from before transfers had a pace of their own has a working channel without its event.
     dmac_keep_pace();
     machine_bind_devices();
