@@ -1,0 +1,305 @@
+; Under DOS: every source of the 86 board with ADPCM and the beeper at once, played in the foreground for
+; STEPS steps of STEP_VSYNCS vertical syncs each. FM channel 1 and SSG channel A change their notes at each
+; step, the rhythm's bass drum and hi-hat strike in turn, the beeper's tone goes on and off, the ADPCM
+; repeats a square wave from its memory, and the 86 PCM plays a square wave of 100 frames a period at
+; 11.025 kHz, fed by polling its interrupt flag (the request is masked). At the end everything is stopped and
+; it says MIXED, and how many chunks it fed.
+
+%include "dos.inc"
+%include "opn.inc"
+
+        jmp     start
+
+BOARD_MODE      equ     0A460h
+PCM_STATUS      equ     0A466h
+PCM_CONTROL     equ     0A468h
+PCM_FORMAT      equ     0A46Ah
+PCM_FIFO        equ     0A46Ch
+PLAY            equ     80h
+RATE            equ     4               ; 11.025 kHz
+IRQ_ENABLE      equ     20h
+IRQ_FLAG        equ     10h
+RESET_FIFO      equ     08h
+LEVEL_CODE      equ     15              ; (15 + 1) x 128 = 2048 bytes
+PREFILL         equ     1024
+CHUNK           equ     512
+PCM_PERIOD      equ     100
+STEPS           equ     12
+STEP_VSYNCS     equ     11
+SAMPLE          equ     2000            ; ADPCM bytes
+ADPCM_PERIOD    equ     40
+DELTA_N         equ     26062
+
+chunks:         dw      0
+pcm_phase:      db      0
+step:           db      0
+vsyncs:         db      0
+
+fm_notes:       dw      (4 << 11) | 1038, (4 << 11) | 654, (5 << 11) | 800, (3 << 11) | 1000
+ssg_notes:      dw      284, 200, 500, 150
+beep_counts:    dw      2458, 1229, 3000, 1800
+
+        OPN_ROUTINES
+
+adpcm:  push    dx
+        mov     dx, OPN_EXT
+        call    opn_at
+        pop     dx
+        ret
+
+; CX frames of the square wave into the FIFO. Changes AX, CX and DX.
+feed:   mov     dx, PCM_FIFO
+.frame: mov     al, 18h
+        cmp     byte [pcm_phase], PCM_PERIOD / 2
+        jb      .high
+        mov     al, 0E8h
+.high:  out     dx, al
+        xor     al, al
+        out     dx, al
+        mov     al, 0E8h
+        cmp     byte [pcm_phase], PCM_PERIOD / 2
+        jb      .low
+        mov     al, 18h
+.low:   out     dx, al
+        xor     al, al
+        out     dx, al
+        inc     byte [pcm_phase]
+        cmp     byte [pcm_phase], PCM_PERIOD
+        jb      .next
+        mov     byte [pcm_phase], 0
+.next:  loop    .frame
+        ret
+
+; Feeds a chunk when the FIFO has fallen below its level.
+poll_pcm:
+        mov     dx, PCM_CONTROL
+        in      al, dx
+        test    al, IRQ_FLAG
+        jz      .done
+        mov     al, PLAY | IRQ_ENABLE | RATE
+        out     dx, al
+        mov     al, PLAY | IRQ_ENABLE | IRQ_FLAG | RATE
+        out     dx, al
+        mov     cx, CHUNK
+        call    feed
+        inc     word [chunks]
+.done:  ret
+
+; The notes of step BL (0 to 3): FM, SSG, a drum, the beeper's count.
+play_step:
+        xor     bh, bh
+        shl     bx, 1
+        mov     ax, 0028h               ; FM key off
+        call    opn
+        mov     cx, [fm_notes + bx]
+        mov     al, 0A4h
+        mov     ah, ch
+        call    opn
+        mov     al, 0A0h
+        mov     ah, cl
+        call    opn
+        mov     ax, 0F028h
+        call    opn
+        mov     cx, [ssg_notes + bx]
+        mov     al, 0
+        mov     ah, cl
+        call    opn
+        mov     al, 1
+        mov     ah, ch
+        call    opn
+        mov     ax, 0101h               ; bass drum, or the hi-hat on odd steps
+        test    bl, 2
+        jz      .drum
+        mov     ah, 08h
+.drum:  mov     al, 10h
+        call    opn
+        mov     dx, 3FDFh
+        mov     al, 76h
+        out     dx, al
+        mov     dx, 3FDBh
+        mov     ax, [beep_counts + bx]
+        out     dx, al
+        mov     al, ah
+        out     dx, al
+        mov     al, 06h                 ; beeper on, off on odd steps
+        test    bl, 2
+        jz      .beep
+        mov     al, 07h
+.beep:  out     37h, al
+        ret
+
+; The ADPCM address registers: start 0, stop at the sample's end; AL is control 1.
+from_start:
+        mov     ah, al
+        xor     al, al
+        call    adpcm
+        mov     ax, 0002h
+        call    adpcm
+        mov     ax, 0003h
+        call    adpcm
+        mov     ax, ((SAMPLE / 4 - 1) & 0FFh) << 8 | 04h
+        call    adpcm
+        mov     ax, ((SAMPLE / 4 - 1) >> 8) << 8 | 05h
+        call    adpcm
+        ret
+
+start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
+        mov     al, 1
+        out     dx, al
+        mov     ax, 3027h
+        call    opn
+        ; FM channel 1: algorithm 7, the first operator alone, instant attack and release.
+        mov     ax, 07B0h
+        call    opn
+        mov     ax, 0C0B4h
+        call    opn
+        mov     si, 0
+.op:    mov     ax, si
+        mov     bl, 7Fh
+        test    al, al
+        jnz     .quiet
+        mov     bl, 08h
+.quiet: add     al, 30h
+        mov     ah, 01h
+        call    opn
+        add     al, 10h
+        mov     ah, bl
+        call    opn
+        add     al, 10h
+        mov     ah, 1Fh
+        call    opn
+        add     al, 10h
+        mov     ah, 0
+        call    opn
+        add     al, 10h
+        call    opn
+        add     al, 10h
+        mov     ah, 0Fh
+        call    opn
+        add     si, 4
+        cmp     si, 16
+        jb      .op
+        mov     ax, 0BE07h              ; SSG tone A alone
+        call    opn
+        mov     ax, 0C08h
+        call    opn
+        mov     ax, 3F11h               ; rhythm: total level, both drums on both sides
+        call    opn
+        mov     ax, 0DF18h
+        call    opn
+        mov     ax, 0DF1Bh
+        call    opn
+
+        ; ADPCM: a square wave of nibbles Fh and 7 into its memory, then repeated.
+        mov     ax, 0100h
+        call    adpcm
+        xor     ax, ax
+        call    adpcm
+        mov     ax, 0C001h              ; both sides, 8-bit organisation
+        call    adpcm
+        mov     ax, 0FF0Ch
+        call    adpcm
+        mov     ax, 0FF0Dh
+        call    adpcm
+        mov     ax, 0010h
+        call    adpcm
+        mov     al, 60h
+        call    from_start
+        xor     si, si
+.write: mov     ax, si
+        xor     dx, dx
+        mov     bx, ADPCM_PERIOD / 2
+        div     bx
+        mov     ah, 0FFh
+        cmp     dx, ADPCM_PERIOD / 4
+        jb      .byte
+        mov     ah, 77h
+.byte:  mov     al, 08h
+        call    adpcm
+        inc     si
+        cmp     si, SAMPLE
+        jb      .write
+        xor     al, al
+        call    from_start
+        mov     ax, 8010h
+        call    adpcm
+        mov     ax, (DELTA_N & 0FFh) << 8 | 09h
+        call    adpcm
+        mov     ax, (DELTA_N >> 8) << 8 | 0Ah
+        call    adpcm
+        mov     ax, 600Bh
+        call    adpcm
+        mov     ax, 0B000h              ; play from memory, repeat
+        call    adpcm
+
+        ; The 86 PCM: 16-bit stereo at 11.025 kHz.
+        mov     dx, PCM_CONTROL
+        mov     al, RESET_FIFO | RATE
+        out     dx, al
+        mov     al, RATE
+        out     dx, al
+        mov     dx, PCM_FORMAT
+        mov     al, 30h
+        out     dx, al
+        mov     dx, PCM_CONTROL
+        mov     al, IRQ_ENABLE | RATE
+        out     dx, al
+        mov     dx, PCM_FORMAT
+        mov     al, LEVEL_CODE
+        out     dx, al
+        mov     dx, PCM_STATUS
+        mov     al, 0A0h
+        out     dx, al
+        mov     cx, PREFILL
+        call    feed
+        mov     dx, PCM_CONTROL
+        mov     al, PLAY | IRQ_ENABLE | IRQ_FLAG | RATE
+        out     dx, al
+
+        xor     bl, bl
+        call    play_step
+.loop:  call    poll_pcm
+        in      al, 0A0h                ; the start of a vertical sync
+        test    al, 20h
+        jz      .loop
+.sync:  call    poll_pcm
+        in      al, 0A0h
+        test    al, 20h
+        jnz     .sync
+        inc     byte [vsyncs]
+        cmp     byte [vsyncs], STEP_VSYNCS
+        jb      .loop
+        mov     byte [vsyncs], 0
+        inc     byte [step]
+        cmp     byte [step], STEPS
+        jae     .stop
+        mov     bl, [step]
+        and     bl, 3
+        call    play_step
+        jmp     .loop
+
+.stop:  mov     dx, PCM_CONTROL
+        xor     al, al
+        out     dx, al
+        mov     ax, 0100h
+        call    adpcm
+        xor     ax, ax
+        call    adpcm
+        mov     ax, 0028h
+        call    opn
+        mov     ax, 0008h
+        call    opn
+        mov     ax, 0BF10h              ; every drum dumped
+        call    opn
+        mov     al, 07h
+        out     37h, al
+        PRINT   mixed_text
+        mov     ax, [chunks]
+        call    print_number
+        PRINT   crlf
+        EXIT
+
+        PRINT_NUMBER_ROUTINE
+
+mixed_text:     db      "MIXED CHUNKS=$"
+crlf:           db      13, 10, "$"
