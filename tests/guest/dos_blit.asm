@@ -478,12 +478,7 @@ start:  cld
         mov     ah, 08h                 ; a key
         int     21h
 
-        mov     ah, 41h                 ; graphics off
-        int     18h
-        xor     al, al                  ; 8 colours
-        out     6Ah, al
-        mov     ah, 0Ch                 ; text on
-        int     18h
+        SCREEN_BACK
         cmp     byte [leave_on], 0
         je      .off
         call    egc_on

@@ -167,17 +167,7 @@ power_off:
         jb      .next
         xor     al, al
 .next:  loop    .fill
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, file_name
-        int     21h
-        jc      .failed
-        mov     bx, ax
-        mov     ah, 40h
-        mov     cx, 4096
-        mov     dx, file_data
-        int     21h
-        jc      .failed
+        CREATE_AND_WRITE file_name, file_data, 4096, .failed
         mov     ah, 3Eh
         int     21h
         mov     ah, 0Dh

@@ -42,19 +42,7 @@ EGC_LENGTH      equ     04AEh
 start:
         cld
         PRINT   work_text
-        push    0
-        pop     es
-        mov     si, work_bytes
-.work:
-        lodsw
-        test    ax, ax
-        jz      .work_done
-        mov     bx, ax
-        mov     al, [es:bx]
-        call    print_hex_byte
-        call    space
-        jmp     .work
-.work_done:
+        PRINT_WORK_BYTES work_bytes
         call    new_line
 
         PRINT   dip_text
@@ -437,19 +425,7 @@ egc_band:
 
 ; ---------------------------------------------------------------------------------------------------------
 
-space:
-        mov     dl, ' '
-        jmp     put_char
-new_line:
-        mov     dl, 13
-        call    put_char
-        mov     dl, 10
-put_char:
-        push    ax
-        mov     ah, 02h
-        int     21h
-        pop     ax
-        ret
+        CHARACTER_ROUTINE
 
         PRINT_HEX_ROUTINE
         PRINT_NUMBER_ROUTINE

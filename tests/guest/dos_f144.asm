@@ -77,12 +77,7 @@ start:
         mov     di, buffer
         xor     bx, bx
 .pattern:
-        mov     ax, bx
-        mov     cx, 7
-        mul     cx
-        mov     dx, bx
-        shr     dx, 9
-        add     al, dl
+        call    pattern_byte
         stosb
         inc     bx
         cmp     bx, CYLINDER_BYTES
@@ -106,12 +101,7 @@ start:
         mov     si, buffer
         xor     bx, bx
 .compare:
-        mov     ax, bx
-        mov     cx, 7
-        mul     cx
-        mov     dx, bx
-        shr     dx, 9
-        add     al, dl
+        call    pattern_byte
         cmp     al, [si]
         jne     .bad
         inc     si
@@ -134,14 +124,8 @@ start:
         mov     [id], cx
         mov     [id + 2], dx
         call    print_status
-        mov     al, [id]                ; CL: C
-        call    print_hex_byte
-        mov     al, [id + 3]            ; DH: H
-        call    print_hex_byte
-        mov     al, [id + 2]            ; DL: R
-        call    print_hex_byte
-        mov     al, [id + 1]            ; CH: N
-        call    print_hex_byte
+        mov     si, id
+        call    print_id
         mov     si, 19
 .next_id:
         mov     dl, ' '
@@ -235,6 +219,16 @@ first_sector:
         int     1Bh
         jmp     print_status
 
+; AL = byte BX of the cylinder's pattern, BX x 7 + BX / 512. Changes AH, CX and DX.
+pattern_byte:
+        mov     ax, bx
+        mov     cx, 7
+        mul     cx
+        mov     dx, bx
+        shr     dx, 9
+        add     al, dl
+        ret
+
 ; Keeps AH in [status] unless an earlier status is kept there.
 keep_status:
         cmp     byte [status], 0
@@ -264,6 +258,7 @@ print_status:
         int     21h
         ret
 
+        PRINT_ID_ROUTINE
         PRINT_HEX_ROUTINE
 
 msg_sense:      db      "SENSE=$"

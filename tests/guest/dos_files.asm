@@ -22,21 +22,7 @@ BOUNDARY   equ 8000h           ; where the 64 KB boundary lies in each buffer
 
 start:
     cld
-    mov si, 81h
-    call skip_blanks
-    lodsb
-    and al, 0DFh
-    mov [mode], al
-    call skip_blanks
-    mov [path], si
-.find_end:
-    lodsb
-    cmp al, 0Dh
-    je .ended
-    cmp al, ' '
-    jne .find_end
-.ended:
-    mov byte [si - 1], 0
+    MODE_AND_PATH mode, path
 
     ; Buffers: 2 KB paragraphs past the program and its stack, the next 64 KB boundary in the middle.
     mov ax, cs
@@ -55,7 +41,7 @@ start:
     cmp al, 'F'
     je do_free
     mov dx, msg_usage
-    jmp fail
+    jmp finish
 
 ; W ---------------------------------------------------------------------------------------------------
 
@@ -173,7 +159,7 @@ do_free:
     cmp ax, 0FFFFh
     jne .known
     mov dx, msg_drive
-    jmp fail
+    jmp finish
 .known:
     push dx
     push cx
@@ -403,28 +389,12 @@ block_byte:
     pop ax
     ret
 
-skip_blanks:
-    cmp byte [si], ' '
-    jne .done
-    inc si
-    jmp skip_blanks
-.done:
-    ret
-
 ; Output --------------------------------------------------------------------------------------------
 
     PRINT_ROUTINE
     PRINT_NUMBER_ROUTINE
     PRINT_HEX_ROUTINE
-
-; DX the message, AX the DOS error code.
-fail_code:
-    push ax
-    call print
-    pop ax
-    call print_hex_byte
-    mov dx, msg_end
-    jmp finish
+    FAIL_ROUTINE
 
 ; DX the message, at the position pos.
 fail_at:
@@ -437,11 +407,6 @@ fail_at:
     call print_hex_byte
     mov dx, msg_end
     jmp finish
-
-fail:
-finish:
-    call print
-    EXIT
 
 write_sizes dw 1, 511, 1024, 4096, 32768, 61440
 WRITE_SIZES equ ($ - write_sizes) / 2

@@ -19,21 +19,7 @@ MODULUS    equ 251
 
 start:
         cld
-        mov     si, 81h
-        call    skip_blanks
-        lodsb
-        and     al, 0DFh
-        mov     [mode], al
-        call    skip_blanks
-        mov     [path], si
-.find_end:
-        lodsb
-        cmp     al, 0Dh
-        je      .ended
-        cmp     al, ' '
-        jne     .find_end
-.ended:
-        mov     byte [si - 1], 0
+        MODE_AND_PATH mode, path
         mov     [path_end], si
         dec     word [path_end]
 
@@ -115,14 +101,7 @@ do_fill:
 .created:
         mov     [handle], ax
 .chunk:
-        mov     di, buffer
-        mov     cx, CHUNK
-        call    generate
-        mov     bx, [handle]
-        mov     cx, CHUNK
-        mov     dx, buffer
-        mov     ah, 40h
-        int     21h
+        call    write_chunk
         jnc     .written
         mov     dx, msg_write
         jmp     fail_code
@@ -133,14 +112,7 @@ do_fill:
         je      .chunk
         ; What it did not take must come first in the next chunk, which DOS should then refuse whole.
         call    phase_of_total
-        mov     di, buffer
-        mov     cx, CHUNK
-        call    generate
-        mov     bx, [handle]
-        mov     cx, CHUNK
-        mov     dx, buffer
-        mov     ah, 40h
-        int     21h
+        call    write_chunk
         jnc     .again
         mov     ax, 0FFFFh
 .again:
@@ -164,6 +136,19 @@ do_fill:
         call    print_number
         mov     dx, msg_end
         jmp     finish
+
+; Writes the next CHUNK bytes from the phase on: carry, and AX the count written or the error, as DOS
+; leaves them.
+write_chunk:
+        mov     di, buffer
+        mov     cx, CHUNK
+        call    generate
+        mov     bx, [handle]
+        mov     cx, CHUNK
+        mov     dx, buffer
+        mov     ah, 40h
+        int     21h
+        ret
 
 ; The phase to go on from: the total written so far MOD 251.
 phase_of_total:
@@ -287,30 +272,12 @@ do_upper:
 .done:
         EXIT
 
-skip_blanks:
-        cmp     byte [si], ' '
-        jne     .done
-        inc     si
-        jmp     skip_blanks
-.done:
-        ret
-
 ; Output ------------------------------------------------------------------------------------------------
 
         PRINT_ROUTINE
         PRINT_NUMBER_ROUTINE
         PRINT_HEX_ROUTINE
-
-; DX the message, AX the DOS error code.
-fail_code:
-        push    ax
-        call    print
-        pop     ax
-        call    print_hex_byte
-        mov     dx, msg_end
-finish:
-        call    print
-        EXIT
+        FAIL_ROUTINE
 
 name_template   db      'F000.TMP', 0
 NAME_LENGTH     equ     $ - name_template

@@ -348,18 +348,7 @@ protected:
         PRINT   msg_done
         EXIT
 
-; Prints the ID that a READ ID left in CX and DX, kept at SI, as C H R N.
-print_id:
-        mov     al, [si]                ; CL: C
-        call    print_hex_byte
-        mov     al, [si + 3]            ; DH: H
-        call    print_hex_byte
-        mov     al, [si + 2]            ; DL: R
-        call    print_hex_byte
-        mov     al, [si + 1]            ; CH: N
-        call    print_hex_byte
-        ret
-
+        PRINT_ID_ROUTINE
         PRINT_HEX_ROUTINE
 
 ; Data ---------------------------------------------------------------------------------------------------

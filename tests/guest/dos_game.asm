@@ -415,30 +415,8 @@ finish: cli
         xor     al, al
         out     0A4h, al
         out     0A6h, al
-        mov     si, bios_palette        ; the colours as the BIOS has them
-        xor     bx, bx
-.palette:
-        mov     al, bl
-        out     0A8h, al
-        lodsw                           ; 0GRBh
-        mov     dx, ax
-        mov     al, dh
-        out     0AAh, al
-        mov     al, dl
-        shr     al, 4
-        out     0ACh, al
-        mov     al, dl
-        and     al, 0Fh
-        out     0AEh, al
-        inc     bx
-        cmp     bx, 16
-        jb      .palette
-        mov     ah, 41h                 ; graphics off
-        int     18h
-        xor     al, al                  ; 8 colours
-        out     6Ah, al
-        mov     ah, 0Ch                 ; text on
-        int     18h
+        call    palette_back
+        SCREEN_BACK
         PRINT   counts
         mov     ax, [syncs]
         call    print_number
@@ -455,9 +433,8 @@ finish: cli
         EXIT
 
         PRINT_NUMBER_ROUTINE
+        PALETTE_BACK_ROUTINE
 
-bios_palette:   dw      000h, 007h, 070h, 077h, 700h, 707h, 770h, 777h
-                dw      444h, 00Fh, 0F0h, 0FFh, 0F00h, 0F0Fh, 0FF0h, 0FFFh
 counts:         db      "SYNCS=$"
 passes_text:    db      " PASSES=$"
 missed_text:    db      " MISSED=$"

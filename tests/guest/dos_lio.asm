@@ -18,23 +18,7 @@ image_buffer    equ     2000h           ; beyond LIO's work area at 0620h-0637h,
         or      [results], ah
 %endmacro
 
-        cli
-        push    ds
-        push    0F990h
-        pop     ds
-        push    0
-        pop     es
-        mov     cx, [0]
-        mov     si, 2
-install:
-        lodsw
-        mov     di, ax
-        shl     di, 2
-        movsw
-        mov     [es:di], ds
-        loop    install
-        pop     ds
-        sti
+        LIO_VECTORS
 
         mov     [image_seg], ds
         mov     [tile_seg], ds

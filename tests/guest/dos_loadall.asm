@@ -305,14 +305,8 @@ ramdisk:
         mov     word [block], 0
         mov     word [bad], 0
 .back:
-        mov     bx, table
         call    block_address_out
-        call    set_source
-        mov     ax, buf
-        call    local_linear
-        call    set_destination
-        mov     cx, BLOCK_WORDS * 2
-        call    block_move
+        call    from_extended
         mov     bx, [block]
         mov     cx, BLOCK_WORDS
         call    check_pattern
@@ -331,14 +325,8 @@ ramdisk:
         mov     bx, [block]
         add     bx, BLOCKS
         call    fill_pattern
-        mov     bx, table
-        mov     ax, buf
-        call    local_linear
-        call    set_source
         call    block_address_in
-        call    set_destination
-        mov     cx, BLOCK_WORDS * 2
-        call    block_move
+        call    to_extended
         inc     word [block]
         cmp     word [block], BLOCKS
         jb      .in_out
@@ -394,41 +382,24 @@ irq:
         mov     bx, 16
         call    fill_pattern
         mov     word [buf + (BLOCK_WORDS - 1) * 2], LAST_MARK
-        mov     bx, table
-        mov     ax, buf
-        call    local_linear
-        call    set_source
         xor     ax, ax
         mov     dx, 1Bh
-        call    set_destination
-        mov     cx, BLOCK_WORDS * 2
-        call    block_move              ; the last word is the one that only extended memory holds
+        call    to_extended             ; the last word is the one that only extended memory holds
         mov     bx, 16
         call    fill_pattern
 
         mov     byte [handler_mode], 0
         call    hook_timer
-        mov     word [la_far], 0
-        mov     word [la_far + 2], 1Bh
-        mov     byte [la_via_es], 0
-        call    la_default
-        mov     word [la_si], buf
-        mov     word [la_count], BLOCK_WORDS - 1
-        mov     word [la_flags], 0202h
+        mov     ax, 1Bh
+        call    la_out_with_interrupts
         mov     word [la_repeat], IRQ_REPEAT
         call    la_copy
         call    unhook_timer
 
         call    clear_buf
-        mov     bx, table
         xor     ax, ax
         mov     dx, 1Bh
-        call    set_source
-        mov     ax, buf
-        call    local_linear
-        call    set_destination
-        mov     cx, BLOCK_WORDS * 2
-        call    block_move
+        call    from_extended
         mov     bx, 16
         mov     cx, BLOCK_WORDS - 1
         call    check_pattern
@@ -458,26 +429,15 @@ reload:
         call    fill_pattern
         mov     byte [handler_mode], 1
         call    hook_timer
-        mov     word [la_far], 0
-        mov     word [la_far + 2], 1Ch
-        mov     byte [la_via_es], 0
-        call    la_default
-        mov     word [la_si], buf
-        mov     word [la_count], BLOCK_WORDS - 1
-        mov     word [la_flags], 0202h
+        mov     ax, 1Ch
+        call    la_out_with_interrupts
         call    la_copy
         call    unhook_timer
 
         call    clear_buf
-        mov     bx, table
         xor     ax, ax
         mov     dx, 1Ch
-        call    set_source
-        mov     ax, buf
-        call    local_linear
-        call    set_destination
-        mov     cx, BLOCK_WORDS * 2
-        call    block_move
+        call    from_extended
         ; The split: the first word of ES's own memory that changed.
         push    es
         mov     es, [scr_seg]
@@ -674,6 +634,17 @@ la_default:
         mov     byte [la_gate], 1
         ret
 
+; The copy out of buf's first BLOCK_WORDS - 1 words to the linear address AX0000h, with interrupts on.
+la_out_with_interrupts:
+        mov     word [la_far], 0
+        mov     [la_far + 2], ax
+        mov     byte [la_via_es], 0
+        call    la_default
+        mov     word [la_si], buf
+        mov     word [la_count], BLOCK_WORDS - 1
+        mov     word [la_flags], 0202h
+        ret
+
 la_copy:
         cmp     byte [la_gate], 0
         je      .gate_as_is
@@ -810,6 +781,26 @@ install_table:
         pop     es
         pop     ds
         ret
+
+; The block move of buf's BLOCK_WORDS words to the linear address DX:AX, and from there into buf. The carry
+; flag as the BIOS returns it. Changes AX, BX, CX, DX, SI and DI.
+to_extended:
+        mov     bx, table
+        call    set_destination
+        mov     ax, buf
+        call    local_linear
+        call    set_source
+        mov     cx, BLOCK_WORDS * 2
+        jmp     block_move
+
+from_extended:
+        mov     bx, table
+        call    set_source
+        mov     ax, buf
+        call    local_linear
+        call    set_destination
+        mov     cx, BLOCK_WORDS * 2
+        jmp     block_move
 
 ; Line 20 off again, as DOS had it, by a block move of two bytes.
 close_gate:

@@ -23,19 +23,7 @@ start:
         call    new_line
 
         PRINT   work_text
-        push    0
-        pop     es
-        mov     si, work_bytes
-.work:
-        lodsw
-        test    ax, ax
-        jz      .work_done
-        mov     bx, ax
-        mov     al, [es:bx]
-        call    print_hex_byte
-        call    space
-        jmp     .work
-.work_done:
+        PRINT_WORK_BYTES work_bytes
         mov     ax, [es:055Ch]
         call    print_hex_word
         call    new_line
@@ -54,19 +42,7 @@ start:
         call    new_line
         EXIT
 
-space:
-        mov     dl, ' '
-        jmp     put_char
-new_line:
-        mov     dl, 13
-        call    put_char
-        mov     dl, 10
-put_char:
-        push    ax
-        mov     ah, 02h
-        int     21h
-        pop     ax
-        ret
+        CHARACTER_ROUTINE
 
         PRINT_HEX_ROUTINE
 

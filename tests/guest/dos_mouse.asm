@@ -196,17 +196,7 @@ read_count:
 
 ; Writes a file of BLOCK bytes and deletes it.
 disk_work:
-        mov     ah, 3Ch
-        xor     cx, cx
-        mov     dx, file_name
-        int     21h
-        jc      .failed
-        mov     bx, ax
-        mov     cx, BLOCK
-        mov     dx, buffer
-        mov     ah, 40h
-        int     21h
-        jc      .failed
+        CREATE_AND_WRITE file_name, buffer, BLOCK, .failed
         cmp     ax, BLOCK
         jne     .failed
         mov     ah, 3Eh

@@ -209,30 +209,8 @@ on_timer:
         iret
 
 dos_screen:
-        mov     si, bios_palette        ; the colours as the BIOS has them
-        xor     bx, bx
-.palette:
-        mov     al, bl
-        out     0A8h, al
-        lodsw                           ; 0GRBh
-        mov     dx, ax
-        mov     al, dh
-        out     0AAh, al
-        mov     al, dl
-        shr     al, 4
-        out     0ACh, al
-        mov     al, dl
-        and     al, 0Fh
-        out     0AEh, al
-        inc     bx
-        cmp     bx, 16
-        jb      .palette
-        mov     ah, 41h                 ; graphics off
-        int     18h
-        xor     al, al                  ; 8 colours
-        out     6Ah, al
-        mov     ah, 0Ch                 ; text on
-        int     18h
+        call    palette_back
+        SCREEN_BACK
         RESTORE_VECTOR 60h, old60
         PRINT   lines_text
         mov     ax, [active]
@@ -249,10 +227,9 @@ dos_screen:
         EXIT
 
         PRINT_NUMBER_ROUTINE
+        PALETTE_BACK_ROUTINE
 
 planes:         dw      0A800h, 0B000h, 0B800h, 0E000h
-bios_palette:   dw      000h, 007h, 070h, 077h, 700h, 707h, 770h, 777h
-                dw      444h, 00Fh, 0F0h, 0FFh, 0F00h, 0F0Fh, 0FF0h, 0FFFh
 lines_text:     db      "LINES=$"
 held_text:      db      " HELD=$"
 splits_text:    db      " SPLITS=$"

@@ -219,13 +219,7 @@ int_number:
         db      0
         pushf
         pop     word [cs:out_flags]
-        push    ax                      ; the trace off
-        pushf
-        pop     ax
-        and     ah, ~01h
-        push    ax
-        popf
-        pop     ax
+        TRACE_OFF
         mov     [cs:out_ds], ds
         push    cs
         pop     ds
@@ -596,23 +590,7 @@ handler_kept:
 
 set_up_lio:
         mov     [program_seg], cs
-        cli
-        push    ds
-        push    0F990h
-        pop     ds
-        push    0
-        pop     es
-        mov     cx, [0]
-        mov     si, 2
-.install:
-        lodsw
-        mov     di, ax
-        shl     di, 2
-        movsw
-        mov     [es:di], ds
-        loop    .install
-        pop     ds
-        sti
+        LIO_VECTORS
         mov     es, [lio_seg]
         mov     si, lio_blocks
         mov     di, LIO_BLOCKS

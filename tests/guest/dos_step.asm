@@ -235,13 +235,7 @@ trace_on:
         ret
 
 trace_off:
-        push    ax
-        pushf
-        pop     ax
-        and     ah, ~01h
-        push    ax
-        popf
-        pop     ax
+        TRACE_OFF
         ret
 
 ; SI: the part's record: its name, where the debugger lets go, and the table of landings, which goes on from

@@ -177,6 +177,22 @@ std::string with_commas(std::size_t n) {
     return written;
 }
 
+std::string line_of(std::string_view answer, std::string_view label) {
+    const std::string start = "\n" + std::string(label);
+    const std::size_t at = answer.find(start);
+    if (at == std::string_view::npos) {
+        return "(none)";
+    }
+    return std::string(answer.substr(at + 1, answer.find('\n', at + 1) - at - 1));
+}
+
+std::string hex(u32 value, int digits) {
+    const u32 kept = digits >= 8 ? value : value & ((u32{1} << (4 * digits)) - 1);
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, kept);
+    return text;
+}
+
 int number_after(std::string_view text, std::string_view label) {
     const std::size_t at = text.find(label);
     return at == std::string_view::npos ? -1 : std::stoi(std::string(text.substr(at + label.size())));

@@ -95,6 +95,13 @@ double dos_time(Rig& rig);
 // The number as DIR writes it: 1,221,632.
 std::string with_commas(std::size_t n);
 
+// The line of the answer that begins with the label ("WORK=..."), or "(none)" when none does.
+std::string line_of(std::string_view answer, std::string_view label);
+
+// The last `digits` hexadecimal digits of the value (1 to 8), in capitals, as the programs print them:
+// hex(0x1A5, 2) is "A5".
+std::string hex(u32 value, int digits);
+
 // The number that `text` holds behind `label`, as in "TICKS=123"; -1 when the label is not there.
 int number_after(std::string_view text, std::string_view label);
 

@@ -126,6 +126,18 @@ void set_next_cluster(std::span<u8> fat, unsigned bits, u16 cluster, u16 next) {
 
 }  // namespace
 
+Fat12Format floppy_format(const DiskShape& shape, u8 sectors_per_cluster, u16 root_entries, u8 media,
+                          u16 fat_sectors) {
+    return {.sector_size = static_cast<u16>(shape.sector_size),
+            .sectors = static_cast<u16>(shape.cylinders * shape.surfaces * shape.sectors),
+            .sectors_per_cluster = sectors_per_cluster,
+            .root_entries = root_entries,
+            .media = media,
+            .fat_sectors = fat_sectors,
+            .sectors_per_track = static_cast<u16>(shape.sectors),
+            .heads = static_cast<u16>(shape.surfaces)};
+}
+
 Bytes fat12_empty_volume(const Fat12Format& format) {
     const u16 sector_size = format.sector_size;
     // 1.5 or 2 bytes a cluster, the two reserved entries too, for as many clusters as there are sectors:

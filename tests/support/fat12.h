@@ -35,6 +35,11 @@ struct Fat12Format {
 
 Bytes fat12_empty_volume(const Fat12Format& format);
 
+// An empty floppy of the shape, as FORMAT leaves it: its geometry, and the layout that the format's own
+// values give.
+Fat12Format floppy_format(const DiskShape& shape, u8 sectors_per_cluster, u16 root_entries, u8 media,
+                          u16 fat_sectors);
+
 // A hard disk as DOS lays one out: the loader in sector 0, with its mark at the start and 55h AAh at the end;
 // the partition table in sector 1; and one FAT12 partition from cylinder 1 to the end, in sectors of 1 KB.
 // The sectors alone, for make_thd and its kind to wrap.

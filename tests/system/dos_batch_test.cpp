@@ -106,19 +106,6 @@ Files work_files() {
     return files;
 }
 
-// An empty floppy of a standard format, as FORMAT leaves it.
-Fat12Format floppy_format(const DiskShape& shape, u8 sectors_per_cluster, u16 root_entries, u8 media,
-                          u16 fat_sectors) {
-    return {.sector_size = static_cast<u16>(shape.sector_size),
-            .sectors = static_cast<u16>(shape.cylinders * shape.surfaces * shape.sectors),
-            .sectors_per_cluster = sectors_per_cluster,
-            .root_entries = root_entries,
-            .media = media,
-            .fat_sectors = fat_sectors,
-            .sectors_per_track = static_cast<u16>(shape.sectors),
-            .heads = static_cast<u16>(shape.surfaces)};
-}
-
 // A drive that the work is done on.
 struct Drive {
     const char* id;  // of the test case

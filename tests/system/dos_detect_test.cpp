@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,21 +23,6 @@ namespace {
 using testing::HasSubstr;
 
 class DosDetect : public DosTest {};
-
-std::string hex(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
-
-// The line of the answer that begins with the label.
-std::string line_of(const std::string& answer, const std::string& label) {
-    const std::size_t at = answer.find("\n" + label);
-    if (at == std::string::npos) {
-        return "(none)";
-    }
-    return answer.substr(at + 1, answer.find('\n', at + 1) - at - 1);
-}
 
 constexpr u32 kBandBytes = 16 * 80;
 
@@ -86,13 +70,13 @@ Expected expected_for(const Machine& m, u8 memory_switch3 = kMemorySwitch3) {
     const unsigned w401 = std::min(ext, 14u) * 8;
 
     Expected e;
-    e.work = "WORK=" + hex(w480) + " " + hex(w500) + " " + hex(w501) + " " + hex(w54c) + " " + hex(w54d) +
-             " " + hex(w401) + " ";
+    e.work = "WORK=" + hex(w480, 2) + " " + hex(w500, 2) + " " + hex(w501, 2) + " " + hex(w54c, 2) + " " +
+             hex(w54d, 2) + " " + hex(w401, 2) + " ";
     // Port 33h: the null serial device's lines, and the monitor switch. Port 42h: a printer that is not busy,
     // the clock family, the plasma and graphics switches and the V30.
     const unsigned p42 = 0x84 | (m.base_clock == 1996800 ? 0x20 : 0) | ((m.dip[0] & 0x04) != 0 ? 0x10 : 0) |
                          ((m.dip[0] & 0x80) != 0 ? 0x08 : 0) | (v30 ? 0x02 : 0);
-    e.dip = "DIP=" + hex(m.dip[1]) + " " + hex(0xF0 | (monitor_200 ? 0 : 0x08)) + " " + hex(p42);
+    e.dip = "DIP=" + hex(m.dip[1], 2) + " " + hex(0xF0 | (monitor_200 ? 0 : 0x08), 2) + " " + hex(p42, 2);
     e.rom = epson ? "ROM=0" : "ROM=1";
     e.chips = std::string("CHIPS=") + (grcg ? "1" : "0") + " " + (egc ? "1" : "0") + " " +
               (m.color16 ? "1" : "0") + " 1";

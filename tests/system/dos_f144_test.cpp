@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -25,12 +24,6 @@ using testing::HasSubstr;
 using testing::Not;
 
 constexpr std::size_t kCylinderBytes = 2 * 18 * 512;
-
-std::string hex(u32 value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, value);
-    return text;
-}
 
 // What F144 writes on cylinder 40.
 Bytes cylinder_pattern() {
@@ -142,14 +135,8 @@ TEST_F(Dos144, FormattedAs144AndKeptByDosAcrossAChangeOfDisk) {
 
     diskbind_change_fdd(1, "");
     rig_->run_seconds(1);
-    const Fat12Format format_2hd{.sector_size = 1024,
-                                 .sectors = 77 * 2 * 8,
-                                 .root_entries = 192,
-                                 .media = 0xFE,
-                                 .fat_sectors = 2,
-                                 .sectors_per_track = 8,
-                                 .heads = 2};
-    diskbind_change_fdd(1, rig_->dir.put("b2.hdm", fat12_empty_volume(format_2hd)));
+    diskbind_change_fdd(
+        1, rig_->dir.put("b2.hdm", fat12_empty_volume(floppy_format(kFloppy2HD, 1, 192, 0xFE, 2))));
     run("ECHO two > B:\\TWO.TXT");
     EXPECT_THAT(run("DIR B:"), Not(HasSubstr("ONE"))) << screen_text();
 

@@ -50,14 +50,7 @@ TEST_F(DosFdc, LoaderDrivesTheControllerItselfAndGivesTheDrivesBack) {
     ASSERT_TRUE(boot_dos(rig, system)) << screen_text();
     diskbind_insert_fdd(1, rig.dir.put("b.d88", disk_b.bytes()));
     rig.run_frames(2);
-    Fat12Format format{.sector_size = 1024,
-                       .sectors = 77 * 2 * 8,
-                       .root_entries = 192,
-                       .media = 0xFE,
-                       .fat_sectors = 2,
-                       .sectors_per_track = 8,
-                       .heads = 2};
-    Bytes second = fat12_empty_volume(format);
+    Bytes second = fat12_empty_volume(floppy_format(kFloppy2HD, 1, 192, 0xFE, 2));
     ASSERT_TRUE(fat12_add_root_file(second, "DISK2.TXT", Bytes{'T', 'W', 'O', 13, 10}));
     const std::string second_path = rig.dir.put("b2.hdm", disk_contents(kFloppy2HD, second));
 

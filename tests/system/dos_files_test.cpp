@@ -42,19 +42,6 @@ std::span<const u8> text(std::string_view contents) {
     return {reinterpret_cast<const u8*>(contents.data()), contents.size()};
 }
 
-// An empty floppy of a standard format, as FORMAT leaves it.
-Fat12Format floppy_format(const DiskShape& shape, u8 sectors_per_cluster, u16 root_entries, u8 media,
-                          u16 fat_sectors) {
-    return {.sector_size = static_cast<u16>(shape.sector_size),
-            .sectors = static_cast<u16>(shape.cylinders * shape.surfaces * shape.sectors),
-            .sectors_per_cluster = sectors_per_cluster,
-            .root_entries = root_entries,
-            .media = media,
-            .fat_sectors = fat_sectors,
-            .sectors_per_track = static_cast<u16>(shape.sectors),
-            .heads = static_cast<u16>(shape.surfaces)};
-}
-
 // A 2HD floppy of 1 KB sectors, as the DOS's own.
 Bytes empty_2hd(std::string_view label, u32 serial) {
     Fat12Format format = floppy_format(kFloppy2HD, 1, 192, 0xFE, 2);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -26,27 +25,6 @@ namespace mge::test {
 namespace {
 
 using testing::HasSubstr;
-
-std::string hex2(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
-    return text;
-}
-
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-    return text;
-}
-
-// The line of the answer that begins with the label.
-std::string line_of(const std::string& answer, const std::string& label) {
-    const std::size_t at = answer.find("\n" + label);
-    if (at == std::string::npos) {
-        return "(none)";
-    }
-    return answer.substr(at + 1, answer.find('\n', at + 1) - at - 1);
-}
 
 // What MACHINE.COM finds on the real machine so set, worked out from the settings as the machine's manual
 // gives them.
@@ -117,12 +95,12 @@ Report expected_report(const MachineConfig& c) {
     const unsigned w55c = 0x0003;  // the two drives on the 1 MB interface
 
     Report r;
-    r.top = "TOP=" + hex4(memory * 0x2000);
-    r.work = "WORK=" + hex2(w480) + " " + hex2(w500) + " " + hex2(w501) + " " + hex2(w401) + " " +
-             hex2(w594) + " " + hex2(w54c) + " " + hex2(w54d) + " " + hex2(w53c) + " " + hex2(w5ae) + " " +
-             hex4(w55c);
-    r.ports =
-        "PORTS=" + hex2(c.dip[1]) + " " + hex2(board_identity(c.sound_board)) + " " + hex2(status_at_188(c));
+    r.top = "TOP=" + hex(memory * 0x2000, 4);
+    r.work = "WORK=" + hex(w480, 2) + " " + hex(w500, 2) + " " + hex(w501, 2) + " " + hex(w401, 2) + " " +
+             hex(w594, 2) + " " + hex(w54c, 2) + " " + hex(w54d, 2) + " " + hex(w53c, 2) + " " +
+             hex(w5ae, 2) + " " + hex(w55c, 4);
+    r.ports = "PORTS=" + hex(c.dip[1], 2) + " " + hex(board_identity(c.sound_board), 2) + " " +
+              hex(status_at_188(c), 2);
     return r;
 }
 
