@@ -275,5 +275,27 @@ TEST_F(Stream, WithoutADeviceOnlyAwaitedSourcesRun) {
     EXPECT_TRUE(snd_lock_output().empty());
 }
 
+// A source whose end the guest waits for plays the frames that the processor's clock holds, however the host
+// takes the output: when the host has stopped taking it (the emulation runs ahead under "s_NOWAIT", or the
+// device stalls) as when the host asks for blocks sooner than the emulation made them.
+TEST_F(Stream, AwaitedSourcesFollowTheClockWhateverTheOutputDoes) {
+    open();
+    Counter awaited;
+    snd_add_awaited_stream<count_frames>(awaited);
+    pass_frames(3 * kSlack);
+    EXPECT_EQ(counter.frames, static_cast<s32>(kBlock + kSlack));  // the heard one skips what has no room
+    EXPECT_NEAR(awaited.frames, 3 * kSlack, 1);
+
+    for (int block = 0; block < 4; ++block) {
+        pull_left();
+    }
+    const s32 before = awaited.frames;
+    for (int block = 0; block < 20; ++block) {
+        pass_frames(kBlock - 100);
+        pull_left();  // 100 frames short each time
+    }
+    EXPECT_NEAR(awaited.frames - before, 20 * (kBlock - 100), 20);
+}
+
 }  // namespace
 }  // namespace mge::test

@@ -32,6 +32,7 @@ constexpr u32 kLeadMs = 80;
 struct SoundSource {
     void* state;
     SoundStreamCallback callback;
+    bool awaited;  // the guest sees its end of play, so it follows the processor's clock alone
 };
 
 struct SoundStream {
@@ -64,29 +65,35 @@ void snd_rewind() {
     sync_hook = nullptr;
 }
 
-void run_sources(std::span<MixFrame> frames) {
+enum class Sources : u8 { All, Awaited, Heard };
+
+void run_sources(std::span<MixFrame> frames, Sources which = Sources::All) {
     std::ranges::fill(frames, MixFrame{});
     for (const SoundSource& source : std::span(stream.entries).first(stream.list_end)) {
-        source.callback(source.state, frames);
+        if (which == Sources::All || source.awaited == (which == Sources::Awaited)) {
+            source.callback(source.state, frames);
+        }
     }
 }
 
-// Frames for which there is no room are lost: the sources skip that time.
-void snd_render(u32 count) {
-    count = std::min(count, stream.remaining());
-    if (count != 0) {
-        run_sources(std::span(stream.buffer).subspan(stream.write_pos, count));
-        stream.write_pos += count;
-    }
-}
-
-void render_unheard(u32 count) {
+void render_unheard(u32 count, Sources which = Sources::All) {
     std::array<MixFrame, 256> scratch{};
     while (count != 0 && stream.list_end != 0) {
         const u32 part = std::min<u32>(count, scratch.size());
-        run_sources(std::span(scratch).first(part));
+        run_sources(std::span(scratch).first(part), which);
         count -= part;
     }
+}
+
+// Frames for which there is no room are lost: the heard sources skip that time. The awaited ones play it
+// unheard, since the guest waits for them by the processor's clock, whether the host listens or not.
+void snd_render(u32 count) {
+    const u32 fits = std::min(count, stream.remaining());
+    if (fits != 0) {
+        run_sources(std::span(stream.buffer).subspan(stream.write_pos, fits));
+        stream.write_pos += fits;
+    }
+    render_unheard(count - fits, Sources::Awaited);
 }
 
 // The sync point moves by whole frames, so that the clocks left over count towards the next one. Unless
@@ -139,10 +146,10 @@ u32 take_backlog() {
     return backlog > sound_clock.rate * kLeadMs / 1000 ? backlog : 0;
 }
 
-void add_source(void* state, SoundStreamCallback callback) {
+void add_source(void* state, SoundStreamCallback callback, bool awaited) {
     const SoundLock lock;
     if (callback != nullptr && stream.list_end < stream.entries.size()) {
-        stream.entries[stream.list_end++] = {state, callback};
+        stream.entries[stream.list_end++] = {state, callback, awaited};
     }
 }
 
@@ -220,12 +227,12 @@ void snd_restart_clock(u32 last_sync, u32 fraction) {
 
 void snd_add_stream(void* state, SoundStreamCallback callback) {
     if (stream.exists()) {
-        add_source(state, callback);
+        add_source(state, callback, false);
     }
 }
 
 void snd_add_awaited_stream(void* state, SoundStreamCallback callback) {
-    add_source(state, callback);
+    add_source(state, callback, true);
 }
 
 void snd_set_sync_hook(void (*hook)()) {
@@ -265,8 +272,14 @@ std::span<const MixFrame> snd_lock_output() {
         return {};
     }
     if (stream.write_pos < stream.buffer_frames) {
-        // The emulation is behind. The clocks that it has not converted count as rendered from here on.
-        snd_render(stream.buffer_frames - stream.write_pos);
+        // The emulation is behind. What it has run is rendered to the very clock; the heard sources make up
+        // the rest, and the clocks that it has not converted count as rendered from here on. The awaited
+        // sources stay where the processor's clock has them, silent in the frames made up: the guest sees
+        // where they are.
+        snd_render(take_due_frames(true));
+        const u32 missing = stream.buffer_frames - std::min(stream.write_pos, stream.buffer_frames);
+        run_sources(std::span(stream.buffer).subspan(stream.write_pos, missing), Sources::Heard);
+        stream.write_pos += missing;
         sound_clock.last_sync = published_clock;
         sound_clock.last_sync_fraction = 0;
         buzz_restart_log();
