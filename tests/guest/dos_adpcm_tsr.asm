@@ -31,11 +31,7 @@ bad:            dw      0
 
         OPN_ROUTINES
 
-adpcm:  push    dx
-        mov     dx, OPN_EXT
-        call    opn_at
-        pop     dx
-        ret
+        ADPCM_ROUTINE
 
 ; The extended status into AL.
 adpcm_status:
@@ -109,21 +105,7 @@ sample_byte:
 .got:   ret
 
 ; From the start (0) to the stop address (the sample's last unit), in the access mode AL.
-from_start:
-        mov     ah, al
-        xor     al, al
-        call    adpcm
-        mov     ax, 0002h
-        call    adpcm
-        mov     ax, 0003h
-        call    adpcm
-        mov     ah, [stop]
-        mov     al, 04h
-        call    adpcm
-        mov     ah, [stop + 1]
-        mov     al, 05h
-        call    adpcm
-        ret
+        ADPCM_FROM_START_ROUTINE [stop], [stop + 1]
 
 install:
         cmp     byte [80h], 2

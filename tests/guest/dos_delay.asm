@@ -45,9 +45,7 @@ start:
         TIMER_BACK old_mask
         RESTORE_VECTOR 08h, old08
 
-        PRINT   passes_text
-        mov     ax, [passes]
-        call    print_number
+        PRINT_COUNT passes_text, passes
         PRINT   wait_text
         mov     ax, [last_tick]
         sub     ax, [first_tick]
@@ -56,12 +54,7 @@ start:
         EXIT
 
 on_timer:
-        inc     word [cs:ticks]
-        push    ax
-        mov     al, 20h
-        out     00h, al
-        pop     ax
-        iret
+        COUNT_AND_RETURN ticks
 
         PRINT_NUMBER_ROUTINE
 

@@ -9,10 +9,6 @@
 
 %include "dos.inc"
 
-FDC_STATUS      equ     90h
-FDC_DATA        equ     92h
-FDC_CONTROL     equ     94h
-CONTROL_DMA     equ     10h
 
 ; The kinds of command.
 RESULT          equ     0               ; ends with an interrupt and seven result bytes
@@ -62,14 +58,7 @@ start:
         rep     stosw
         pop     es
 
-        cli
-        HOOK_VECTOR 13h, on_interrupt, old_vector
-        LET_IN_SLAVE 11, old_masks
-        sti
-        push    cs
-        pop     es
-        mov     al, CONTROL_DMA
-        out     FDC_CONTROL, al
+        FDC_TAKE_OVER old_vector, old_masks
 
         mov     si, steps
 .step:
@@ -80,10 +69,7 @@ start:
 .steps_done:
         call    await_change
 
-        cli
-        MASK_BACK_SLAVE 11, old_masks
-        sti
-        RESTORE_VECTOR 13h, old_vector
+        FDC_GIVE_BACK old_vector, old_masks
         call    write_file
         PRINT   done_text
         EXIT
@@ -113,7 +99,10 @@ run_step:
         cmp     al, AT_ONCE
         je      .receive
         call    await_interrupt
-        jc      .answered
+        jnc     .came
+        mov     byte [timed_out], 1
+        jmp     .answered
+.came:
         cmp     byte [kind], SEEKING
         jne     .receive
         call    sense_interrupt
@@ -140,53 +129,9 @@ setup_dma:
         shr     dx, 12
         add     ax, [dma_offset]
         adc     dl, [dma_offset + 2]
-        push    ax
-        mov     al, 06h                 ; mask channel 2
-        out     15h, al
-        out     19h, al                 ; the flip-flop: low byte first
-        mov     al, 46h                 ; single transfers, device to memory, channel 2
-        out     17h, al
-        pop     ax
-        out     09h, al
-        mov     al, ah
-        out     09h, al
-        mov     al, dl
-        out     23h, al
-        mov     ax, [dma_bytes]
-        dec     ax
-        out     0Bh, al
-        mov     al, ah
-        out     0Bh, al
-        mov     al, 02h                 ; unmask channel 2
-        out     15h, al
+        DMA_TO_MEMORY 2, [dma_bytes]
         pop     dx
         pop     ax
-        ret
-
-; Hands the controller the command at SI, whose first byte is its length. SI moves past it.
-send:
-        lodsb
-        xor     ch, ch
-        mov     cl, al
-.byte:
-        in      al, FDC_STATUS
-        and     al, 0C0h
-        cmp     al, 80h
-        jne     .byte
-        lodsb
-        out     FDC_DATA, al
-        loop    .byte
-        ret
-
-; The result bytes to DI, for as long as the controller offers them.
-receive:
-        in      al, FDC_STATUS
-        cmp     al, 0D0h
-        jne     .done
-        in      al, FDC_DATA
-        stosb
-        jmp     receive
-.done:
         ret
 
 sense_interrupt:
@@ -195,26 +140,6 @@ sense_interrupt:
         call    send
         pop     si
         jmp     receive
-
-; Waits for the controller's interrupt; carry and timed_out set when none came in about a second.
-await_interrupt:
-        mov     dx, 40
-.outer:
-        mov     cx, 0FFFFh
-.inner:
-        cmp     byte [interrupted], 0
-        jne     .came
-        loop    .inner
-        dec     dx
-        jnz     .outer
-        mov     byte [timed_out], 1
-        stc
-        ret
-.came:
-        mov     byte [interrupted], 0
-        mov     byte [timed_out], 0
-        clc
-        ret
 
 ; The bytes from answer up to DI in hexadecimal, after the name, and the end of the line.
 print_answer:
@@ -260,6 +185,7 @@ await_change:
         PRINT   crlf
         ret
 .came:
+        mov     byte [timed_out], 0
         call    sense_interrupt
         push    si
         mov     si, drive_status_b
@@ -300,13 +226,7 @@ write_file:
         PRINT   failed_text
         ret
 
-on_interrupt:
-        push    ax
-        mov     byte [cs:interrupted], 1
-        EOI_SLAVE
-        pop     ax
-        iret
-
+        FDC_ROUTINES
         PRINT_ROUTINE
         PRINT_HEX_ROUTINE
 

@@ -6,10 +6,6 @@
 
 %include "dos.inc"
 
-FDC_STATUS      equ     90h
-FDC_DATA        equ     92h
-FDC_CONTROL     equ     94h
-CONTROL_DMA     equ     10h
 CYLINDERS       equ     6
 TRACK_BYTES     equ     4000h           ; both sides of a cylinder
 
@@ -20,14 +16,7 @@ start:
         and     ax, 0F000h
         add     ax, 1000h
         mov     [buffer_segment], ax
-        cli
-        HOOK_VECTOR 13h, on_interrupt, old_vector
-        LET_IN_SLAVE 11, old_masks
-        sti
-        push    cs
-        pop     es
-        mov     al, CONTROL_DMA
-        out     FDC_CONTROL, al
+        FDC_TAKE_OVER old_vector, old_masks
         mov     si, specify
         call    send
 
@@ -36,9 +25,10 @@ start:
         mov     [seek + 3], al
         mov     si, seek
         call    send
-        call    await_interrupt
+        call    await_or_count
         mov     si, sense
         call    send
+        mov     di, answer
         call    receive
         mov     al, [answer]
         and     al, 0C0h
@@ -50,7 +40,8 @@ start:
         call    setup_dma
         mov     si, read
         call    send
-        call    await_interrupt
+        call    await_or_count
+        mov     di, answer
         call    receive
         mov     al, [answer]
         and     al, 0C0h
@@ -73,16 +64,9 @@ start:
         cmp     byte [cylinder], CYLINDERS
         jb      .cylinder
 
-        cli
-        MASK_BACK_SLAVE 11, old_masks
-        sti
-        RESTORE_VECTOR 13h, old_vector
-        PRINT   sum_text
-        mov     ax, [sum]
-        call    print_number
-        PRINT   bad_text
-        mov     ax, [bad]
-        call    print_number
+        FDC_GIVE_BACK old_vector, old_masks
+        PRINT_COUNT sum_text, sum
+        PRINT_COUNT bad_text, bad
         PRINT   crlf
         EXIT
 
@@ -92,78 +76,18 @@ setup_dma:
         mov     dx, ax
         shl     ax, 4
         shr     dx, 12
-        push    ax
-        mov     al, 06h                 ; mask channel 2
-        out     15h, al
-        out     19h, al                 ; the flip-flop: low byte first
-        mov     al, 46h                 ; single transfers, device to memory, channel 2
-        out     17h, al
-        pop     ax
-        out     09h, al
-        mov     al, ah
-        out     09h, al
-        mov     al, dl
-        out     23h, al
-        mov     ax, TRACK_BYTES - 1
-        out     0Bh, al
-        mov     al, ah
-        out     0Bh, al
-        mov     al, 02h                 ; unmask channel 2
-        out     15h, al
-        ret
-
-; Hands the controller the command at SI, whose first byte is its length.
-send:
-        lodsb
-        xor     ch, ch
-        mov     cl, al
-.byte:
-        in      al, FDC_STATUS
-        and     al, 0C0h
-        cmp     al, 80h
-        jne     .byte
-        lodsb
-        out     FDC_DATA, al
-        loop    .byte
-        ret
-
-; The result bytes to answer, for as long as the controller offers them.
-receive:
-        mov     di, answer
-.byte:
-        in      al, FDC_STATUS
-        cmp     al, 0D0h
-        jne     .done
-        in      al, FDC_DATA
-        stosb
-        jmp     .byte
-.done:
+        DMA_TO_MEMORY 2, TRACK_BYTES
         ret
 
 ; Waits for the controller's interrupt; BAD counts one that did not come in about a second.
-await_interrupt:
-        mov     dx, 40
-.outer:
-        mov     cx, 0FFFFh
-.inner:
-        cmp     byte [interrupted], 0
-        jne     .came
-        loop    .inner
-        dec     dx
-        jnz     .outer
+await_or_count:
+        call    await_interrupt
+        jnc     .came
         inc     word [bad]
-        ret
 .came:
-        mov     byte [interrupted], 0
         ret
 
-on_interrupt:
-        push    ax
-        mov     byte [cs:interrupted], 1
-        EOI_SLAVE
-        pop     ax
-        iret
-
+        FDC_ROUTINES
         PRINT_NUMBER_ROUTINE
 
 specify:        db      3, 03h, 0BFh, 32h

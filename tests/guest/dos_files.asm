@@ -50,10 +50,7 @@ do_write:
     xor cx, cx
     mov dx, [path]
     int 21h
-    jnc .created
-    mov dx, msg_create
-    jmp fail_code
-.created:
+    OR_FAIL msg_create
     mov [handle], ax
     xor ax, ax
     mov [pos_lo], ax
@@ -85,10 +82,7 @@ do_write:
     mov bx, [handle]
     mov ah, 3Eh
     int 21h
-    jnc .closed
-    mov dx, msg_close
-    jmp fail_code
-.closed:
+    OR_FAIL msg_close
     mov byte [overwritten], 0
     call verify_file
     jnc .read_back
@@ -99,10 +93,7 @@ do_write:
     mov ax, 3D02h
     mov dx, [path]
     int 21h
-    jnc .reopened
-    mov dx, msg_open
-    jmp fail_code
-.reopened:
+    OR_FAIL msg_open
     mov [handle], ax
     mov bx, ax
     mov ax, 4200h

@@ -95,17 +95,11 @@ do_fill:
         xor     cx, cx
         mov     dx, [path]
         int     21h
-        jnc     .created
-        mov     dx, msg_create
-        jmp     fail_code
-.created:
+        OR_FAIL msg_create
         mov     [handle], ax
 .chunk:
         call    write_chunk
-        jnc     .written
-        mov     dx, msg_write
-        jmp     fail_code
-.written:
+        OR_FAIL msg_write
         add     [total_lo], ax
         adc     word [total_hi], 0
         cmp     ax, CHUNK
@@ -120,10 +114,7 @@ do_fill:
         mov     bx, [handle]
         mov     ah, 3Eh
         int     21h
-        jnc     .closed
-        mov     dx, msg_close
-        jmp     fail_code
-.closed:
+        OR_FAIL msg_close
         mov     dx, msg_wrote
         call    print
         mov     ax, [total_hi]
@@ -186,10 +177,7 @@ do_verify:
         mov     ax, 3D00h
         mov     dx, [path]
         int     21h
-        jnc     .opened
-        mov     dx, msg_open
-        jmp     fail_code
-.opened:
+        OR_FAIL msg_open
         mov     [handle], ax
 .chunk:
         mov     bx, [handle]
@@ -197,10 +185,7 @@ do_verify:
         mov     dx, buffer
         mov     ah, 3Fh
         int     21h
-        jnc     .read
-        mov     dx, msg_read
-        jmp     fail_code
-.read:
+        OR_FAIL msg_read
         test    ax, ax
         jz      .at_end
         mov     cx, ax

@@ -32,22 +32,13 @@ start:
         jb      .round
         TIMER_BACK old_mask
         RESTORE_VECTOR 08h, old08
-        PRINT   rounds_text
-        mov     ax, [rounds]
-        call    print_number
-        PRINT   ticks_text
-        mov     ax, [ticks]
-        call    print_number
+        PRINT_COUNT rounds_text, rounds
+        PRINT_COUNT ticks_text, ticks
         PRINT   crlf
         EXIT
 
 on_timer:
-        inc     word [cs:ticks]
-        push    ax
-        mov     al, 20h
-        out     00h, al
-        pop     ax
-        iret
+        COUNT_AND_RETURN ticks
 
         PRINT_NUMBER_ROUTINE
 

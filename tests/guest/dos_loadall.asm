@@ -348,13 +348,8 @@ ramdisk:
         inc     word [block]
         cmp     word [block], BLOCKS
         jb      .in
-        PRINT   in_text
-        mov     ax, [bad]
-        call    print_number
-        PRINT   scratch_text
-        call    count_scratch
-        call    print_number
-        PRINT   crlf
+        PRINT_COUNT in_text, bad
+        call    print_scratch
         call    close_gate
         ret
 
@@ -408,19 +403,10 @@ irq:
         inc     ax
 .mark_kept:
         mov     [bad], ax
-        PRINT   irq_text
-        mov     ax, [ticks]
-        call    print_number
-        PRINT   seen_text
-        mov     ax, [seen_bad]
-        call    print_number
-        PRINT   bad_text
-        mov     ax, [bad]
-        call    print_number
-        PRINT   scratch_text
-        call    count_scratch
-        call    print_number
-        PRINT   crlf
+        PRINT_COUNT irq_text, ticks
+        PRINT_COUNT seen_text, seen_bad
+        PRINT_COUNT bad_text, bad
+        call    print_scratch
         ret
 
 reload:
@@ -860,6 +846,14 @@ fill_scratch:
         mov     cx, BLOCK_WORDS
         rep     stosw
         pop     es
+        ret
+
+; " SCRATCH=", how many words of the scratch segment changed, and the line's end.
+print_scratch:
+        PRINT   scratch_text
+        call    count_scratch
+        call    print_number
+        PRINT   crlf
         ret
 
 ; AX = how many words of the scratch segment changed.

@@ -43,15 +43,9 @@ start:
         RESTORE_VECTOR 08h, old08
         mov     al, 0FFh                ; back to intelligent mode: acknowledged
         call    command
-        PRINT   full_text
-        mov     ax, [full]
-        call    print_number
-        PRINT   run_text
-        mov     ax, [run]
-        call    print_number
-        PRINT   bad_text
-        mov     ax, [bad]
-        call    print_number
+        PRINT_COUNT full_text, full
+        PRINT_COUNT run_text, run
+        PRINT_COUNT bad_text, bad
         PRINT   crlf
         EXIT
 

@@ -50,12 +50,8 @@ start:
         call    ready
         mov     al, 0FFh                ; back to intelligent mode: acknowledged
         call    command
-        PRINT   events_text
-        mov     ax, [events]
-        call    print_number
-        PRINT   bad_text
-        mov     ax, [bad]
-        call    print_number
+        PRINT_COUNT events_text, events
+        PRINT_COUNT bad_text, bad
         PRINT   crlf
         EXIT
 

@@ -56,12 +56,8 @@ start:
         jnc     .answered
         inc     word [bad]
 .answered:
-        PRINT   notes_text
-        mov     ax, [notes]
-        call    print_number
-        PRINT   bad_text
-        mov     ax, [bad]
-        call    print_number
+        PRINT_COUNT notes_text, notes
+        PRINT_COUNT bad_text, bad
         PRINT   crlf
         EXIT
 

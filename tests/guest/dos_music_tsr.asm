@@ -47,14 +47,7 @@ note_on:
         mov     cx, [cs:score + bx + 1]
         cmp     byte [cs:score + bx], 0
         jne     .ssg
-        mov     al, 0A4h
-        mov     ah, ch
-        call    opn
-        mov     al, 0A0h
-        mov     ah, cl
-        call    opn
-        mov     ax, 0F028h
-        call    opn
+        FM_KEY_ON
         ret
 .ssg:   mov     al, 0
         mov     ah, cl
@@ -106,32 +99,7 @@ install:
         ; FM channel 1: algorithm 7, the first operator alone, at full level, instant attack and release.
         mov     ax, 07B0h
         call    opn
-        mov     si, 0
-.op:    mov     ax, si
-        mov     bl, 7Fh
-        test    al, al
-        jnz     .quiet
-        xor     bl, bl
-.quiet: add     al, 30h
-        mov     ah, 01h
-        call    opn
-        add     al, 10h
-        mov     ah, bl
-        call    opn
-        add     al, 10h
-        mov     ah, 1Fh
-        call    opn
-        add     al, 10h
-        mov     ah, 0
-        call    opn
-        add     al, 10h
-        call    opn
-        add     al, 10h
-        mov     ah, 0Fh
-        call    opn
-        add     si, 4
-        cmp     si, 16
-        jb      .op
+        FM_LONE_OPERATOR 0, opn
         ; SSG: tone A alone, silent for now.
         mov     ax, 0BE07h
         call    opn

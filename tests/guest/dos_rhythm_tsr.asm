@@ -153,33 +153,7 @@ install:
         add     al, cl
         mov     ah, 07h
         call    opn_ext
-        mov     si, 0
-.op:    mov     ax, si
-        add     al, cl
-        mov     bl, 7Fh
-        test    si, si
-        jnz     .quiet
-        xor     bl, bl
-.quiet: add     al, 30h
-        mov     ah, 01h
-        call    opn_ext
-        add     al, 10h
-        mov     ah, bl
-        call    opn_ext
-        add     al, 10h
-        mov     ah, 1Fh
-        call    opn_ext
-        add     al, 10h
-        mov     ah, 0
-        call    opn_ext
-        add     al, 10h
-        call    opn_ext
-        add     al, 10h
-        mov     ah, 0Fh
-        call    opn_ext
-        add     si, 4
-        cmp     si, 16
-        jb      .op
+        FM_LONE_OPERATOR 0, opn_ext, cl
         inc     cx
         cmp     cx, 3
         jb      .channel

@@ -60,12 +60,7 @@ pause:
         ret
 
 on_tick:
-        inc     word [cs:ticks]
-        push    ax
-        mov     al, 20h
-        out     00h, al
-        pop     ax
-        iret
+        COUNT_AND_RETURN ticks
 
 moves:  db      10, 10h                 ; where it is: nothing moves
         db      11, 10h                 ; a step

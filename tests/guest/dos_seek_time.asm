@@ -204,24 +204,7 @@ read_640k:
         shr     dx, 12
         add     ax, buffer
         adc     dl, 0
-        push    ax
-        mov     al, 07h                 ; mask channel 3
-        out     15h, al
-        out     19h, al                 ; the flip-flop: low byte first
-        mov     al, 47h                 ; single transfers, device to memory, channel 3
-        out     17h, al
-        pop     ax
-        out     0Dh, al
-        mov     al, ah
-        out     0Dh, al
-        mov     al, dl
-        out     25h, al
-        mov     ax, 511
-        out     0Fh, al
-        mov     al, ah
-        out     0Fh, al
-        mov     al, 03h                 ; unmask channel 3
-        out     15h, al
+        DMA_TO_MEMORY 3, 512
         mov     byte [cs:interrupted], 0
         mov     di, [cs:ticks]
         mov     si, read_command
@@ -304,12 +287,7 @@ space:
         ret
 
 on_tick:
-        inc     word [cs:ticks]
-        push    ax
-        mov     al, 20h
-        out     00h, al
-        pop     ax
-        iret
+        COUNT_AND_RETURN ticks
 
 ; The seek's interrupt, on either interface: the time is taken, the results are left for the program.
 on_fdc_1m:

@@ -41,11 +41,7 @@ beep_counts:    dw      2458, 1229, 3000, 1800
 
         OPN_ROUTINES
 
-adpcm:  push    dx
-        mov     dx, OPN_EXT
-        call    opn_at
-        pop     dx
-        ret
+        ADPCM_ROUTINE
 
 ; CX frames of the square wave into the FIFO. Changes AX, CX and DX.
 feed:   mov     dx, PCM_FIFO
@@ -92,14 +88,7 @@ play_step:
         mov     ax, 0028h               ; FM key off
         call    opn
         mov     cx, [fm_notes + bx]
-        mov     al, 0A4h
-        mov     ah, ch
-        call    opn
-        mov     al, 0A0h
-        mov     ah, cl
-        call    opn
-        mov     ax, 0F028h
-        call    opn
+        FM_KEY_ON
         mov     cx, [ssg_notes + bx]
         mov     al, 0
         mov     ah, cl
@@ -129,19 +118,7 @@ play_step:
         ret
 
 ; The ADPCM address registers: start 0, stop at the sample's end; AL is control 1.
-from_start:
-        mov     ah, al
-        xor     al, al
-        call    adpcm
-        mov     ax, 0002h
-        call    adpcm
-        mov     ax, 0003h
-        call    adpcm
-        mov     ax, ((SAMPLE / 4 - 1) & 0FFh) << 8 | 04h
-        call    adpcm
-        mov     ax, ((SAMPLE / 4 - 1) >> 8) << 8 | 05h
-        call    adpcm
-        ret
+        ADPCM_FROM_START_ROUTINE (SAMPLE / 4 - 1) & 0FFh, (SAMPLE / 4 - 1) >> 8
 
 start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
         mov     al, 1
@@ -153,32 +130,7 @@ start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
         call    opn
         mov     ax, 0C0B4h
         call    opn
-        mov     si, 0
-.op:    mov     ax, si
-        mov     bl, 7Fh
-        test    al, al
-        jnz     .quiet
-        mov     bl, 08h
-.quiet: add     al, 30h
-        mov     ah, 01h
-        call    opn
-        add     al, 10h
-        mov     ah, bl
-        call    opn
-        add     al, 10h
-        mov     ah, 1Fh
-        call    opn
-        add     al, 10h
-        mov     ah, 0
-        call    opn
-        add     al, 10h
-        call    opn
-        add     al, 10h
-        mov     ah, 0Fh
-        call    opn
-        add     si, 4
-        cmp     si, 16
-        jb      .op
+        FM_LONE_OPERATOR 08h, opn
         mov     ax, 0BE07h              ; SSG tone A alone
         call    opn
         mov     ax, 0C08h
@@ -293,9 +245,7 @@ start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
         call    opn
         mov     al, 07h
         out     37h, al
-        PRINT   mixed_text
-        mov     ax, [chunks]
-        call    print_number
+        PRINT_COUNT mixed_text, chunks
         PRINT   crlf
         EXIT
 

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -95,37 +93,13 @@ void trace_frame(StateRig& rig, std::string_view name) {
         << digest({reinterpret_cast<const u8*>(picture.pixels.data()), 2 * picture.pixels.size()}) << '\n';
 }
 
-// What the stream has not handed over at a save is not played after the load: silence in its place, so that
-// the two recordings keep one time, and the gap noted.
-void note_gap_at_save(const StateRig& rig) {
-    snd_sync();
-    const std::size_t left_over = snd_frames_ready();
-    const auto pcm = rig.dir / "resumed.pcm";
-    const std::size_t at = std::filesystem::exists(pcm) ? std::filesystem::file_size(pcm) / 4 : 0;
-    std::ofstream(rig.dir / "gaps", std::ios::app) << at << ' ' << at + left_over << '\n';
-    const std::vector<char> silence(4 * left_over);
-    std::ofstream(pcm, std::ios::app | std::ios::binary)
-        .write(silence.data(), static_cast<std::streamsize>(silence.size()));
-}
-
-std::vector<s16> samples_in(const StateRig& rig, std::string_view name) {
-    const Bytes bytes = read_file(rig.dir / name);
-    std::vector<s16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
-    return samples;
-}
-
 // Outside the gaps the resumed run plays the samples of the uninterrupted one. The beeper's phase within a
 // step of its tone is not in the file, so that a sample at an edge of the wave may differ by a step, a
 // quarter of the swing.
 void expect_same_samples(const StateRig& rig) {
-    const std::vector<s16> uninterrupted = samples_in(rig, "uninterrupted.pcm");
-    const std::vector<s16> resumed = samples_in(rig, "resumed.pcm");
-    std::vector<std::pair<std::size_t, std::size_t>> gaps;
-    std::ifstream gap_file(rig.dir / "gaps");
-    for (std::size_t from = 0, to = 0; gap_file >> from >> to;) {
-        gaps.emplace_back(from, to);
-    }
+    const std::vector<s16> uninterrupted = recorded_samples(rig, "uninterrupted.pcm");
+    const std::vector<s16> resumed = recorded_samples(rig, "resumed.pcm");
+    const std::vector<std::pair<std::size_t, std::size_t>> gaps = recorded_gaps(rig);
     const auto [low, high] = std::ranges::minmax(uninterrupted);
     const int slack = (high - low) / 4;
     const std::size_t frames = std::min(uninterrupted.size(), resumed.size()) / 2;
@@ -245,30 +219,18 @@ void expect_resumed_at_hard_moments(const HardSession& session) {
         return;
     }
     const KeyScript keys = read_keys(rig);
-    const std::vector<int> saves = pick_saves(rig, session, keys);
-    int first = 0;
-    for (std::size_t i = 0; i <= saves.size(); ++i) {
-        const int end = i < saves.size() ? saves[i] : session.frames;
-        in_fresh_process([&] {
-            if (first == 0) {
-                boot_and_type(rig, session);
-            } else {
-                rig.power_on();
-                ASSERT_EQ(rig.check(), kSnapOk) << rig.report.view();
-                ASSERT_EQ(rig.load(), kSnapOk);
-            }
+    std::vector<int> ends = pick_saves(rig, session, keys);
+    ends.push_back(session.frames);
+    run_in_pieces(
+        rig, ends, [&] { boot_and_type(rig, session); },
+        [&](int first, int end) {
             run_after_command(rig, keys, first, end, "resumed");
-            if (i < saves.size()) {
-                note_gap_at_save(rig);
-                rig.save();
-            } else {
+            if (end == session.frames) {
                 std::ifstream file(rig.dir / "screen");
                 const std::string expected((std::istreambuf_iterator<char>(file)), {});
                 EXPECT_EQ(screen_text(), expected);
             }
         });
-        first = end;
-    }
     expect_same_traces(rig, session.frames);
     if (session.heard) {
         expect_same_samples(rig);

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "core/cpu/cpu.h"
 #include "core/memory/memory.h"
@@ -58,6 +62,68 @@ inline void trace_frames(StateRig& rig, int frames, std::string_view file_name,
 inline void in_fresh_process(const std::function<void()>& work) {
     if (!testing::Test::HasFailure()) {
         ASSERT_EXIT((work(), exit_with_failures()), testing::ExitedWithCode(0), "");
+    }
+}
+
+// The samples of a recording in the rig's folder, left and right by turns.
+inline std::vector<s16> recorded_samples(const StateRig& rig, std::string_view name) {
+    const Bytes bytes = read_file(rig.dir / name);
+    std::vector<s16> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
+    return samples;
+}
+
+// What the stream has not handed over at a save is not played after the load: silence in its place in the
+// recording resumed.pcm, so that it keeps one time with the uninterrupted run's, and the gap noted.
+inline void note_gap_at_save(const StateRig& rig) {
+    snd_sync();
+    const std::size_t left_over = snd_frames_ready();
+    const auto pcm = rig.dir / "resumed.pcm";
+    const std::size_t at = std::filesystem::exists(pcm) ? std::filesystem::file_size(pcm) / 4 : 0;
+    std::ofstream(rig.dir / "gaps", std::ios::app) << at << ' ' << at + left_over << '\n';
+    const std::vector<char> silence(4 * left_over);
+    std::ofstream(pcm, std::ios::app | std::ios::binary)
+        .write(silence.data(), static_cast<std::streamsize>(silence.size()));
+}
+
+// The gaps that note_gap_at_save noted, each from its first frame to the one behind its last.
+inline std::vector<std::pair<std::size_t, std::size_t>> recorded_gaps(const StateRig& rig) {
+    std::vector<std::pair<std::size_t, std::size_t>> gaps;
+    std::ifstream gap_file(rig.dir / "gaps");
+    for (std::size_t from = 0, to = 0; gap_file >> from >> to;) {
+        gaps.emplace_back(from, to);
+    }
+    return gaps;
+}
+
+// The resumed run of a session: from its start again, in pieces that each run in a fresh process and end
+// before the frames of `ends`, the last the session's end. The first piece begins with `start`; each later
+// one powers a machine on (after `before_power`), checks and loads what the piece before it saved. `run` runs
+// a piece's frames, from `first` to `end`; then the gap in the sound is noted and the machine saved.
+inline void run_in_pieces(StateRig& rig, const std::vector<int>& ends, const std::function<void()>& start,
+                          const std::function<void(int first, int end)>& run,
+                          const std::function<void()>& before_power = {}) {
+    int first = 0;
+    for (const int end : ends) {
+        in_fresh_process([&] {
+            if (first == 0) {
+                start();
+            } else {
+                if (before_power) {
+                    before_power();
+                }
+                rig.power_on();
+                ASSERT_EQ(rig.check(), kSnapOk) << "at frame " << first << ": " << rig.report.view();
+                ASSERT_EQ(rig.load(), kSnapOk) << "at frame " << first;
+            }
+            run(first, end);
+            note_gap_at_save(rig);
+            rig.save();
+        });
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+        first = end;
     }
 }
 

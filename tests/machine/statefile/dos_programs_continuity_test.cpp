@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -250,40 +249,17 @@ void expect_resumed_as_uninterrupted(StateRig& rig, const Session& session) {
     }
     int frames = 0;
     const std::multimap<int, KeyEvent> script = read_script(rig, frames);
-    const std::vector<int> ends = run_ends(session, script, frames);
-    int first = 0;
-    for (const int end : ends) {
-        in_fresh_process([&] {
-            if (first == 0) {
-                boot(rig, session);
-            } else {
-                if (session.configure_resumed) {
-                    session.configure_resumed();
-                }
-                rig.power_on();
-                ASSERT_EQ(rig.check(), kSnapOk) << "at frame " << first << ": " << rig.report.view();
-                ASSERT_EQ(rig.load(), kSnapOk) << "at frame " << first;
-            }
+    run_in_pieces(
+        rig, run_ends(session, script, frames), [&] { boot(rig, session); },
+        [&](int first, int end) {
             for (int frame = first; frame < end; ++frame) {
                 apply(rig, script, frame);
                 trace(rig, session, "resumed");
             }
-            // What the stream has not handed over yet is not played after the load: silence in its place, so
-            // that the two recordings keep one time.
-            snd_sync();
-            const std::size_t left_over = snd_frames_ready();
-            const auto pcm = rig.dir / "resumed.pcm";
-            const std::size_t at = std::filesystem::exists(pcm) ? std::filesystem::file_size(pcm) / 4 : 0;
-            std::ofstream(rig.dir / "gaps", std::ios::app) << at << ' ' << at + left_over << '\n';
-            const std::vector<char> silence(4 * left_over);
-            std::ofstream(pcm, std::ios::app | std::ios::binary)
-                .write(silence.data(), static_cast<std::streamsize>(silence.size()));
-            rig.save();
-        });
-        if (testing::Test::HasFailure()) {
-            return;
-        }
-        first = end;
+        },
+        session.configure_resumed);
+    if (testing::Test::HasFailure()) {
+        return;
     }
     expect_same_files(rig, "uninterrupted", "resumed", frames);
     expect_same_files(rig, "uninterrupted.disks", "resumed.disks", frames);
@@ -301,9 +277,7 @@ Bytes big_file(std::size_t size) {
 }
 
 Signal heard(const StateRig& rig, std::string_view name) {
-    const Bytes bytes = read_file(rig.dir / name);
-    std::vector<s16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
+    const std::vector<s16> samples = recorded_samples(rig, name);
     u32 rate = 0;
     std::ifstream(rig.dir / "rate") >> rate;
     return Recording::from_samples(samples, rate).left;
@@ -356,24 +330,12 @@ void expect_same_music(const StateRig& rig) {
     EXPECT_EQ(differences, "");
 }
 
-// Frames of a recording, left and right, as trace() keeps them.
-std::vector<s16> frames_heard(const StateRig& rig, std::string_view name) {
-    const Bytes bytes = read_file(rig.dir / name);
-    std::vector<s16> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), 2 * samples.size());
-    return samples;
-}
-
 // The resumed run plays the very samples of the uninterrupted one, but where a load left a gap: the first
 // frames that differ, each with how far it lies behind the last load before it.
 void expect_same_samples(const StateRig& rig) {
-    const std::vector<s16> uninterrupted = frames_heard(rig, "uninterrupted.pcm");
-    const std::vector<s16> resumed = frames_heard(rig, "resumed.pcm");
-    std::vector<std::pair<std::size_t, std::size_t>> gaps;
-    std::ifstream gap_file(rig.dir / "gaps");
-    for (std::size_t from = 0, to = 0; gap_file >> from >> to;) {
-        gaps.emplace_back(from, to);
-    }
+    const std::vector<s16> uninterrupted = recorded_samples(rig, "uninterrupted.pcm");
+    const std::vector<s16> resumed = recorded_samples(rig, "resumed.pcm");
+    const std::vector<std::pair<std::size_t, std::size_t>> gaps = recorded_gaps(rig);
     const std::size_t frames = std::min(uninterrupted.size(), resumed.size()) / 2;
     // The uninterrupted run keeps back what is less than a block at its end.
     EXPECT_LE(uninterrupted.size(), resumed.size());
