@@ -56,6 +56,27 @@ TEST(Beeper, ItsLowNotesAreInTune) {
     }
 }
 
+// Whatever a tone left before, a machine started afresh plays the same tone sample for sample. Here the
+// speaker is on when the log starts afresh, as when the stream starts behind the firmware's beep, so that
+// the tone's first cycle comes from the reset's phase, not from a change in the log.
+TEST(Beeper, AFreshMachineKeepsNothingOfTheToneBefore) {
+    SoundRig rig;
+    const auto tone_after_start = [&rig] {
+        rig.install(Board::None);
+        PortScript().out(kSystemControl, kBeepOn).run(rig);
+        buzz_restart_log();
+        PortScript count;
+        count.out(kTimerControl, 0x76).out(kBeepCount, {low_byte(2458), high_byte(2458)});
+        return rig.hear_after(count, 2.0).left.samples;
+    };
+    const auto first = tone_after_start();
+    for (const double seconds : {0.1337, 0.2711}) {
+        rig.install(Board::None);
+        static_cast<void>(rig.hear_after(beep(777), seconds));
+        EXPECT_TRUE(tone_after_start() == first) << seconds;
+    }
+}
+
 TEST(Beeper, TheFirmwareLeavesItReadyToBeep) {
     SoundRig rig;
     rig.install(Board::Board86);

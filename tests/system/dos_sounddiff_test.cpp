@@ -134,6 +134,7 @@ TEST_F(DosSoundDiff, EverySourceSoundsTheSameWhateverTheHostAsks) {
     const auto [low, high] = std::ranges::minmax(reference);
     EXPECT_GT(high - low, 8000) << "nothing much was heard";
     const HostSide sides[] = {
+        {"the same again, after a machine that played before"},
         {"blocks of 250 ms", 500},
         {"blocks of 500 ms", 1000},
         {"taken every third frame", 100, 3},

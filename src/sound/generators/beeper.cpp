@@ -139,6 +139,8 @@ void buzz_reset() {
     const SoundLock lock;
     beep_state = {};
     beep_state.mode = kModeTone;
+    beep_config.tone_step_fraction = 0;
+    beep_config.tone_phase_fraction = 0;
 }
 
 void buzz_bind() {
