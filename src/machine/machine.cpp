@@ -15,6 +15,7 @@
 #include "devices/rs232c.h"
 #include "firmware/rom_setup.h"
 #include "firmware/text_bios.h"
+#include "firmware/unstable_sector.h"
 #include "machine/device_lists.h"
 #include "machine/sound_setup.h"
 #include "sound/boards/mpu98.h"
@@ -92,7 +93,6 @@ void machine_create() {
     cpu_clear_all();
     // No reset touches these.
     cg_rom = {};
-    text_display = {};
     palette_log = {};
     palette_build_lcd_map();
     palette_build_lcd_greys();
@@ -169,6 +169,7 @@ void machine_reset() {
     diskbind_attach_hdds();
     machine_reset_sound();
     fdd_reset();
+    bios_unstable_clear();
     bios_fill_text_vram(kBlankCode, kWhiteText);
     machine_reset_devices();
     machine_bind_devices();
@@ -176,6 +177,8 @@ void machine_reset() {
     seeksnd_reset();
     calendar_sync_host();
     vram_reset_access_mode();
+    // The blinking starts again with the display unit.
+    text_display = {};
     palette_refresh(true);
     bios_install_firmware();
     cpu_set_start_vector();

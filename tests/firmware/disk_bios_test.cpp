@@ -226,6 +226,22 @@ TEST_F(DiskBios, SectorWithADataErrorReadsDifferentlyEachTime) {
     }
 }
 
+// The repeats are those of one session: the first read after the power comes on again is a first read.
+TEST_F(DiskBios, AFreshMachineKeepsNothingOfTheRepeatsBefore) {
+    const Bytes data = patched(Bytes(1024, 0x55), 1, Bytes{0x00, 0x55});
+    const Bytes image = D88Disk{.tracks = {{{.id = {0, 0, 1, 3}, .data = data, .status = 0xB0}}}}.bytes();
+    for (const int repeats : {1, 2}) {
+        insert("a.d88", image);
+        for (int i = 0; i < repeats; ++i) {
+            EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0xB0);
+        }
+        boot();
+        insert("a.d88", image);
+        EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0xB0);
+        EXPECT_EQ(buffer(1024), data) << repeats;
+    }
+}
+
 // A read or a verify stops at a sector with a data error, and reports it, whichever sector comes after it.
 TEST_F(DiskBios, DataErrorInTheMiddleOfAReadIsReported) {
     const Bytes good(1024, 0x11);

@@ -388,6 +388,32 @@ TEST(Boards, TheJoystickShowsInThePsgsPort) {
     keys_release_stick_keys();
 }
 
+// The rapid fire alternates at each read; a machine started afresh begins it as the first machine did,
+// however many reads came before.
+TEST(Boards, AFreshMachineKeepsNothingOfTheRapidFireBefore) {
+    SoundRig rig;
+    constexpr u8 kKeyZ = 0x29;
+    machine_config.input_mode = InputMode::JoyKey1;
+    machine_config.joystick_rapid = true;
+    const auto reads_after_start = [&rig](int reads) {
+        rig.install(Board::Board26);
+        keys_host_key(kKeyZ);
+        PortScript script;
+        script.regs(kOpn, {{15, 0x80}});
+        for (int i = 0; i < reads; ++i) {
+            script.read_reg(kOpn, 14);
+        }
+        return script.run(rig);
+    };
+    const Bytes first = reads_after_start(2);
+    ASSERT_NE(first[0], first[1]);
+    for (const int reads : {1, 2, 3}) {
+        static_cast<void>(reads_after_start(reads));
+        EXPECT_EQ(reads_after_start(2), first) << reads;
+    }
+    keys_release_stick_keys();
+}
+
 TEST(Boards, TheRomComesFromAFileOrIsAStub) {
     SoundRig rig;
     const auto bytes_at = [](u32 address, u32 size) {

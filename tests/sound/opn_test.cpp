@@ -299,6 +299,21 @@ TEST(Opn, ThePsgsNoiseFollowsItsPeriodAtEveryRate) {
     }
 }
 
+// The noise is the same after a reset whatever the noise played before it: its generator starts afresh.
+TEST(Opn, AFreshMachineKeepsNothingOfThePsgsNoiseBefore) {
+    SoundRig rig;
+    const auto noise_after_start = [&rig] {
+        rig.install(Board::Board26);
+        return rig.hear_after(PortScript().psg_tone(kOpn, 0).regs(kOpn, {{6, 1}, {7, 0xB7}}), 0.2)
+            .left.samples;
+    };
+    const auto first = noise_after_start();
+    for (const double seconds : {0.0137, 0.1711}) {
+        static_cast<void>(record_audio(rig, seconds));
+        EXPECT_TRUE(noise_after_start() == first) << seconds;
+    }
+}
+
 // A repeating envelope is a waveform of its own: a sawtooth of 16 steps of the envelope period. It sounds
 // through a channel with nothing else enabled, whose output then follows the envelope's level alone, and
 // through a tone too short to hear.

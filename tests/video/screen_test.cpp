@@ -8,6 +8,7 @@
 
 #include "core/iobus/iobus.h"
 #include "core/settings/config.h"
+#include "machine/machine.h"
 #include "support/rig.h"
 #include "support/video_ports.h"
 #include "video/font/font_rom.h"
@@ -143,6 +144,29 @@ TEST_F(Screen, AGuestsTextShowsEveryAttributeIn80And40ColumnsAndRotated) {
         EXPECT_TRUE(shows(TextReference{scale, false, false}));
         ioport_write8(0x68, 0x01);
         EXPECT_TRUE(next_frame_shows(TextReference{scale, false, true}));
+    }
+}
+
+// The reset of the menu starts the blinking where the power coming on does, whatever time went before.
+TEST_F(Screen, AResetKeepsNothingOfTheBlinkingBefore) {
+    const auto pictures_after_start = [this] {
+        rig_.start_code(test::Bytes{0xF4, 0xEB, 0xFD});  // HLT for ever
+        gdc_command(kTextGdc, 0x0D);
+        put_cell(0, 'A', 0xE3);  // white, blinking
+        std::vector<Picture> pictures;
+        for (int step = 0; step < 16; ++step) {
+            rig_.run_frames(15);
+            pictures.push_back(rig_.picture());
+        }
+        return pictures;
+    };
+    rig_.power_on();
+    const auto first = pictures_after_start();
+    ASSERT_NE(std::ranges::count(first, first.front()), first.size()) << "nothing blinks";
+    for (const int frames : {37, 61}) {
+        rig_.run_frames(frames);
+        machine_reset();
+        EXPECT_TRUE(pictures_after_start() == first) << frames;
     }
 }
 

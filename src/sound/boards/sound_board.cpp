@@ -95,6 +95,7 @@ bool is_loadable(const FmRegisterFile& file) {
 void board_reset(u32 type) {
     buzz_reset();
     board_mode_hook = nullptr;
+    pad_phase = 0;
     reset_register_file();
     music_gen_regs = {};
     amd_latch = {};

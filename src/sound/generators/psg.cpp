@@ -61,7 +61,9 @@ struct PsgConfig {
 };
 
 PsgConfig psg_config;
-u32 psg_noise_seed = 1;
+// The chips share one generator of noise, which every reset starts again from the same seed.
+constexpr u32 kNoiseSeedAtReset = 1;
+u32 psg_noise_seed = kNoiseSeedAtReset;
 
 // A step of a whole cycle or more per sub-step, as the shortest noise periods ask at 11025 Hz, stays at one.
 // Divided after the shift: the quotient before it would lose up to a whole unit of the lowest tones' steps,
@@ -209,6 +211,7 @@ void psg_set_volume(u32 volume) {
 void psg_reset(PsgState& psg) {
     const SoundLock lock;
     psg = {};
+    psg_noise_seed = kNoiseSeedAtReset;
     for (u8 reg = 0; reg < kPsgRegisterCount; ++reg) {
         write_register(psg, reg, kResetValues[reg]);
     }
