@@ -189,7 +189,7 @@ std::string line_of(std::string_view answer, std::string_view label) {
 std::string hex(u32 value, int digits) {
     const u32 kept = digits >= 8 ? value : value & ((u32{1} << (4 * digits)) - 1);
     char text[16];
-    std::snprintf(text, sizeof text, "%0*X", digits, kept);
+    std::snprintf(text, sizeof text, "%0*X", std::clamp(digits, 1, 8), kept);
     return text;
 }
 

@@ -75,7 +75,7 @@ constexpr std::string_view kMakeBatch =
 Files work_files() {
     Files made;
     for (int i = 0; i < 80; ++i) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "F%02d", i);
         made[name] = text("file " + std::string(name + 1) + " of the batch\r\n");
     }
@@ -268,7 +268,7 @@ Bytes fill_pattern(std::size_t size) {
 }
 
 std::string hex32(std::size_t value) {
-    char text[9];
+    char text[24];
     std::snprintf(text, sizeof text, "%08zX", value);
     return text;
 }
@@ -287,7 +287,7 @@ TEST_P(DosBatch, AFragmentedDiskFilledToItsLastClusterAndEntry) {
     boot(drive, [&](Bytes& volume) {
         for (int i = 0; i < kPairs; ++i) {
             for (const char letter : {'A', 'B'}) {
-                char name[16];
+                char name[24];
                 std::snprintf(name, sizeof name, "%c%02d.DAT", letter, i);
                 Bytes contents = fill_pattern(kSmall + 37 * i);
                 contents[0] = static_cast<u8>(letter);
