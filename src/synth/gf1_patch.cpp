@@ -198,6 +198,23 @@ void turn_round(Gf1Sample& sample) {
     sample.modes = (sample.modes & ~kModeReverse) | kModeLooping;
 }
 
+// The value behind the last is read wherever a loop comes within a sample of the end. Left at 0, a loop that
+// runs to the end of its data would dip to silence at every turn, a click where the patch has none; so it
+// takes what the loop goes on with there: for a forward loop the sample that it starts again at, for a
+// bidirectional one the sample that the turn mirrors.
+void carry_loop_on(Gf1Sample& sample) {
+    const s32 length = sample.length;
+    if (!(sample.modes & kModeLooping) || sample.loop_start >= sample.loop_end ||
+        sample.loop_end <= length - (1 << kFractionBits)) {
+        return;
+    }
+    const std::size_t last = sample.data.size() - 2;
+    const s64 beyond = (sample.modes & kModeBidirectional)
+                           ? 2 * s64{sample.loop_end} - length
+                           : s64{sample.loop_start} + length - sample.loop_end;
+    sample.data.back() = sample.data[std::clamp<s64>(beyond >> kFractionBits, 0, last)];
+}
+
 // What brings the peak to full scale, amplifying four times at most.
 s32 normalising_amplitude(const Gf1Sample& sample) {
     constexpr s32 kFullScale = 0x8000;
@@ -233,6 +250,7 @@ std::optional<Gf1Sample> read_sample(const HostFile& file, const ToneBank& bank,
     if (sample.modes & kModeReverse) {
         turn_round(sample);
     }
+    carry_loop_on(sample);
     if (entry.note && !(sample.modes & kModeLooping)) {
         gf1_fix_pitch(bank, sample, note_frequency(*entry.note));
     }

@@ -1,8 +1,10 @@
 // The synthesizer, from MIDI messages to frames.
 
 #include <cmath>
+#include <numbers>
 #include <numeric>
 
+#include "support/wav.h"
 #include "synth/synth_rig.h"
 
 namespace mge::test {
@@ -267,6 +269,63 @@ TEST_F(Synth, LoopsAreWalkedRightlyAtAnyStep) {
                 }
             }
         }
+    }
+}
+
+// A loop played against the same cycles written out at length: where the loop turns must not be heard, also
+// when it ends at the sample's last value. A bidirectional loop that turns on the last value has nothing to
+// compare with, but must not jump either.
+TEST_F(Synth, ALoopSoundsAsItsCyclesWrittenOut) {
+    constexpr int kCycle = 100;
+    // It starts and ends at its peak, so that a turn that touches anything else shows.
+    std::vector<s16> cycle = sine_wave(441, 20000, 44100, kCycle);
+    std::ranges::rotate(cycle, cycle.begin() + kCycle / 4);
+    std::vector<s16> cycles;
+    for (int i = 0; i < 300; ++i) {
+        cycles.insert(cycles.end(), cycle.begin(), cycle.end());
+    }
+    const std::vector<s16> half(cycle.begin(), cycle.begin() + kCycle / 2);
+    std::vector<s16> held(30000, 9000);
+    held[0] = 1000;
+    const struct {
+        const char* what;
+        std::vector<s16> looped;
+        u8 modes;
+        u32 loop_start, loop_end;
+        std::vector<s16> written_out;  // none: no jump larger than the wave's own steps
+    } cases[] = {
+        {"a loop with a sample after it", {cycles.begin(), cycles.begin() + kCycle + 1}, kModeLooping, 0, kCycle,
+         cycles},
+        {"a loop that ends at the last sample", cycle, kModeLooping, 0, kCycle, cycles},
+        {"a loop of one sample at the end", {1000, 9000, 9000}, kModeLooping, 2, 3, held},
+        {"a bidirectional loop that turns on the last sample", half, kModeLooping | kModeBidirectional, 0,
+         kCycle / 2, {}},
+    };
+    for (const auto& [what, looped, modes, loop_start, loop_end, written_out] : cases) {
+        SCOPED_TRACE(what);
+        std::vector<std::vector<s16>> heard;
+        for (const auto& [values, loop] : {std::pair{looped, true}, {written_out, false}}) {
+            if (values.empty()) {
+                continue;
+            }
+            // Given an amp, neither is normalised.
+            load_patch(patch_file({{.data = pcm16_bytes(values),
+                                    .modes = static_cast<u8>(kMode16Bit | (loop ? modes : 0)),
+                                    .loop_start = 2 * loop_start,
+                                    .loop_end = 2 * loop_end,
+                                    .root_frequency = 441'000}}),
+                       "amp=100");
+            send({{0x90, 69, 127}});
+            heard.push_back(render(20000).left.samples);
+        }
+        int worst = 0;
+        for (std::size_t i = heard.size() == 2 ? 0 : 1; i < heard[0].size(); ++i) {
+            worst = std::max(worst, std::abs(heard.size() == 2 ? heard[0][i] - heard[1][i]
+                                                               : heard[0][i] - heard[0][i - 1]));
+        }
+        // Against the wave's steepest step between two frames, in its own right.
+        const double steepest = 2 * std::numbers::pi / kCycle * *std::ranges::max_element(heard[0]);
+        EXPECT_LE(worst, heard.size() == 2 ? 2 : steepest * 1.05) << *std::ranges::max_element(heard[0]);
     }
 }
 
