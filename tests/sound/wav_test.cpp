@@ -96,6 +96,81 @@ TEST(Wav, RatesAreConvertedByAveragingOrFillingIn) {
     }
 }
 
+// How much the output is asked for at a time changes none of it: pieces of one sample, ending inside a frame,
+// and pieces that span several of the decoder's blocks, for every encoding, into every rate and layout.
+TEST(Wav, ThePiecesAskedForChangeNothing) {
+    const auto in_pieces = [](const Bytes& image, u32 rate, u32 channels, std::size_t piece_size) {
+        std::optional<WavReader> reader = wav_open(image);
+        Samples samples;
+        if (reader && wav_set_output(*reader, rate, channels)) {
+            Samples piece(piece_size);
+            while (const std::size_t count = wav_read(*reader, piece)) {
+                samples.insert(samples.end(), piece.begin(), piece.begin() + count);
+            }
+        }
+        return samples;
+    };
+    std::mt19937 random(7);
+    std::vector<WavFile> files;
+    for (const u16 channels : {u16{1}, u16{2}}) {
+        const Samples sine = sine_wave(440, 20000, 22050, 3000 * channels);
+        files.push_back(pcm16_wav(sine, 22050, channels));
+        Bytes eight_bits;
+        for (const s16 sample : sine) {
+            eight_bits.push_back(static_cast<u8>((sample >> 8) + 0x80));
+        }
+        files.push_back({.channels = channels, .block_align = channels, .bits = 8, .data = eight_bits});
+        // ADPCM blocks of 64 bytes a channel whose nibbles are anything, behind headers that hold.
+        Bytes nibbles(64 * channels * 40);
+        std::ranges::generate(nibbles, [&random] { return static_cast<u8>(random()); });
+        WavFile ms = ms_adpcm(channels, nibbles);
+        WavFile ima = ima_adpcm(channels, nibbles);
+        ms.block_align = ima.block_align = 64 * channels;
+        ms.format_extension[1] = 116;  // frames a block
+        for (std::size_t block = 0; block < nibbles.size(); block += 64 * channels) {
+            for (u16 channel = 0; channel < channels; ++channel) {
+                ms.data[block + channel] &= 1;
+                ima.data[block + 4 * channel + 2] %= 89;
+            }
+        }
+        files.push_back(ms);
+        files.push_back(ima);
+    }
+    for (const WavFile& file : files) {
+        for (const u32 rate : {8000U, 22050U, 44100U, 96000U}) {
+            for (const u32 channels : {1U, 2U}) {
+                SCOPED_TRACE(testing::Message() << "format " << file.format << ", " << file.channels
+                                                << " into " << channels << " at " << rate);
+                const Samples whole = in_pieces(file.image(), rate, channels, 1 << 16);
+                ASSERT_GT(whole.size(), 1000U);
+                for (const std::size_t piece : {1, 2, 3, 5, 255, 4097}) {
+                    if (piece >= channels) {
+                        EXPECT_EQ(in_pieces(file.image(), rate, channels, piece), whole) << piece;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A level held by the file stays exactly that level through every converter, full scale and the smallest
+// steps too: no converter leaves a click where its pieces or the decoder's blocks meet.
+TEST(Wav, ALevelHeldStaysThroughEveryConverter) {
+    constexpr std::array<u32, 7> kRates{8000, 11025, 22050, 32000, 44100, 48000, 96000};
+    for (const s16 level : {s16{32767}, s16{-32768}, s16{1}, s16{-1}, s16{1000}}) {
+        for (const u32 from : kRates) {
+            const Bytes image = pcm16_wav(Samples(5000, level), from).image();
+            for (const u32 to : kRates) {
+                const Samples heard = read_all(image, to, 1);
+                const auto other =
+                    std::ranges::find_if(heard, [level](s16 sample) { return sample != level; });
+                EXPECT_TRUE(other == heard.end()) << level << " from " << from << " to " << to << ": "
+                                                  << *other << " at " << other - heard.begin();
+            }
+        }
+    }
+}
+
 TEST(Wav, MalformedFilesAreRefused) {
     const WavFile pcm = pcm16_wav(Samples(8, 1), 22050);
     const auto changed = [](WavFile file, const auto& change) {
