@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/cpu/cpu.h"
 #include "core/host.h"
 #include "core/iobus/iobus.h"
 #include "core/settings/config.h"
@@ -113,10 +114,16 @@ void board_reset(u32 type) {
 }
 
 void board_bind() {
-    // The beeper's log begins at the stream's sync point, and unlike that is saved in the state file.
-    snd_restart_clock(beep_state.last_clock, beep_state.last_fraction);
+    // The beeper's log begins at the stream's sync point, and unlike that is saved in the state file. It is
+    // taken up once every source is bound again: the registers replayed meanwhile render nothing, from a
+    // sync point at the present clock, so that no frame is made without the sources still to come and the
+    // beeper keeps its log.
+    const u32 last_sync = beep_state.last_clock;
+    const u32 fraction = beep_state.last_fraction;
+    snd_restart_clock(cpu_now(), 0);
     find_board(board_type).bind();
     buzz_bind();
+    snd_restart_clock(last_sync, fraction);
 }
 
 void board_set_mode_hook(BoardModeHook hook) {

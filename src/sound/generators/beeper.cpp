@@ -209,6 +209,12 @@ void buzz_mix(BeepState& state, std::span<MixFrame> frames) {
         const bool changes = replay.changes_in_frame();
         s32 sample = (static_cast<s32>(replay.run_frame()) * volume) >> kFrameToLevelShift;
         if (tone && changes) {
+            // The part of the frame that sounds is the tone's half where it stands: the low one from the
+            // phase of 0 that each change sets, as the frames after it play. Taken always as high, a stream
+            // of bits on the gate would be heard with a click of the other side at each of its edges.
+            if ((state.tone_phase & 0x8000) == 0) {
+                sample = -sample;
+            }
             state.tone_phase = 0;
             beep_config.tone_phase_fraction = 0;
         } else if (tone && replay.level()) {

@@ -58,6 +58,7 @@ struct PsgConfig {
     u32 rate;
     u32 tone_base;  // the phase step of a period of 1, over 4096
     u16 pulse_frames;
+    u16 longest_sample;  // frames between the writes of the slowest player of samples, 1 kHz
 };
 
 PsgConfig psg_config;
@@ -87,8 +88,16 @@ void write_register(PsgState& psg, u8 reg, u8 value) {
         PsgTone& tone = psg.tone[reg - kRegVolumeA];
         tone.level_src =
             (value & kVolumeFromEnvelope) != 0 ? &psg.env_output : &psg_config.levels[value & 0x0F];
+        // The chip holds the level for as long as it stands; only the output's coupling lets it fade, and a
+        // level written once is heard as a click. A player of samples writes the next one about as long
+        // after as the last came, so the level is held until then.
+        const u32 interval = tone.since_write;
+        tone.since_write = 0;
         tone.pulse = psg_config.pulse_frames;
-        psg.idle_frames = psg_config.pulse_frames;
+        if (interval <= psg_config.longest_sample) {
+            tone.pulse = static_cast<u16>(std::max<u32>(tone.pulse, interval + interval / 4 + 1));
+        }
+        psg.idle_frames = std::max<u32>(psg.idle_frames, tone.pulse);
     } else if (reg <= kRegEnvelopeHigh) {
         // Kept to a fraction of a frame: played as a waveform, the envelope's steps are often only a few
         // frames long. A period of 0 counts as 1.
@@ -200,6 +209,7 @@ void psg_init(u32 rate) {
     psg_config.rate = rate;
     psg_config.tone_base = rate == 0 ? 0 : 655360000 / (rate / 25);
     psg_config.pulse_frames = std::max<u32>(2 * (rate / 11025), 1);
+    psg_config.longest_sample = static_cast<u16>(rate / 1000);
 }
 
 void psg_set_volume(u32 volume) {
@@ -250,6 +260,10 @@ void psg_mix(PsgState& psg, std::span<MixFrame> frames) {
                    return follows_envelope(psg, tone);
                });
     };
+    for (PsgTone& tone : psg.tone) {
+        tone.since_write =
+            static_cast<u16>(std::min<std::size_t>(tone.since_write + frames.size(), kPsgLongAgo));
+    }
     if ((psg.mixer & kMixerAny) == 0 && !envelope_sounds()) {
         frames = frames.first(std::min<std::size_t>(frames.size(), psg.idle_frames));
         psg.idle_frames -= frames.size();

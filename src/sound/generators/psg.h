@@ -18,11 +18,14 @@ constexpr u8 kPsgRegisterCount = 16;
 constexpr u8 kPsgMuteLeft = 0x01;
 constexpr u8 kPsgMuteRight = 0x02;
 
+constexpr u16 kPsgLongAgo = 0xFFFF;
+
 struct PsgTone {
     u32 step;
     u32 phase;
     const u32* level_src;  // a fixed level, or the envelope's
     u16 pulse;             // frames for which a channel with nothing enabled still puts out its level
+    u16 since_write;       // frames since its volume was written, up to kPsgLongAgo
     u8 pan;
 };
 

@@ -93,11 +93,14 @@ public:
     SoundLock& operator=(const SoundLock&) = delete;
 };
 
-// Brackets a change to a source: renders what came before it, then holds the lock for its lifetime.
+// Brackets a change to a source: renders what came before it, then holds the lock for its lifetime. Every
+// whole frame before the change is rendered, however short the time since the last sync: a register that a
+// program rewrites within two frames, as a player of samples at 16 kHz does at an output of 22050 Hz, would
+// otherwise stand for the value before it, which would never be heard.
 class SoundChange {
 public:
     SoundChange() {
-        snd_sync();
+        snd_sync_exactly();
         snd_enter_lock();
     }
     ~SoundChange() { snd_leave_lock(); }
