@@ -280,6 +280,27 @@ Outcome read_id(const FloppyAccess& access) {
     return {DiskStatus::Ok, Ending::Normal};
 }
 
+// A flat image keeps no IDs and cannot take new ones, but what a format leaves in the sectors that it
+// already has is the fill byte, as on a disk: each ID of the list that names one of them has it written.
+DiskStatus clear_flat_track() {
+    const SectorId format_id = fdc.id;  // the controller's registers as a format leaves them
+    const u8 length_code = fdc.id.n;
+    const u8 sectors = fdc.format_sectors;
+    const u32 list = buffer_address();
+    for (u32 index = 0; index < sectors; ++index) {
+        SectorId id{};
+        mem_read_linear_block(list + index * sizeof(SectorId), bytes_of(id));
+        if (id.n != length_code) {
+            continue;
+        }
+        fdc_set_id(id);
+        std::fill_n(fdc.buffer.begin(), floppy_sector_size(id.n), fdc.format_fill);
+        fdd_write_sector();  // an ID that names no sector of the image writes nothing
+    }
+    fdc_set_id(format_id);
+    return DiskStatus::Ok;
+}
+
 // DL is the fill byte, and ES:BP the list of IDs.
 DiskStatus format_track(const FloppyAccess& access) {
     seek_first(access);  // fails on a track that was never formatted
@@ -291,7 +312,7 @@ DiskStatus format_track(const FloppyAccess& access) {
         return DiskStatus::BadAddress;
     }
     if (!fdd_format_begin()) {
-        return fdd_ignores_format() ? DiskStatus::Ok : fdd_result_status;
+        return fdd_ignores_format() ? clear_flat_track() : fdd_result_status;
     }
     for (u32 address = buffer_address(); fdd_format_busy(); address += sizeof(SectorId)) {
         SectorId id{};
