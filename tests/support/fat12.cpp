@@ -493,4 +493,26 @@ bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8
     return true;
 }
 
+bool fat12_remove_root_file(Bytes& image, std::string_view name) {
+    const auto layout = read_layout(image);
+    const auto found = layout ? root_entry(image, *layout, name) : std::nullopt;
+    if (!found) {
+        return false;
+    }
+    const std::span<u8> entry(&image[static_cast<std::size_t>(found->data() - image.data())], kEntrySize);
+    const std::size_t fat_size = load_le<u16>(&image[0x16]) * layout->sector_size;
+    const std::span<u8> fat(&image[layout->fat], fat_size);
+    for (u16 cluster = load_le<u16>(&entry[0x1A]);
+         cluster >= kFirstDataCluster && cluster < kFirstDataCluster + layout->clusters;) {
+        const u16 next = next_cluster(fat, layout->bits, cluster);
+        set_next_cluster(fat, layout->bits, cluster, 0);
+        cluster = next == kLastCluster ? 0 : next;
+    }
+    for (std::size_t copy = 1; copy < image[0x10]; ++copy) {
+        std::ranges::copy(fat, &image[layout->fat + copy * fat_size]);
+    }
+    entry[0] = kDeleted;
+    return true;
+}
+
 }  // namespace mge::test

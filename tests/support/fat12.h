@@ -90,4 +90,8 @@ std::size_t fat12_free_root_entries(std::span<const u8> image);
 // that brings its own program to a DOS. False, with the image as it was, when the volume has no room for it.
 bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8> contents);
 
+// Deletes a file of the root directory as DEL would: its entry marked free and its clusters given back.
+// False, with the image as it was, when there is no such file.
+bool fat12_remove_root_file(Bytes& image, std::string_view name);
+
 }  // namespace mge::test
