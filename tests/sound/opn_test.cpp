@@ -140,6 +140,17 @@ TEST(Opn, ChannelThreeModeActsAsItIsSwitched) {
     }
 }
 
+// Operator 1 keyed alone, where the algorithm only lets it modulate: nothing is heard, until a new algorithm
+// makes it a carrier, with no key stroke after. By then every channel had fallen silent.
+TEST(Opn, AnOperatorKeptKeyedSoundsOnceTheAlgorithmLetsItBeHeard) {
+    SoundRig rig;
+    rig.install(Board::Board26);
+    PortScript unheard;
+    unheard.fm_tone(kOpn, 0).regs(kOpn, {{0xB0, 0x00}});
+    EXPECT_LT(rig.hear_after(unheard).left.peak(), 10);
+    expect_tone(rig.hear_after(PortScript().regs(kOpn, {{0xB0, 0x07}})), Side::Both, kFmToneHz, 0.06);
+}
+
 TEST(Opn, DetuneMovesThePitchEitherWay) {
     SoundRig rig;
     // At this key code the chip's table has 9 for the widest detune, in steps of some 0.055 Hz.

@@ -40,6 +40,10 @@ void fm_update_routing(FmChannel& channel) {
             channel.carrier_mask |= 1U << n;
         }
     }
+    // An operator still keyed that the new algorithm lets be heard wakes the mixer, as a key stroke does.
+    if ((channel.key_mask & channel.carrier_mask) != 0) {
+        ++fm_control.activity;
+    }
 }
 
 // A new key scaling leaves the running stretch of an envelope at its old speed.
