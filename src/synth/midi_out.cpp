@@ -35,6 +35,28 @@ static_assert(sizeof(ChannelSlots) == 512, "saved as it stands in the state file
 
 constexpr std::array<char, 4> kStateTag{'M', 'I', 'D', 'I'};
 
+// What follows the slots in the saved state: what no channel message replays. A file from before it was kept
+// has the slots alone, and resumes with these as a reset leaves them.
+constexpr u8 kPartDrums = 0x01;
+constexpr u8 kPartMono = 0x02;
+constexpr u8 kPartNrpn = 0x04;  // data entry goes to a non-registered parameter
+
+struct PartState {
+    u8 modes;
+    u8 rpn_high;
+    u8 rpn_low;
+};
+
+struct StreamState {
+    u8 running_status = midi::kNoteOff;
+    u8 master_volume = 127;
+    u8 skipping = 0;  // 1 while the rest of an exclusive message too long to keep is passed over
+    u8 reserved = 0;
+    std::array<PartState, midi::kChannels> parts{};
+    u16 pending = 0;  // the bytes of the message not yet complete, as they came; they follow this record
+};
+static_assert(sizeof(StreamState) == 54, "saved as it stands in the state file");
+
 struct MidiModule {
     ToneBankPtr bank;
     u32 rate = 0;                                    // the last one asked for, even if that gave no bank
@@ -79,15 +101,24 @@ void note_setting(ChannelSlot& slot, u8 kind, u8 first, u8 second) {
         slot.pressure = first;
     } else if (kind == midi::kPitchBend) {
         slot.bend = {first, second};
-    } else if (kind == midi::kControlChange && first == midi::kAllNotesOff) {
-        note_released_controls(slot);
     } else if (kind == midi::kControlChange) {
-        // Resetting the controllers lets go of the same ones as the panic does, and the synthesizer hears it
-        // so.
+        // Resetting the controllers lets them go as the synthesizer hears it. All notes off ends the notes
+        // alone: the expression, the bend and the pedal stay as they were.
         if (first == midi::kResetControllers) {
             note_released_controls(slot);
         }
         note_controller(slot, first, second);
+    }
+}
+
+// A GS message may have given a part its program.
+void note_programs(MidiOutState& out) {
+    for (u8 channel = 0; channel < midi::kChannels; ++channel) {
+        ChannelSlot& slot = out.slots[channel];
+        const u8 program = out.synth->channels[channel].program;
+        if (program != (slot.program == kNotSeen ? 0 : slot.program)) {
+            slot.program = program;
+        }
     }
 }
 
@@ -132,23 +163,105 @@ void midicom_reset(MidiOutState& out) {
     }
 }
 
-bool midicom_message(MidiOutState& out, CommMessage message, CommStateBlock* block) {
+u32 midicom_write(MidiOutState& out, u8 byte);
+
+// The bytes of the message that is not yet complete, as the guest sent them.
+std::span<const u8> pending_bytes(const MidiOutState& out) {
+    const bool started = out.parsing != Parsing::Idle && out.parsing != Parsing::Overlong;
+    const std::size_t implied = out.status_implied ? 1 : 0;
+    return started ? std::span(out.buffer).subspan(implied, out.count - implied) : std::span<const u8>();
+}
+
+void midicom_get_state(const MidiOutState& out, CommStateBlock& block) {
+    StreamState stream{.running_status = out.running_status,
+                       .master_volume = out.synth->master_volume,
+                       .skipping = out.parsing == Parsing::Overlong ? u8{1} : u8{0}};
+    for (u8 channel = 0; channel < midi::kChannels; ++channel) {
+        const MidiChannel& part = out.synth->channels[channel];
+        stream.parts[channel] = {
+            .modes = static_cast<u8>((part.drums ? kPartDrums : 0) | (part.mono ? kPartMono : 0) |
+                                     (part.nrpn ? kPartNrpn : 0)),
+            .rpn_high = part.rpn_high,
+            .rpn_low = part.rpn_low};
+    }
+    const std::span<const u8> pending = pending_bytes(out);
+    stream.pending = static_cast<u16>(pending.size());
+    block = {kStateTag, {}};
+    for (const std::span<const u8> piece :
+         {std::span<const u8>(bytes_of(out.slots)), std::span<const u8>(bytes_of(stream)), pending}) {
+        block.payload.insert(block.payload.end(), piece.begin(), piece.end());
+    }
+}
+
+// Sent as the guest would send it, so that the levels follow: a GS data set, its checksum last.
+void replay_master_volume(MidiSynth& synth, u8 volume) {
+    constexpr std::array<u8, 8> kHeader{midi::kExclusive, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x04};
+    std::array<u8, 11> message{};
+    std::ranges::copy(kHeader, message.begin());
+    message[8] = volume;
+    message[9] = static_cast<u8>(-(0x40 + 0x04 + volume) & midi::kDataMask);
+    message[10] = midi::kEndOfExclusive;
+    midisynth_sysex(synth, message);
+}
+
+bool midicom_set_state(MidiOutState& out, const CommStateBlock& block) {
     const auto slots = bytes_of(out.slots);
+    const std::span<const u8> payload(block.payload);
+    StreamState stream;
+    for (u8 channel = 0; channel < midi::kChannels; ++channel) {
+        stream.parts[channel].modes = channel == 9 ? kPartDrums : 0;
+    }
+    if (block.tag != kStateTag || payload.size() < slots.size()) {
+        return false;
+    }
+    if (payload.size() > slots.size()) {
+        const std::span<const u8> rest = payload.subspan(slots.size());
+        if (rest.size() < sizeof stream) {
+            return false;
+        }
+        std::ranges::copy(rest.first(sizeof stream), bytes_of(stream).begin());
+        if (stream.pending > out.buffer.size() || rest.size() != sizeof stream + stream.pending) {
+            return false;
+        }
+    }
+    std::ranges::copy(payload.first(slots.size()), slots.begin());
+    midicom_replay_state(out);
+
+    MidiSynth& synth = *out.synth;
+    {
+        const SoundChange change;
+        if (const u8 volume = stream.master_volume & midi::kDataMask; volume != synth.master_volume) {
+            replay_master_volume(synth, volume);
+        }
+        for (u8 channel = 0; channel < midi::kChannels; ++channel) {
+            const PartState& saved = stream.parts[channel];
+            MidiChannel& part = synth.channels[channel];
+            part.drums = (saved.modes & kPartDrums) != 0;
+            part.mono = (saved.modes & kPartMono) != 0;
+            part.nrpn = (saved.modes & kPartNrpn) != 0;
+            part.rpn_high = saved.rpn_high & midi::kDataMask;
+            part.rpn_low = saved.rpn_low & midi::kDataMask;
+        }
+    }
+    out.running_status =
+        midi::is_channel_status(stream.running_status) ? stream.running_status : midi::kNoteOff;
+    out.parsing = stream.skipping == 1 ? Parsing::Overlong : Parsing::Idle;
+    for (const u8 byte : payload.last(stream.pending)) {
+        midicom_write(out, byte);
+    }
+    return true;
+}
+
+bool midicom_message(MidiOutState& out, CommMessage message, CommStateBlock* block) {
     if (message == CommMessage::Reset) {
         midicom_reset(out);
         return true;
     }
     if (message == CommMessage::GetState && block != nullptr) {
-        *block = {kStateTag, {slots.begin(), slots.end()}};
+        midicom_get_state(out, *block);
         return true;
     }
-    if (message == CommMessage::SetState && block != nullptr && block->tag == kStateTag &&
-        block->payload.size() == slots.size()) {
-        std::ranges::copy(block->payload, slots.begin());
-        midicom_replay_state(out);
-        return true;
-    }
-    return false;
+    return message == CommMessage::SetState && block != nullptr && midicom_set_state(out, *block);
 }
 
 // ---- The byte stream ----
@@ -215,6 +328,8 @@ bool continue_message(MidiOutState& out, u8 byte) {
                 // there.
                 if (midisynth_sysex(*out.synth, std::span(out.buffer).first(out.count))) {
                     std::ranges::fill(bytes_of(out.slots), kNotSeen);
+                } else {
+                    note_programs(out);
                 }
                 return true;
             }

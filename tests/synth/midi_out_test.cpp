@@ -22,6 +22,10 @@ protected:
         EXPECT_TRUE(mpu_device->message(CommMessage::GetState, &block));
         return block;
     }
+    // The channels' slots, ahead of what belongs to the whole stream.
+    static Bytes slots(const CommStateBlock& block) {
+        return {block.payload.begin(), block.payload.begin() + 512};
+    }
 };
 
 TEST_F(MidiOut, AGuestPlaysBendsAndEndsANoteAtEveryRate) {
@@ -88,23 +92,30 @@ TEST_F(MidiOut, ChannelSettingsAreSavedAndReplayedButPanicSilences) {
     uart({0xB1, 123, 0, 32, 5, 10, 0, 74, 9, 2, 77, 0xE1, 0, 0, 0xC1, 3, 0, 0xD1, 4, 0xC2, 1}).run(*this);
     CommStateBlock saved = state();
     constexpr u8 no = 0xFF;
-    EXPECT_EQ(saved.total_size(), 528U);
-    EXPECT_EQ(Bytes(&saved.payload[32], &saved.payload[56]),
-              (Bytes{0, 4, 0, 0, 77, 5, 0, no, no, 0, 127, 0, 0, 0, 0, no, no, no, no, no, no, no, 9, no}));
+    EXPECT_EQ(saved.total_size(), 582U);
+    // All notes off ends the notes and leaves the controllers as they were.
+    EXPECT_EQ(
+        Bytes(&saved.payload[32], &saved.payload[56]),
+        (Bytes{0, 4, 0, 0, 77, 5, no, no, no, 0, no, no, no, no, no, no, no, no, no, no, no, no, 9, no}));
 
     install(Board::None, 22050);
     uart({}).run(*this);
-    for (CommStateBlock bad :
-         {CommStateBlock{{'M', 'I', 'D', 'X'}, saved.payload}, {saved.tag, Bytes(511)}}) {
+    for (CommStateBlock bad : {CommStateBlock{{'M', 'I', 'D', 'X'}, saved.payload},
+                               {saved.tag, Bytes(511)},
+                               {saved.tag, Bytes(565)},
+                               {saved.tag, Bytes(567)}}) {
         EXPECT_FALSE(mpu_device->message(CommMessage::SetState, &bad));
     }
-    EXPECT_EQ(state().payload, Bytes(512, no));
+    EXPECT_EQ(slots(state()), Bytes(512, no));
+    // A file from before the stream's own state was kept holds the slots alone.
+    CommStateBlock slots_alone{saved.tag, slots(saved)};
+    EXPECT_TRUE(mpu_device->message(CommMessage::SetState, &slots_alone));
     EXPECT_TRUE(mpu_device->message(CommMessage::SetState, &saved));
     expect_tone(hear_bytes({0x91, 0x45, 0x7F, 0x92, 0x45, 0x7F}), Side::Left, 392);
 
     mpu_reset_device();
     EXPECT_EQ(hear_bytes({}).left.peak(), 0);
-    EXPECT_EQ(state().payload, saved.payload);
+    EXPECT_EQ(slots(state()), slots(saved));
 }
 
 // A guest that widens the bend range once, at its start, bends as far after the machine is resumed.
@@ -116,7 +127,7 @@ TEST_F(MidiOut, TheBendRangeIsSavedWithTheBend) {
     uart({}).run(*this);
     ASSERT_TRUE(mpu_device->message(CommMessage::SetState, &saved));
     expect_tone(hear_bytes({0x90, 0x45, 0x7F}), Side::Both, 220);
-    EXPECT_EQ(state().payload, saved.payload);
+    EXPECT_EQ(slots(state()), slots(saved));
 }
 
 // Resetting the controllers is noted as it is heard, so that a resumed machine does not bring back a fade,
@@ -142,7 +153,7 @@ TEST_F(MidiOut, AResetMessageForgetsTheNotedSettings) {
         uart({0xB0, 11, 0, 0xE0, 0, 0, 0xC0, 1}).run(*this);
         PortScript().out(kMpuData, reset).run(*this);
         CommStateBlock saved = state();
-        EXPECT_EQ(saved.payload, Bytes(512, 0xFF));
+        EXPECT_EQ(slots(saved), Bytes(512, 0xFF));
         install(Board::None);
         uart({}).run(*this);
         ASSERT_TRUE(mpu_device->message(CommMessage::SetState, &saved));

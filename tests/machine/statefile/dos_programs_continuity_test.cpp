@@ -560,6 +560,28 @@ TEST_F(DosState, MidiDriverAndACopyResumedAsIfNeverStopped) {
     expect_same_notes(rig);
 }
 
+// A player sets the synthesizer up through the MIDI interface in UART mode, a byte at a time, and plays notes
+// through each setting; the saves fall between the bytes of its messages, exclusive ones too.
+TEST_F(DosState, MidiSetupSentByteByByteResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    machine_config.seek_sound = false;
+    const Bytes floppy = dos_floppy_with({{"dos_midi_setup", "MIDISET"}});
+    Session session{
+        .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
+        .commands = {"MIDISET"},
+        .disks = {std::string(kDosFloppy)},
+        .check_outcome =
+            [&](StateRig&) {
+                const std::string answer = answer_to("MIDISET");
+                EXPECT_EQ(number_after(answer, "BYTES="), 187) << screen_text();
+                EXPECT_EQ(number_after(answer, " BAD="), 0) << screen_text();
+            },
+        .spacing = 5,
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    expect_same_notes(rig);
+}
+
 // A debugger single-steps a program, the BIOS and DOS; many of the saves fall while TF is set.
 TEST_F(DosState, SingleSteppingResumedAsIfNeverStopped) {
     StateRig rig({"", Board::Board86});
