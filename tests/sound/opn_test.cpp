@@ -210,6 +210,30 @@ TEST(Opn, TheLfoSwaysLevelAndPitchAtItsRateAtEveryOutputRate) {
     }
 }
 
+// Its fastest speeds, 48.1 and 72.2 Hz, at every output rate: the tremolo puts its sidebands that far from
+// the tone.
+TEST(Opn, TheLfoKeepsItsFastSpeedsAtEveryOutputRate) {
+    SoundRig rig;
+    for (const auto& [speed, lfo_hz] : {std::pair{6, 48.1}, {7, 72.2}}) {
+        for (const u16 rate : kAllRates) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, speed " + std::to_string(speed));
+            rig.install(Board::Board86, rate);
+            const PortScript tremolo =
+                PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0x60, 0x80}, {0xB4, 0xF0}, {0x22, 0x08 | speed}});
+            const Signal heard = rig.hear_after(tremolo, 1.0).left;
+            double strongest = 0;
+            double sideband = 0;
+            for (double hz = 30; hz <= 120; hz += 0.25) {
+                if (const double level = heard.level_at(kFmToneHz + hz); level > strongest) {
+                    strongest = level;
+                    sideband = hz;
+                }
+            }
+            EXPECT_NEAR(sideband, lfo_hz, 1.0);
+        }
+    }
+}
+
 TEST(Opn, TheEnvelopeRisesDecaysHoldsAndIsReleased) {
     SoundRig rig;
     const auto decibels = [](const Signal& signal, double at) {

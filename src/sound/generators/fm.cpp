@@ -264,16 +264,19 @@ void fm_set_ch3_mode(unsigned channel, u8 value) {
     fm_update_channel(third);
 }
 
-// Samples a step of the LFO takes at each speed, at the internal rate of a 44.1 kHz output and halved with
-// it: 128 steps make 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz.
+// Samples a step of the LFO takes at each speed, at the internal rate of a 44.1 kHz output: 128 steps make
+// 3.98, 5.56, 6.02, 6.37, 6.88, 9.63, 48.1 and 72.2 Hz. (The chip's counter runs from 0 up to one less,
+// which is where the data sheets' smaller figures come from.) At the lower rates each sample counts for
+// two or four of these, so that the speeds stay as they are.
 void fm_set_lfo(unsigned channel_base, u8 value) {
-    constexpr std::array<u32, 8> kStepSamples{108, 77, 71, 67, 62, 44, 8, 5};
+    constexpr std::array<u32, 8> kStepSamples{109, 78, 72, 68, 63, 45, 9, 6};
     constexpr u8 kLfoRun = 0x08;
     const SoundChange change;
     const unsigned index = channel_base >= 2 * kFmBankChannels ? 1 : 0;
     FmLfo& lfo = fm_lfos[index];
     lfo.running = (value & kLfoRun) != 0;
-    lfo.period = std::max(kStepSamples[value & 7] >> (fm_params.rate_shift - kFmRateShiftAt44100), 1U);
+    lfo.period = kStepSamples[value & 7];
+    lfo.count = std::min(lfo.count, lfo.period - 1);  // a new speed steps on from where the old one stood
     if (!lfo.running) {
         lfo.count = lfo.position = 0;
     }

@@ -126,7 +126,8 @@ struct FmChannel {
     bool stereo = false;
 };
 
-// An OPNA's LFO: a 7-bit position that steps every `period` samples while it runs, and stays at 0 otherwise.
+// An OPNA's LFO: a 7-bit position that steps every `period` samples of a 44.1 kHz output's internal rate
+// while it runs, and stays at 0 otherwise.
 struct FmLfo {
     bool running = false;
     u32 period = 1;

@@ -45,9 +45,12 @@ constexpr std::array<u8, 4> kLevelShift{8, 3, 1, 0};
 constexpr int kPitchSwayBits = 16 + 5;
 
 void advance_lfos() {
+    const u32 samples = 1U << (fm_params.rate_shift - kFmRateShiftAt44100);
     for (FmLfo& lfo : fm_lfos) {
-        if (lfo.running && ++lfo.count >= lfo.period) {
-            lfo.count = 0;
+        if (!lfo.running) {
+            continue;
+        }
+        for (lfo.count += samples; lfo.count >= lfo.period; lfo.count -= lfo.period) {
             lfo.position = (lfo.position + 1) & 127;
         }
     }

@@ -62,9 +62,31 @@ constexpr std::array<Pcm86Rate, 8> kRates{{
     {33075, 60},
 }};
 
+// A step that is not a whole number of 1/1024: the part below, as a remainder over a divisor that the
+// mixer carries from frame to frame. A truncated step alone lets the mixer drift from the clock by up to
+// 0.6 per cent, a little differently at each output rate: behind, it is trimmed and sounds flat; ahead, it
+// takes the guest's FIFO down with it, and the guest's interrupts come sooner at one output rate than at
+// another.
+struct StepFraction {
+    u32 remainder = 0;
+    u32 divisor = 1;
+    u32 carried = 0;
+
+    s32 carry() {
+        carried += remainder;
+        if (carried < divisor) {
+            return 0;
+        }
+        carried -= divisor;
+        return 1;
+    }
+};
+
 struct Pcm86Config {
     u32 rate;
     u32 volume;
+    StepFraction up_fraction;
+    StepFraction down_fraction;
 };
 
 Pcm86Config pcm86_config;
@@ -95,8 +117,11 @@ void update_slack() {
 
 void update_steps() {
     if (pcm86_config.rate != 0) {
-        pcm.up_step = static_cast<s32>(current_rate().rate8 * (kOne / 8) / pcm86_config.rate);
-        pcm.down_step = static_cast<s32>(pcm86_config.rate * (kOne * 8) / current_rate().rate8);
+        const u32 rate8 = current_rate().rate8;
+        pcm.up_step = static_cast<s32>(rate8 * (kOne / 8) / pcm86_config.rate);
+        pcm.down_step = static_cast<s32>(pcm86_config.rate * (kOne * 8) / rate8);
+        pcm86_config.up_fraction = {rate8 * (kOne / 8) % pcm86_config.rate, pcm86_config.rate};
+        pcm86_config.down_fraction = {pcm86_config.rate * (kOne * 8) % rate8, rate8};
     }
 }
 
@@ -365,7 +390,7 @@ bool interpolate(Pcm86State& state, std::span<Lane> lanes, s32 sample_bytes) {
     for (Lane& lane : lanes) {
         lane.sum = lane.samples.previous * state.phase + lane.samples.current * (kOne - state.phase);
     }
-    state.phase -= state.up_step;
+    state.phase -= state.up_step + pcm86_config.up_fraction.carry();
     return true;
 }
 
@@ -373,13 +398,15 @@ bool average(Pcm86State& state, std::span<Lane> lanes, s32 sample_bytes) {
     for (Lane& lane : lanes) {
         lane.sum = lane.samples.current * -state.phase;
     }
-    for (state.phase += kOne; state.phase > 0; state.phase -= state.down_step) {
+    for (state.phase += kOne; state.phase > 0;) {
+        const s32 step = state.down_step + pcm86_config.down_fraction.carry();
         if (!take_frame(state, lanes, sample_bytes)) {
             return false;
         }
         for (Lane& lane : lanes) {
-            lane.sum += lane.samples.current * std::min(state.phase, state.down_step);
+            lane.sum += lane.samples.current * std::min(state.phase, step);
         }
+        state.phase -= step;
     }
     return true;
 }
