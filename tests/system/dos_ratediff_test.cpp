@@ -4,14 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/cpu/cpu.h"
 #include "core/settings/config.h"
-#include "core/settings/settings.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
@@ -38,8 +35,6 @@ struct PcmSession {
     std::vector<u32> entries;  // the clocks at which the board's interrupt entered
     std::string answer;
     Recording heard;
-    u32 real_clock = 0;
-    u32 stop_typed = 0;  // the clock at which the stop's command began
 };
 
 // tests/guest/dos_pcm_tsr.asm at the rate index, for some two seconds.
@@ -57,11 +52,9 @@ PcmSession play_pcm(u32 output_rate, int index) {
     Listener listener(rig);
     EXPECT_THAT(listener.run("PCMTSR " + std::to_string(index)), HasSubstr("PLAYING")) << screen_text();
     listener.frames(120);
-    session.stop_typed = cpu_now();
     session.answer = listener.run("PCMOFF");
     cpu_interrupt_hook = nullptr;
     session.heard = listener.heard();
-    session.real_clock = machine_settings.real_clock;
     return session;
 }
 
@@ -79,24 +72,14 @@ TEST_F(DosRateDiff, PcmInterruptsAndPitchDoNotMoveWithTheOutputRate) {
             sessions.push_back(play_pcm(rate, pcm.index));
         }
         const PcmSession& reference = sessions.back();
-        const double clocks_per_sample = reference.real_clock / pcm.hz;
         ASSERT_GT(number_after(reference.answer, "CHUNKS="), 3) << reference.answer;
         ASSERT_GT(reference.entries.size(), 3U);
         for (std::size_t k = 0; k < sessions.size(); ++k) {
             const PcmSession& session = sessions[k];
             SCOPED_TRACE(std::to_string(kOutputRates[k]) + " Hz");
             EXPECT_EQ(session.answer, reference.answer);
-            // While it plays, the mixer may stand a sample or two ahead of the clock, and the FIFO is drained
-            // with it, but no further.
-            EXPECT_EQ(session.entries.size(), reference.entries.size());
-            s32 farthest = 0;
-            for (std::size_t i = 0; i < std::min(session.entries.size(), reference.entries.size()) &&
-                                    reference.entries[i] < reference.stop_typed;
-                 ++i) {
-                farthest =
-                    std::max(farthest, std::abs(static_cast<s32>(session.entries[i] - reference.entries[i])));
-            }
-            EXPECT_LE(farthest, 2 * clocks_per_sample) << "clocks from where they enter at 44100 Hz";
+            // To the clock: a sample sooner at one rate can make this guest feed a chunk more in between.
+            EXPECT_EQ(session.entries, reference.entries);
             // A period of 100 frames on the left, of 147 on the right.
             const double from = session.heard.left.onset(0, session.heard.left.seconds(), 1000) + 0.1;
             const Signal left = session.heard.left.part(from, from + 1.5);

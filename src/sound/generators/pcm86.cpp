@@ -210,8 +210,16 @@ s32 trim_ring() {
     return surplus;
 }
 
-// Ends every snd_sync. When the mixer has run ahead of the clock, the guest is asked for data that much
-// sooner.
+// In bytes, how far rendering alone takes the mixer ahead of the clock: its first output frame may begin
+// before the clock stamp, and spans up to one frame more than the whole frames of the up step; the frame
+// that it blends towards is taken before the clock reaches it; and the clock counts whole samples only.
+s32 mixer_lead() {
+    return (pcm.up_step / kOne + 3) << pcm.frame_shift;
+}
+
+// Ends every snd_sync. The mixer's lead depends on the output rate and on where the sync points fall, so the
+// guest does not see it. When the mixer has run further ahead, making up frames that the host played while
+// the emulation kept it waiting, the guest is asked for data that much sooner.
 void catch_up() {
     if (!is_playing()) {
         return;
@@ -220,9 +228,9 @@ void catch_up() {
     if (!mixed.exchange(false)) {
         return;
     }
-    const s32 surplus = trim_ring();
-    if (surplus < 0) {
-        pcm.virtual_count = std::max(pcm.virtual_count + whole_frames(surplus), 0);
+    const s32 beyond_lead = trim_ring() + mixer_lead();
+    if (beyond_lead < 0) {
+        pcm.virtual_count = std::max(pcm.virtual_count + whole_frames(beyond_lead), 0);
         interrupt_or_wait();
     }
 }
