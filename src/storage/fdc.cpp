@@ -368,6 +368,9 @@ void sense_interrupt_status() {
     }
     if (unit_to_report() == kFloppyDriveCount) {
         fdc.interrupt_pending = 0;
+        // The interrupt line falls once every unit has been answered, and the request with it: a program
+        // that polls behind a mask leaves none to come in as the end of its next command.
+        pic_lower(fdc_interrupt_level());
     }
 }
 

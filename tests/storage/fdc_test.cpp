@@ -217,6 +217,30 @@ TEST_F(Fdc, WriteOfAnImpossibleLengthTakesOneBufferAndFindsNoSector) {
     EXPECT_TRUE(read_file(file) == image);
 }
 
+// After a seek the controller's interrupt line stays active until SENSE INTERRUPT STATUS has answered every
+// unit that reports. A program that polls the controller behind a mask leaves no request behind it, which
+// would come in once the mask opens, as the end of its next command.
+TEST_F(Fdc, ASeeksRequestFallsOnceSenseInterruptStatusAnswersIt) {
+    insert("a.hdm", disk_contents(kFloppy2HD));
+    const u8 request = pic_bit(fdc_interrupt_level());
+    const auto requested = [&] { return (pic.slave.irr & request) != 0; };
+
+    send({0x07, 0x00});  // recalibrate
+    rig.run_frames(1);
+    EXPECT_TRUE(requested());
+    EXPECT_EQ(command({0x08}), (Bytes{0x20, 0}));
+    EXPECT_FALSE(requested());
+
+    // Two units report: the line stays until the second is answered.
+    send({0x07, 0x00});
+    send({0x07, 0x01});
+    rig.run_frames(1);
+    EXPECT_EQ(command({0x08}), (Bytes{0x29, 0}));
+    EXPECT_TRUE(requested());
+    EXPECT_EQ(command({0x08}), (Bytes{0x20, 0}));
+    EXPECT_FALSE(requested());
+}
+
 TEST_F(Fdc, SecondInterfaceHasItsOwnPortsChannelAndInterrupt) {
     const Bytes image = make_fdi(kFloppy2DD);
     insert("a.fdi", image);
