@@ -15,13 +15,6 @@ SEED    equ     1234
 
         jmp     start
 
-; EGC_OUT port, value: a word to one of the EGC's registers.
-%macro EGC_OUT 2
-        mov     dx, %1
-        mov     ax, %2
-        out     dx, ax
-%endmacro
-
 ; A move's record for `blit`: direction (0 up, 1 down), width (0 words, 1 bytes), source x, y, destination
 ; x, y, length in dots, lines, the parity of the first source and destination addresses (words only), and 0
 ; for a VRAM source, or the label of the CPU's data (ascending, from its first bit, the same every line).
@@ -162,26 +155,7 @@ keep:   push    bx
         pop     bx
         ret
 
-egc_on: mov     al, 80h
-        out     7Ch, al
-        mov     al, 07h
-        out     6Ah, al
-        mov     al, 05h
-        out     6Ah, al
-        mov     al, 06h
-        out     6Ah, al
-        ret
-
-egc_off:
-        mov     al, 07h
-        out     6Ah, al
-        mov     al, 04h
-        out     6Ah, al
-        mov     al, 06h
-        out     6Ah, al
-        xor     al, al
-        out     7Ch, al
-        ret
+        EGC_ROUTINES
 
 ; The registers as they stand after power-on, the mask unlocked.
 egc_plain:
@@ -201,31 +175,10 @@ start:  cld
         jne     .arg
         mov     byte [leave_on], 1
 .args_done:
-        mov     ah, 0Dh                 ; text off
-        int     18h
-        mov     al, 01h                 ; 16 colours: plane E at E0000h
-        out     6Ah, al
-        mov     ah, 42h                 ; 640x400
-        mov     ch, 0C0h
-        int     18h
-        mov     ah, 40h                 ; graphics on
-        int     18h
+        GRAPHICS_16
         xor     al, al
         out     0A4h, al
-        xor     bx, bx                  ; colour i: green i, red 7i, blue 11i (each mod 16)
-.palette:
-        mov     al, bl
-        out     0A8h, al
-        out     0AAh, al
-        imul    ax, bx, 7
-        and     al, 0Fh
-        out     0ACh, al
-        imul    ax, bx, 11
-        and     al, 0Fh
-        out     0AEh, al
-        inc     bx
-        cmp     bx, 16
-        jb      .palette
+        PALETTE_RAMP
 
         mov     bx, SEED                ; the noise, plain
         xor     bp, bp                  ; page

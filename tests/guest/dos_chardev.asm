@@ -5,25 +5,14 @@
 ; initialisation: the memory size byte of the BIOS and the keys waiting then. Before its banner it pauses
 ; for 100 ms through the BIOS's interval timer, whose ticks its hook counts too.
 
-        cpu     286
-        bits    16
-        org     0
+%include "driver.inc"
 
 BUFFER_SIZE     equ     4096
 PAUSE_PERIODS   equ     10              ; of 10 ms
 EOF             equ     1Ah
 
-; The request header.
-RQ_COMMAND      equ     2
-RQ_STATUS       equ     3
-RQ_UNITS        equ     13
-RQ_ADDRESS      equ     14              ; the transfer address; at initialisation the break address
-RQ_COUNT        equ     18
 RQ_ANSWER       equ     13              ; the byte of a non-destructive read
-
-DONE            equ     0100h
 BUSY            equ     0200h
-ERROR_UNKNOWN   equ     8003h
 
 header:
         dd      -1
@@ -46,10 +35,7 @@ COUNTS_SIZE     equ     $ - counts
 read_at:        dw      0
 read_since:     db      0               ; a read came after the last write
 
-strategy:
-        mov     [cs:request], bx
-        mov     [cs:request + 2], es
-        retf
+        STRATEGY_ROUTINE
 
 on_int18:
         inc     word [cs:int18_calls]
@@ -65,16 +51,7 @@ on_interval:
         iret
 interval_over:  db      0
 
-interrupt:
-        pusha
-        push    ds
-        push    es
-        cld
-        push    cs
-        pop     ds
-        les     bx, [request]
-        mov     al, [es:bx + RQ_COMMAND]
-        mov     word [es:bx + RQ_STATUS], DONE
+        REQUEST_TAKEN
         cmp     al, 0
         je      .init
         cmp     al, 3
@@ -176,15 +153,22 @@ interrupt:
         rep     movsb
         pop     ds
 
-.end:
-        pop     es
-        pop     ds
-        popa
-        retf
+.end:   REQUEST_DONE
 
 buffer:
         times BUFFER_SIZE db 0
 resident_end:
+
+; HOOK number, handler, cell: the vector kept in the far pointer at cell and pointed at the handler, in the
+; table itself (ES on segment 0). Changes AX.
+%macro HOOK 3
+        mov     ax, [es:(%1) * 4]
+        mov     [%3], ax
+        mov     ax, [es:(%1) * 4 + 2]
+        mov     [%3 + 2], ax
+        mov     word [es:(%1) * 4], %2
+        mov     [es:(%1) * 4 + 2], cs
+%endmacro
 
 ; Gone once initialised. ES:BX is the request.
 initialise:
@@ -199,18 +183,8 @@ initialise:
         mov     al, [es:0528h]          ; the keys in the BIOS's buffer
         mov     [keys_at_init], al
         cli
-        mov     ax, [es:18h * 4]
-        mov     [old18], ax
-        mov     ax, [es:18h * 4 + 2]
-        mov     [old18 + 2], ax
-        mov     word [es:18h * 4], on_int18
-        mov     [es:18h * 4 + 2], cs
-        mov     ax, [es:08h * 4]
-        mov     [old08], ax
-        mov     ax, [es:08h * 4 + 2]
-        mov     [old08 + 2], ax
-        mov     word [es:08h * 4], on_timer
-        mov     [es:08h * 4 + 2], cs
+        HOOK    18h, on_int18, old18
+        HOOK    08h, on_timer, old08
         sti
         mov     ah, 01h                 ; the BIOS at initialisation: is a key waiting?
         int     18h

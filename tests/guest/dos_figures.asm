@@ -91,13 +91,7 @@
         PRINT   phase2
         EXIT
 
-; Waits until the graphic GDC's FIFO is empty and it has stopped drawing.
-ready:
-        in      al, 0A0h
-        and     al, 0Ch
-        cmp     al, 04h
-        jne     ready
-        ret
+        GDC_READY_ROUTINE
 
 ; CX bytes from SI to the parameter port.
 parameters:

@@ -279,14 +279,21 @@ timers_off:
         call    opn
         ret
 
-; Prints the label at DX and the number in AX, then a blank.
-result: push    ax
-        mov     ah, 09h
-        int     21h
-        pop     ax
-        call    print_number
-        call    space
+; Timer B started afresh, its flag enabled, the reference its start; back inside its first period.
+b_to_middle:
+        call    timers_off
+        mov     ax, 2A27h
+        call    opn
+        call    mark
+        mov     ax, HALF_B
+        call    await_ticks
         ret
+
+; RESULT text, cell: prints the label at text and the word at cell, then a blank. Changes AX, BX, CX and DX.
+%macro RESULT 2
+        PRINT_COUNT %1, %2
+        call    space
+%endmacro
 
 start:
         cli
@@ -318,12 +325,7 @@ start:
         mov     [b2], ax
 
         ; RS: restarted in the middle.
-        call    timers_off
-        mov     ax, 2A27h
-        call    opn
-        call    mark
-        mov     ax, HALF_B
-        call    await_ticks
+        call    b_to_middle
         mov     ax, 0827h
         call    opn
         mov     ax, 0A27h
@@ -334,12 +336,7 @@ start:
         mov     [rs], ax
 
         ; KP: the load bit written again in the middle.
-        call    timers_off
-        mov     ax, 2A27h
-        call    opn
-        call    mark
-        mov     ax, HALF_B
-        call    await_ticks
+        call    b_to_middle
         mov     ax, 0A27h
         call    opn
         mov     bl, 02h
@@ -347,12 +344,7 @@ start:
         mov     [kp], ax
 
         ; N1, N2: the count changed in the middle of a period.
-        call    timers_off
-        mov     ax, 2A27h
-        call    opn
-        call    mark
-        mov     ax, HALF_B
-        call    await_ticks
+        call    b_to_middle
         mov     ax, (200 << 8) | 26h
         call    opn
         mov     bl, 02h
@@ -447,31 +439,15 @@ start:
         sti
         RESTORE_VECTOR 14h, old14
 
-        mov     dx, t_b1
-        mov     ax, [b1]
-        call    result
-        mov     dx, t_b2
-        mov     ax, [b2]
-        call    result
-        mov     dx, t_rs
-        mov     ax, [rs]
-        call    result
-        mov     dx, t_kp
-        mov     ax, [kp]
-        call    result
+        RESULT  t_b1, b1
+        RESULT  t_b2, b2
+        RESULT  t_rs, rs
+        RESULT  t_kp, kp
         call    new_line
-        mov     dx, t_n1
-        mov     ax, [n1]
-        call    result
-        mov     dx, t_n2
-        mov     ax, [n2]
-        call    result
-        mov     dx, t_a1
-        mov     ax, [a1]
-        call    result
-        mov     dx, t_en
-        mov     ax, [en]
-        call    result
+        RESULT  t_n1, n1
+        RESULT  t_n2, n2
+        RESULT  t_a1, a1
+        RESULT  t_en, en
         call    new_line
         PRINT   t_st
         mov     si, st
@@ -482,9 +458,7 @@ start:
         call    space
         loop    .status
         call    new_line
-        mov     dx, t_no_flag
-        mov     ax, [no_flag]
-        call    result
+        RESULT  t_no_flag, no_flag
         call    new_line
         PRINT   t_done
         EXIT

@@ -137,29 +137,8 @@ start:  push    0
         jz      .no_egc
         mov     byte [with_egc], 1
 .no_egc:
-        mov     ah, 0Dh                 ; text off
-        int     18h
-        mov     al, 01h                 ; 16 colours
-        out     6Ah, al
-        mov     ah, 42h                 ; 640x400
-        mov     ch, 0C0h
-        int     18h
-        mov     ah, 40h                 ; graphics on
-        int     18h
-        xor     bx, bx                  ; colour i: green i, red 7i, blue 11i (each mod 16)
-.palette:
-        mov     al, bl
-        out     0A8h, al
-        out     0AAh, al
-        imul    ax, bx, 7
-        and     al, 0Fh
-        out     0ACh, al
-        imul    ax, bx, 11
-        and     al, 0Fh
-        out     0AEh, al
-        inc     bx
-        cmp     bx, 16
-        jb      .palette
+        GRAPHICS_16
+        PALETTE_RAMP
 
         mov     ax, 3027h               ; the music's timer B
         call    opn

@@ -8,7 +8,6 @@
 %include "dos.inc"
 %include "opn.inc"
 
-SIGNAL  equ     03FCh
 KEEP    equ     64
 
 PSG_PORT_A      equ     0Eh

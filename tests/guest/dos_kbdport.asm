@@ -16,7 +16,6 @@
 
 %include "dos.inc"
 
-SIGNAL          equ     03FCh
 KEY_DATA        equ     41h
 KEY_CONTROL     equ     43h
 SEND_ENABLE     equ     17h     ; what the BIOS leaves (receiver on, errors reset), and the transmitter on
@@ -24,15 +23,7 @@ BIOS_COMMAND    equ     16h
 LOG_SIZE        equ     200
 
 start:
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-        mov     ax, [SIGNAL]
-        mov     dx, [SIGNAL + 2]
-        mov     word [SIGNAL], 0
-        pop     ds
-        mov     [saved_signal], ax
-        mov     [saved_signal + 2], dx
+        BORROW_SIGNAL saved_signal
         cli
         HOOK_VECTOR 09h, on_key, old09
         sti
@@ -143,14 +134,7 @@ bios_state:
         PRINT   bye
         mov     ax, 0C00h               ; the keys that the reset told the BIOS are not for the prompt
         int     21h
-        mov     ax, [saved_signal]
-        mov     dx, [saved_signal + 2]
-        push    ds
-        xor     bx, bx
-        mov     ds, bx
-        mov     [SIGNAL], ax
-        mov     [SIGNAL + 2], dx
-        pop     ds
+        SIGNAL_BACK saved_signal
         EXIT
 
 ; A pulse on the keyboard's reset line, then the receiver on.
@@ -163,17 +147,7 @@ reset_keyboard:
         out     KEY_CONTROL, al
         ret
 
-; Returns the signal in AL, once the test has given one, and clears it.
-wait_signal:
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-.wait:  mov     al, [SIGNAL]
-        cmp     al, 0
-        je      .wait
-        mov     byte [SIGNAL], 0
-        pop     ds
-        ret
+        WAIT_SIGNAL_ROUTINE
 
 on_key:
         push    ax

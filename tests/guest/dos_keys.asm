@@ -16,24 +16,13 @@
 
 %include "dos.inc"
 
-SIGNAL  equ     03FCh
-
 start:
         mov     si, 81h
 .skip:  lodsb
         cmp     al, ' '
         je      .skip
         mov     [mode], al
-        ; The vector is borrowed: nothing calls INT FFh here.
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-        mov     ax, [SIGNAL]
-        mov     dx, [SIGNAL + 2]
-        mov     word [SIGNAL], 0
-        pop     ds
-        mov     [saved_vector], ax
-        mov     [saved_vector + 2], dx
+        BORROW_SIGNAL saved_vector
         mov     dx, hello
         call    print
 
@@ -180,27 +169,10 @@ shift_states:
 finish:
         mov     dx, bye
         call    print
-        mov     ax, [saved_vector]
-        mov     dx, [saved_vector + 2]
-        push    ds
-        xor     bx, bx
-        mov     ds, bx
-        mov     [SIGNAL], ax
-        mov     [SIGNAL + 2], dx
-        pop     ds
+        SIGNAL_BACK saved_vector
         EXIT
 
-; Returns the signal in AL, once the test has given one, and clears it.
-wait_signal:
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-.wait:  mov     al, [SIGNAL]
-        cmp     al, 0
-        je      .wait
-        mov     byte [SIGNAL], 0
-        pop     ds
-        ret
+        WAIT_SIGNAL_ROUTINE
 
         PRINT_ROUTINE
 

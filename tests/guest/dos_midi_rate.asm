@@ -10,12 +10,7 @@
 MESSAGES        equ     300
 
 start:
-        HOOK_VECTOR 08h, on_timer, old08
-        push    ds
-        pop     es
-        mov     al, 3Fh                 ; UART mode: acknowledged
-        call    command
-        TIMER_RATE 1000, old_mask
+        UART_TIMED
 
         call    tick_edge
         mov     cx, MESSAGES
@@ -39,8 +34,7 @@ start:
         sub     ax, [begun]
         mov     [run], ax
 
-        TIMER_BACK old_mask
-        RESTORE_VECTOR 08h, old08
+        UART_TIMER_BACK
         mov     al, 0FFh                ; back to intelligent mode: acknowledged
         call    command
         PRINT_COUNT full_text, full
@@ -69,8 +63,7 @@ pair:   mov     al, cl
         MPU_ROUTINES
         MPU_POLLED_COMMAND
 
-on_timer:
-        COUNT_AND_GO_ON ticks, old08
+        UART_TIMER_ROUTINE
 
         PRINT_NUMBER_ROUTINE
 
@@ -78,9 +71,6 @@ full_text:      db      "FULL=$"
 run_text:       db      " RUN=$"
 bad_text:       db      " BAD=$"
 crlf:           db      13, 10, "$"
-old08:          dd      0
-old_mask:       db      0
-ticks:          dw      0
 begun:          dw      0
 full:           dw      0
 run:            dw      0

@@ -22,13 +22,7 @@ FIRST           equ     20
 %endmacro
 
 start:
-        HOOK_VECTOR 08h, on_timer, old08
-        push    ds
-        pop     es
-        mov     al, 3Fh                 ; UART mode: acknowledged
-        call    command
-        PRINT   start_text
-        TIMER_RATE 1000, old_mask
+        UART_TIMED start_text
 
         mov     si, score
 .event: lodsw
@@ -45,8 +39,7 @@ start:
         jmp     .event
 
 .played:
-        TIMER_BACK old_mask
-        RESTORE_VECTOR 08h, old08
+        UART_TIMER_BACK
         call    ready
         mov     al, 0FFh                ; back to intelligent mode: acknowledged
         call    command
@@ -64,8 +57,7 @@ wait_for:
         MPU_ROUTINES
         MPU_POLLED_COMMAND
 
-on_timer:
-        COUNT_AND_GO_ON ticks, old08
+        UART_TIMER_ROUTINE
 
         PRINT_NUMBER_ROUTINE
 
@@ -100,8 +92,5 @@ start_text:     db      "START", 13, 10, "$"
 events_text:    db      "EVENTS=$"
 bad_text:       db      " BAD=$"
 crlf:           db      13, 10, "$"
-old08:          dd      0
-old_mask:       db      0
-ticks:          dw      0
 events:         dw      0
 bad:            dw      0

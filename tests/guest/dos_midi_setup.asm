@@ -10,13 +10,7 @@
 %include "mpu.inc"
 
 start:
-        HOOK_VECTOR 08h, on_timer, old08
-        push    ds
-        pop     es
-        mov     al, 3Fh                 ; UART mode: acknowledged
-        call    command
-        PRINT   start_text
-        TIMER_RATE 1000, old_mask
+        UART_TIMED start_text
 
         mov     si, score
 .next:  lodsb                           ; the gap before the byte, in ms
@@ -32,8 +26,7 @@ start:
         inc     word [sent]
         jmp     .next
 
-.over:  TIMER_BACK old_mask
-        RESTORE_VECTOR 08h, old08
+.over:  UART_TIMER_BACK
         call    ready
         mov     al, 0FFh                ; back to intelligent mode: acknowledged
         call    command
@@ -45,8 +38,7 @@ start:
         MPU_ROUTINES
         MPU_POLLED_COMMAND
 
-on_timer:
-        COUNT_AND_GO_ON ticks, old08
+        UART_TIMER_ROUTINE
 
         PRINT_NUMBER_ROUTINE
 
@@ -123,9 +115,6 @@ start_text:     db      "START", 13, 10, "$"
 bytes_text:     db      "BYTES=$"
 bad_text:       db      " BAD=$"
 crlf:           db      13, 10, "$"
-old08:          dd      0
-old_mask:       db      0
-ticks:          dw      0
 due:            dw      0
 sent:           dw      0
 bad:            dw      0

@@ -9,13 +9,7 @@
 NOTES           equ     16
 
 start:
-        HOOK_VECTOR 08h, on_timer, old08
-        push    ds
-        pop     es
-        mov     al, 3Fh                 ; UART mode: acknowledged
-        call    command
-        PRINT   start_text
-        TIMER_RATE 1000, old_mask
+        UART_TIMED start_text
 
         mov     word [due], 1
         xor     bx, bx
@@ -41,8 +35,7 @@ start:
         cmp     word [notes], NOTES
         jb      .note
 
-        TIMER_BACK old_mask
-        RESTORE_VECTOR 08h, old08
+        UART_TIMER_BACK
         call    ready                   ; once the last message has gone out:
         in      al, dx
         cmp     al, 80h                 ; nothing to read, ready
@@ -70,8 +63,7 @@ wait_for:
         MPU_ROUTINES
         MPU_POLLED_COMMAND
 
-on_timer:
-        COUNT_AND_GO_ON ticks, old08
+        UART_TIMER_ROUTINE
 
         PRINT_NUMBER_ROUTINE
 
@@ -80,9 +72,6 @@ start_text:     db      "START", 13, 10, "$"
 notes_text:     db      "NOTES=$"
 bad_text:       db      " BAD=$"
 crlf:           db      13, 10, "$"
-old08:          dd      0
-old_mask:       db      0
-ticks:          dw      0
 due:            dw      0
 notes:          dw      0
 bad:            dw      0

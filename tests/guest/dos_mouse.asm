@@ -7,7 +7,6 @@
 
 %include "dos.inc"
 
-SIGNAL  equ     03FCh
 BLOCK   equ     4096
 
 PORT_A  equ     7FD9h

@@ -9,19 +9,8 @@
 
 %include "dos.inc"
 
-SIGNAL  equ     03FCh
-
 start:
-        ; The vector is borrowed: nothing calls INT FFh here.
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-        mov     ax, [SIGNAL]
-        mov     dx, [SIGNAL + 2]
-        mov     word [SIGNAL], 0
-        pop     ds
-        mov     [saved_vector], ax
-        mov     [saved_vector + 2], dx
+        BORROW_SIGNAL saved_vector
         PRINT   hello
 
 report:
@@ -78,27 +67,10 @@ report:
 
 finish:
         PRINT   bye
-        mov     ax, [saved_vector]
-        mov     dx, [saved_vector + 2]
-        push    ds
-        xor     bx, bx
-        mov     ds, bx
-        mov     [SIGNAL], ax
-        mov     [SIGNAL + 2], dx
-        pop     ds
+        SIGNAL_BACK saved_vector
         EXIT
 
-; Returns the signal in AL, once the test has given one, and clears it.
-wait_signal:
-        push    ds
-        xor     ax, ax
-        mov     ds, ax
-.wait:  mov     al, [SIGNAL]
-        cmp     al, 0
-        je      .wait
-        mov     byte [SIGNAL], 0
-        pop     ds
-        ret
+        WAIT_SIGNAL_ROUTINE
 
         PRINT_HEX_ROUTINE
         CHARACTER_ROUTINE

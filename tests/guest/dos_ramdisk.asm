@@ -3,9 +3,7 @@
 ; BIOS block move (INT 1Fh), and with C in conventional memory behind the driver, reached by string moves.
 ; It lays out an empty FAT12 volume at its initialisation and says which drive it became.
 
-        cpu     286
-        bits    16
-        org     0
+%include "driver.inc"
 
 SECTOR          equ     512
 SECTORS         equ     512
@@ -16,21 +14,15 @@ MEDIA           equ     0F8h
 EXTENDED_BASE   equ     10h             ; bits 16 to 23 of where the disk is in extended memory
 CHUNK_SECTORS   equ     64              ; what one block move carries at most
 
-RQ_COMMAND      equ     2
-RQ_STATUS       equ     3
-RQ_UNITS        equ     13
+; The fields of a block device's own requests.
 RQ_CHANGED      equ     14
-RQ_ADDRESS      equ     14
 RQ_BREAK        equ     14
-RQ_COUNT        equ     18
 RQ_BPB          equ     18
 RQ_LINE         equ     18
 RQ_START        equ     20
 RQ_DRIVE        equ     22
 RQ_START32      equ     26
 
-DONE            equ     0100h
-ERROR_UNKNOWN   equ     8003h
 ERROR_SECTOR    equ     8008h           ; sector not found
 
 header:
@@ -67,21 +59,9 @@ table:
         db      0, 93h, 0, 0
         times 16 db 0
 
-strategy:
-        mov     [cs:request], bx
-        mov     [cs:request + 2], es
-        retf
+        STRATEGY_ROUTINE
 
-interrupt:
-        pusha
-        push    ds
-        push    es
-        cld
-        push    cs
-        pop     ds
-        les     bx, [request]
-        mov     al, [es:bx + RQ_COMMAND]
-        mov     word [es:bx + RQ_STATUS], DONE
+        REQUEST_TAKEN
         cmp     al, 0
         je      .init
         cmp     al, 1
@@ -116,11 +96,7 @@ interrupt:
         jnc     .end
         mov     word [es:bx + RQ_STATUS], ERROR_SECTOR
         mov     word [es:bx + RQ_COUNT], 0
-.end:
-        pop     es
-        pop     ds
-        popa
-        retf
+.end:   REQUEST_DONE
 
 ; The request at ES:BX, to the disk when BP is 1, from it when 0. Carry when its sectors are not all on the
 ; disk.

@@ -42,12 +42,6 @@ COPY    equ     14                      ; the way that copies a page
 
         jmp     start
 
-%macro EGC_OUT 2
-        mov     dx, %1
-        mov     ax, %2
-        out     dx, ax
-%endmacro
-
 %macro COMMAND 1
         mov     al, %1
         out     0A2h, al
@@ -58,32 +52,25 @@ COPY    equ     14                      ; the way that copies a page
         out     0A0h, al
 %endmacro
 
+; FROM_FIRST_LINE: y on the box's first line. Changes AX.
+%macro FROM_FIRST_LINE 0
+        mov     ax, [y0]
+        mov     [y], ax
+%endmacro
+
+; NEXT_LINE label: y on the next line, and back to label while that is in the box. Changes AX.
+%macro NEXT_LINE 1
+        inc     word [y]
+        mov     ax, [y]
+        cmp     ax, [y1]
+        jbe     %1
+%endmacro
+
 start:  cld
-        mov     ah, 0Dh                 ; text off
-        int     18h
-        mov     al, 01h                 ; 16 colours: plane E at E0000h
-        out     6Ah, al
-        mov     ah, 42h                 ; 640x400
-        mov     ch, 0C0h
-        int     18h
-        mov     ah, 40h                 ; graphics on
-        int     18h
+        GRAPHICS_16
         xor     al, al
         out     0A4h, al
-        xor     bx, bx                  ; colour i: green i, red 7i, blue 11i (each mod 16)
-.palette:
-        mov     al, bl
-        out     0A8h, al
-        out     0AAh, al
-        imul    ax, bx, 7
-        and     al, 0Fh
-        out     0ACh, al
-        imul    ax, bx, 11
-        and     al, 0Fh
-        out     0AEh, al
-        inc     bx
-        cmp     bx, 16
-        jb      .palette
+        PALETTE_RAMP
         call    ready
         COMMAND 46h                     ; no zoom
         PARAM   0
@@ -124,8 +111,6 @@ start:  cld
         pop     si
         jmp     .box
 .drawn: call    egc_off
-        xor     al, al
-        out     7Ch, al
         mov     byte [compared], 0
         cmp     bp, 0
         je      .compare
@@ -249,10 +234,42 @@ line_start:
         imul    di, [y], LINE
         ret
 
+; Line y of the box at ES, byte by byte, each byte its mask: for the writes that the GRCG or the EGC colours.
+; Changes AX, BX and DI.
+masked_bytes:
+        mov     bx, [lb]
+.byte:  call    line_start
+        add     di, bx
+        call    byte_mask
+        mov     [es:di], al
+        inc     bx
+        cmp     bx, [rb]
+        jbe     .byte
+        ret
+
+; Line y of the box at ES through the GRCG by words: the words at its ends by their masks, REP STOSW of the
+; pattern between. Changes AX, BX, CX and DI.
+grcg_word_line:
+        mov     bx, [lw]
+        call    line_start
+        add     di, bx
+        add     di, bx
+        call    word_mask
+        stosw
+        mov     cx, [rw]
+        sub     cx, [lw]
+        jz      .done
+        dec     cx
+        call    row_pattern
+        rep     stosw
+        mov     bx, [rw]
+        call    word_mask
+        stosw
+.done:  ret
+
 ; --- 0: plain bytes
 plain_bytes:
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  xor     bp, bp                  ; plane
 .plane: mov     bx, bp
         shl     bx, 1
@@ -276,16 +293,12 @@ plain_bytes:
         inc     bp
         cmp     bp, 4
         jb      .plane
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        NEXT_LINE .line
         ret
 
 ; --- 1: plain words
 plain_words:
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  xor     bp, bp
 .plane: mov     bx, bp
         shl     bx, 1
@@ -310,10 +323,7 @@ plain_words:
         inc     bp
         cmp     bp, 4
         jb      .plane
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        NEXT_LINE .line
         ret
 
 ; --- 12: the GRCG's read-modify-write with planes left out, in two passes
@@ -323,20 +333,9 @@ grcg_halves:
         mov     al, 0CCh
 .pass:  push    ax
         call    grcg_colour
-        mov     ax, [y0]
-        mov     [y], ax
-.line:  mov     bx, [lb]
-.byte:  call    line_start
-        add     di, bx
-        call    byte_mask
-        mov     [es:di], al
-        inc     bx
-        cmp     bx, [rb]
-        jbe     .byte
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        FROM_FIRST_LINE
+.line:  call    masked_bytes
+        NEXT_LINE .line
         pop     ax
         cmp     al, 0C3h
         je      .done
@@ -352,8 +351,7 @@ gdc_egc:
 
 ; --- 15: lines copied out, changed and copied back
 copied_lines:
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  xor     bp, bp
 .plane: mov     bx, bp
         shl     bx, 1
@@ -397,10 +395,7 @@ copied_lines:
         inc     bp
         cmp     bp, 4
         jb      .plane
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        NEXT_LINE .line
         ret
 
 ; --- 14: page 1 to page 0 through the EGC's shifter, which keeps what a read fed it while the page changes
@@ -444,8 +439,7 @@ grcg_bytes:
         mov     es, ax
         mov     al, 0C0h
         call    grcg_colour
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .edges: mov     bx, [lb]
         call    line_start
         add     di, bx
@@ -456,10 +450,7 @@ grcg_bytes:
         add     di, bx
         call    byte_mask
         mov     [es:di], al
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .edges
+        NEXT_LINE .edges
         mov     al, 80h                 ; tile writes for a solid box, else read-modify-write
         cmp     word [pattern_at], solid
         je      .tiles
@@ -469,8 +460,7 @@ grcg_bytes:
         sub     cx, [lb]
         dec     cx
         jle     .done
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .fill:  call    line_start
         add     di, [lb]
         inc     di
@@ -478,10 +468,7 @@ grcg_bytes:
         call    row_pattern
         rep     stosb
         pop     cx
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .fill
+        NEXT_LINE .fill
 .done:  ret
 
 ; --- 3: the GRCG by words
@@ -490,47 +477,12 @@ grcg_words:
         mov     es, ax
         mov     al, 0C0h
         call    grcg_colour
-        mov     ax, [y0]
-        mov     [y], ax
-.line:  mov     bx, [lw]
-        call    line_start
-        add     di, bx
-        add     di, bx
-        call    word_mask
-        stosw
-        mov     cx, [rw]
-        sub     cx, [lw]
-        jz      .next
-        dec     cx
-        call    row_pattern
-        rep     stosw
-        mov     bx, [rw]
-        call    word_mask
-        stosw
-.next:  inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        FROM_FIRST_LINE
+.line:  call    grcg_word_line
+        NEXT_LINE .line
         ret
 
-egc_on: mov     al, 80h
-        out     7Ch, al
-        mov     al, 07h
-        out     6Ah, al
-        mov     al, 05h
-        out     6Ah, al
-        mov     al, 06h
-        out     6Ah, al
-        ret
-
-egc_off:
-        mov     al, 07h
-        out     6Ah, al
-        mov     al, 04h
-        out     6Ah, al
-        mov     al, 06h
-        out     6Ah, al
-        ret
+        EGC_ROUTINES
 
 ; The EGC on: the foreground colour where the source, the CPU's data, has a dot; the rest as it was.
 egc_colour:
@@ -552,21 +504,10 @@ egc_bytes:
         call    egc_colour
         mov     ax, 0A800h
         mov     es, ax
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  EGC_OUT 4ACh, 0
-        mov     bx, [lb]
-.byte:  call    line_start
-        add     di, bx
-        call    byte_mask
-        mov     [es:di], al
-        inc     bx
-        cmp     bx, [rb]
-        jbe     .byte
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        call    masked_bytes
+        NEXT_LINE .line
         ret
 
 ; --- 5: the EGC by words
@@ -574,8 +515,7 @@ egc_words:
         call    egc_colour
         mov     ax, 0B800h
         mov     es, ax
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  EGC_OUT 4ACh, 0
         mov     bx, [lw]
 .word:  call    line_start
@@ -586,10 +526,7 @@ egc_words:
         inc     bx
         cmp     bx, [rw]
         jbe     .word
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        NEXT_LINE .line
         ret
 
 ; --- 6: the EGC by REP STOSW downwards, the shifter masking the ends
@@ -601,8 +538,7 @@ egc_down:
         out     dx, ax
         mov     ax, 0A800h
         mov     es, ax
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  mov     ax, [x1]                ; the dots to skip at the right of the last word
         and     ax, 15
         neg     ax
@@ -627,19 +563,10 @@ egc_down:
         std
         rep     stosw
         cld
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        NEXT_LINE .line
         ret
 
-; Waits until the graphic GDC's FIFO is empty and it has stopped drawing.
-ready:
-        in      al, 0A0h
-        and     al, 0Ch
-        cmp     al, 04h
-        jne     ready
-        ret
+        GDC_READY_ROUTINE
 
 ; The GDC's area fill of the box on plane AH (E 0, B 1, R 2, G 3) in the drawing mode AL, from the box's
 ; bottom left dot, each row to the right, the rows upwards.
@@ -738,8 +665,7 @@ bios_lines:
         mov     [block + 08h], ax
         mov     ax, [x1]
         mov     [block + 16h], ax
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  mov     ax, [y]
         mov     [block + 0Ah], ax
         mov     [block + 18h], ax
@@ -750,10 +676,7 @@ bios_lines:
         mov     ch, 0F0h
         mov     bx, block
         int     18h
-        inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        NEXT_LINE .line
         jmp     plane_e
 
 ; --- 10: the BIOS's graphic character, plane E by the GDC
@@ -801,32 +724,15 @@ grcg_switching:
         mov     es, ax
         mov     al, 0C0h
         call    grcg_colour
-        mov     ax, [y0]
-        mov     [y], ax
+        FROM_FIRST_LINE
 .line:  xor     al, al
         out     0A6h, al
         call    line_start
         mov     ax, [es:di]
         mov     al, 1
         out     0A6h, al
-        mov     bx, [lw]
-        add     di, bx
-        add     di, bx
-        call    word_mask
-        stosw
-        mov     cx, [rw]
-        sub     cx, [lw]
-        jz      .next
-        dec     cx
-        call    row_pattern
-        rep     stosw
-        mov     bx, [rw]
-        call    word_mask
-        stosw
-.next:  inc     word [y]
-        mov     ax, [y]
-        cmp     ax, [y1]
-        jbe     .line
+        call    grcg_word_line
+        NEXT_LINE .line
         ret
 
 ; Every word of the access page (the page of the way) through the GRCG's compare (colour: the offset's low

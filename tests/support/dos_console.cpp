@@ -60,6 +60,29 @@ bool boot_dos(Rig& rig, std::span<const u8> floppy) {
     return rig.run_until(at_prompt, 30);
 }
 
+void DosSessionTest::boot(bool use_144_floppy, const std::function<void(Rig&)>& before) {
+    rig_.reset();
+    rig_ = std::make_unique<Rig>();
+    machine_config.use_144_floppy = use_144_floppy;
+    if (before) {
+        before(*rig_);
+    }
+    ASSERT_TRUE(boot_dos(*rig_, system_)) << screen_text();
+}
+
+Bytes DosSessionTest::image(std::string_view name) const {
+    return read_file(rig_->dir / name);
+}
+
+void listen_to_board86() {
+    machine_config.sound_board = 4;
+    machine_config.board86_jumpers = 0x7F;
+    machine_config.model.assign("VX");
+    machine_config.base_clock = kBaseClock2_5MHz;
+    machine_config.sample_rate = 44100;
+    machine_config.seek_sound = false;
+}
+
 void attach_hard_disk(Rig& rig, const DosHardDisk& disk) {
     diskbind_set_hdd_file(
         0, rig.dir.put(disk.name, make_image(disk.name, disk.shape, fat12_partitioned_disk(disk.shape))));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,22 @@ Bytes dos_floppy_with(std::initializer_list<DosProgram> programs);
 // this name), and waits for the prompt. False when none came.
 inline constexpr std::string_view kDosFloppy = "freedos98.hdm";
 bool boot_dos(Rig& rig, std::span<const u8> floppy);
+
+// The fixture of tests that boot the DOS afresh for each session, from the floppy in `system_` (which the
+// test's SetUp makes), and look at the images that the sessions leave in the rig's folder.
+class DosSessionTest : public DosTest {
+protected:
+    // A fresh machine, with three-mode drives or not, booted from `system_` in drive A:; `before` sets the
+    // rig up before the power goes on. The machine is one, so the rig before must have gone before the next
+    // begins.
+    void boot(bool use_144_floppy = false, const std::function<void(Rig&)>& before = {});
+
+    // An image in the rig's folder, as it stands now.
+    [[nodiscard]] Bytes image(std::string_view name) const;
+
+    std::unique_ptr<Rig> rig_;
+    Bytes system_;
+};
 
 // A machine's clock and monitor, for the tests that time things.
 struct DosMachine {
@@ -125,6 +142,11 @@ void stroke_up(Rig& rig, KeyStroke stroke);
 
 void press(Rig& rig, KeyStroke stroke);
 void type_line(Rig& rig, std::string_view line);
+
+// The machine of the tests that listen to the FM section under the DOS: a VX of the 2.5 MHz clock with a
+// PC-9801-86 at 188h (interrupt 12), heard at 44.1 kHz with no seek sound over it. Into machine_config, once
+// the rig is made (which sets it anew).
+void listen_to_board86();
 
 // Runs the machine frame by frame and keeps all that it plays, so that a whole session under the DOS can be
 // heard.

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 
 #include "core/settings/config.h"
@@ -50,34 +48,17 @@ Bytes empty_2hd(std::string_view label, u32 serial) {
     return fat12_empty_volume(format);
 }
 
-class DosFiles : public DosTest {
+class DosFiles : public DosSessionTest {
 protected:
     void SetUp() override {
-        DosTest::SetUp();
+        DosSessionTest::SetUp();
         if (IsSkipped()) {
             return;
         }
         system_ = dos_floppy_with({{"dos_files", "DOSFILE"}});
     }
 
-    // A fresh machine, booted from the DOS's floppy in drive A:. The machine is one, so the rig before must
-    // have gone before the next begins.
-    void boot(bool use_144_floppy = false, const std::function<void(Rig&)>& before = {}) {
-        rig_.reset();
-        rig_ = std::make_unique<Rig>();
-        machine_config.use_144_floppy = use_144_floppy;
-        if (before) {
-            before(*rig_);
-        }
-        ASSERT_TRUE(boot_dos(*rig_, system_)) << screen_text();
-    }
-
     std::string run(std::string_view command) { return run_command(*rig_, command, 20); }
-
-    [[nodiscard]] Bytes image(std::string_view name) const { return read_file(rig_->dir / name); }
-
-    std::unique_ptr<Rig> rig_;
-    Bytes system_;
 };
 
 TEST_F(DosFiles, ALargeFileOnAFloppyIsWrittenReadOverwrittenAndKept) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/settings/config.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
@@ -71,12 +70,7 @@ std::pair<double, double> extremes(const Signal& signal, double window, Measure 
 
 TEST_F(DosFm, ScenesOfTheOpnaSoundAsTheChipPlaysThem) {
     Rig rig;
-    machine_config.sound_board = 4;
-    machine_config.board86_jumpers = 0x7F;
-    machine_config.model.assign("VX");
-    machine_config.base_clock = kBaseClock2_5MHz;
-    machine_config.sample_rate = 44100;
-    machine_config.seek_sound = false;
+    listen_to_board86();
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_fmlab", "FMLAB"}}))) << screen_text();
     Listener listener(rig);
     EXPECT_THAT(listener.run("FMLAB", 25), HasSubstr("DONE")) << screen_text();

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/settings/config.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
@@ -39,12 +38,7 @@ double db(double ratio) {
 
 TEST_F(DosFmTiming, TimersAndTheWritesTheyTimeComeWhenTheChipHasThem) {
     Rig rig;
-    machine_config.sound_board = 4;
-    machine_config.board86_jumpers = 0x7F;
-    machine_config.model.assign("VX");
-    machine_config.base_clock = kBaseClock2_5MHz;
-    machine_config.sample_rate = 44100;
-    machine_config.seek_sound = false;
+    listen_to_board86();
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_fmtiming", "FMTIMING"}}))) << screen_text();
     Listener listener(rig);
     const std::string answer = listener.run("FMTIMING", 20);
@@ -111,15 +105,19 @@ TEST_F(DosFmTiming, TimersAndTheWritesTheyTimeComeWhenTheChipHasThem) {
             EXPECT_NEAR(ticks(160 + 25 * k + 3, 160 + 25 * k + 23).pitch(), hz[k], hz[k] / 200);
         }
     }
+    // A slide from block 4, F-number 600, up by 2 at every tick from the tick `from`, to `ticks` after it:
+    // the pitch at every twentieth tick.
+    const auto expect_slide = [](const auto& after_key, int from, int ticks) {
+        for (int k = 10; k <= ticks; k += 20) {
+            SCOPED_TRACE(k);
+            const double hz = fm_hz(4, 600 + 2 * k);
+            EXPECT_NEAR(after_key(from + k - 5, from + k + 5).pitch(), hz, hz / 200);
+        }
+    };
     {
         // Up by 2 at every tick from 600, keyed at tick 265.
         SCOPED_TRACE("slide");
-        const auto after_key = keyed_at(265);
-        for (int k = 10; k <= 240; k += 20) {
-            SCOPED_TRACE(k);
-            const double hz = fm_hz(4, 600 + 2 * k);
-            EXPECT_NEAR(after_key(265 + k - 5, 265 + k + 5).pitch(), hz, hz / 200);
-        }
+        expect_slide(keyed_at(265), 265, 240);
     }
     {
         // Down 0.75 dB at every tick from tick 530.
@@ -135,11 +133,7 @@ TEST_F(DosFmTiming, TimersAndTheWritesTheyTimeComeWhenTheChipHasThem) {
         // Channel 3's first operator slid on A9h from tick 609, then on the channel's own pitch.
         SCOPED_TRACE("channel 3");
         const auto after_key = keyed_at(599);
-        for (int k = 10; k <= 90; k += 20) {
-            SCOPED_TRACE(k);
-            const double hz = fm_hz(4, 600 + 2 * k);
-            EXPECT_NEAR(after_key(609 + k - 5, 609 + k + 5).pitch(), hz, hz / 200);
-        }
+        expect_slide(after_key, 609, 90);
         EXPECT_NEAR(after_key(712, 732).pitch(), fm_hz(5, 700), fm_hz(5, 700) / 200);
     }
 }

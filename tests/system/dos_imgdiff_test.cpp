@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,24 +110,14 @@ const FloppyKind& floppy_2hd() {
     return kind;
 }
 
-class DosImageDiff : public DosTest {
+class DosImageDiff : public DosSessionTest {
 protected:
     void SetUp() override {
-        DosTest::SetUp();
+        DosSessionTest::SetUp();
         if (IsSkipped()) {
             return;
         }
         system_ = dos_floppy_with({{"dos_imgdiff", "IMGDIFF"}});
-    }
-
-    void boot(bool use_144_floppy = false, const std::function<void(Rig&)>& before = {}) {
-        rig_.reset();
-        rig_ = std::make_unique<Rig>();
-        machine_config.use_144_floppy = use_144_floppy;
-        if (before) {
-            before(*rig_);
-        }
-        ASSERT_TRUE(boot_dos(*rig_, system_)) << screen_text();
     }
 
     // Takes out what B: holds and puts the image in, as a user changes disks.
@@ -137,11 +125,22 @@ protected:
         diskbind_change_fdd(1, path, FloppyTypeCode::ByExtension, read_only);
         rig_->run_seconds(1);
     }
+};
 
-    [[nodiscard]] Bytes image(std::string_view name) const { return read_file(rig_->dir / name); }
+// The answer and the sectors of the first session of a series, which each later one must repeat.
+struct FirstSession {
+    std::string answer;
+    Bytes sectors;
 
-    std::unique_ptr<Rig> rig_;
-    Bytes system_;
+    void expect_same(const std::string& next_answer, const Bytes& next_sectors) {
+        if (answer.empty()) {
+            answer = next_answer;
+            sectors = next_sectors;
+        } else {
+            EXPECT_EQ(next_answer, answer);
+            EXPECT_TRUE(next_sectors == sectors) << "the disks differ";
+        }
+    }
 };
 
 // Each kind of floppy in each image that can hold it, in B:.
@@ -177,8 +176,7 @@ TEST_F(DosImageDiff, AFloppySessionIsTheSameInEveryImage) {
     for (const FloppyKind& kind : kinds) {
         SCOPED_TRACE(kind.what);
         const Bytes empty = fat12_empty_volume(kind.format);
-        std::string first_answer;
-        Bytes first_sectors;
+        FirstSession first;
         for (const char* name : kind.images) {
             SCOPED_TRACE(name);
             boot(kind.use_144_floppy);  // at the same time of day, which the directory entries keep
@@ -194,13 +192,7 @@ TEST_F(DosImageDiff, AFloppySessionIsTheSameInEveryImage) {
                         *fill == fill_file(fill->size()));
             EXPECT_FALSE(fat12_root_file(sectors, "SMALL.TXT").has_value());
             EXPECT_TRUE(fat12_root_file(sectors, "LAST.TXT").has_value());
-            if (first_answer.empty()) {
-                first_answer = answer;
-                first_sectors = sectors;
-            } else {
-                EXPECT_EQ(answer, first_answer);
-                EXPECT_TRUE(sectors == first_sectors) << "the disks differ";
-            }
+            first.expect_same(answer, sectors);
         }
     }
 }
@@ -266,8 +258,7 @@ constexpr DosHardDisk kHardDisks[] = {{"disk.thd", kHardDisk, kThdHeaderSize},
 // The same session on a hard disk of SASI sectors in each of the three images.
 TEST_F(DosImageDiff, AHardDiskSessionIsTheSameInEveryImage) {
     const DiskShape shape = kHardDisk;
-    std::string first_answer;
-    Bytes first_sectors;
+    FirstSession first;
     for (const DosHardDisk& disk : kHardDisks) {
         SCOPED_TRACE(disk.name);
         boot(false, [&](Rig& rig) { attach_hard_disk(rig, disk); });
@@ -279,13 +270,7 @@ TEST_F(DosImageDiff, AHardDiskSessionIsTheSameInEveryImage) {
         const std::optional<Bytes> fill = hard_disk_file(*rig_, disk, "FILL.DAT");
         ASSERT_TRUE(fill.has_value());
         EXPECT_TRUE(*fill == fill_file(fill->size()));
-        if (first_answer.empty()) {
-            first_answer = answer;
-            first_sectors = sectors;
-        } else {
-            EXPECT_EQ(answer, first_answer);
-            EXPECT_TRUE(sectors == first_sectors) << "the disks differ";
-        }
+        first.expect_same(answer, sectors);
     }
 }
 

@@ -257,6 +257,16 @@ TEST_P(DosScreenKeyboard, ModifiersLocksAndHeldKeysAsOnTheHost) {
         const Report r = t.report();
         out += r.words + '|' + r.state + '\n';
     };
+    // SHIFT, CTRL and GRPH on the host, each held over a key: what the held ones and the locking ones give.
+    const auto held_on_host = [&](T& t, std::string& out) {
+        for (const u8 modifier : {kShift, kCtrl, kGrph}) {
+            t.host_down(modifier);
+            t.host_stroke(kKeyA);
+            add(t, out);
+            t.host_up(modifier);
+            add(t, out);
+        }
+    };
     const Scenario scenarios[] = {
         {"CAPS and KANA lock on a tap, and come off on the next", 0,
          [&](T& t, std::string& out) {
@@ -289,15 +299,7 @@ TEST_P(DosScreenKeyboard, ModifiersLocksAndHeldKeysAsOnTheHost) {
                  add(t, out);
              }
          },
-         [&](T& t, std::string& out) {
-             for (const u8 modifier : {kShift, kCtrl, kGrph}) {
-                 t.host_down(modifier);
-                 t.host_stroke(kKeyA);
-                 add(t, out);
-                 t.host_up(modifier);
-                 add(t, out);
-             }
-         }},
+         held_on_host},
         {"SHIFT, CTRL and GRPH that lock, each tapped before a key and after it",
          kMechanicalShift | kMechanicalCtrl | kMechanicalGrph,
          [&](T& t, std::string& out) {
@@ -309,15 +311,7 @@ TEST_P(DosScreenKeyboard, ModifiersLocksAndHeldKeysAsOnTheHost) {
                  add(t, out);
              }
          },
-         [&](T& t, std::string& out) {
-             for (const u8 modifier : {kShift, kCtrl, kGrph}) {
-                 t.host_down(modifier);
-                 t.host_stroke(kKeyA);
-                 add(t, out);
-                 t.host_up(modifier);
-                 add(t, out);
-             }
-         }},
+         held_on_host},
         {"a key held while the stylus slides onto another key, off the picture and out of the area", 0,
          [&](T& t, std::string& out) {
              t.stylus(MessageKind::StylusDown, t.place_of(kKeyA));
