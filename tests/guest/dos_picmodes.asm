@@ -33,17 +33,7 @@ command_recal:  db      2, 07h, 00h
 command_sense:  db      1, 08h
 answer:         times 8 db 0
 
-; The master's and the slave's request registers into AL.
-master_irr:
-        mov     al, 0Ah
-        out     00h, al
-        in      al, 00h
-        ret
-slave_irr:
-        mov     al, 0Ah
-        out     08h, al
-        in      al, 08h
-        ret
+        IRR_ROUTINES
 
 ; Waits, with a bound, until a bit of BL is set in the request register that the routine at DI reads.
 wait_request:

@@ -87,17 +87,7 @@ end_line:
         pop     ax
         ret
 
-; master_irr / slave_irr: the request register into AL.
-master_irr:
-        mov     al, 0Ah
-        out     00h, al
-        in      al, 00h
-        ret
-slave_irr:
-        mov     al, 0Ah
-        out     08h, al
-        in      al, 08h
-        ret
+        IRR_ROUTINES
 
 ; wait_master: waits, with a bound, until a bit of BL is set in the master's request register. Changes AL, CX.
 wait_master:
