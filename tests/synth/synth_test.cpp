@@ -294,12 +294,20 @@ TEST_F(Synth, ALoopSoundsAsItsCyclesWrittenOut) {
         u32 loop_start, loop_end;
         std::vector<s16> written_out;  // none: no jump larger than the wave's own steps
     } cases[] = {
-        {"a loop with a sample after it", {cycles.begin(), cycles.begin() + kCycle + 1}, kModeLooping, 0, kCycle,
+        {"a loop with a sample after it",
+         {cycles.begin(), cycles.begin() + kCycle + 1},
+         kModeLooping,
+         0,
+         kCycle,
          cycles},
         {"a loop that ends at the last sample", cycle, kModeLooping, 0, kCycle, cycles},
         {"a loop of one sample at the end", {1000, 9000, 9000}, kModeLooping, 2, 3, held},
-        {"a bidirectional loop that turns on the last sample", half, kModeLooping | kModeBidirectional, 0,
-         kCycle / 2, {}},
+        {"a bidirectional loop that turns on the last sample",
+         half,
+         kModeLooping | kModeBidirectional,
+         0,
+         kCycle / 2,
+         {}},
     };
     for (const auto& [what, looped, modes, loop_start, loop_end, written_out] : cases) {
         SCOPED_TRACE(what);

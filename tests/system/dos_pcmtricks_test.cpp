@@ -1,7 +1,7 @@
 // Samples played without a PCM board, as games play voices under a real DOS: a program on the interval
-// timer's interrupt, or polling it, writes each as the volume of an SSG channel, as a bit on the beeper's gate
-// or as the width of the beeper counter's pulse, and what is heard is the signal it wrote: its pitch, its
-// shape, every sample in its turn, at each output rate and whatever the host's blocks.
+// timer's interrupt, or polling it, writes each as the volume of an SSG channel, as a bit on the beeper's
+// gate or as the width of the beeper counter's pulse, and what is heard is the signal it wrote: its pitch,
+// its shape, every sample in its turn, at each output rate and whatever the host's blocks.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
