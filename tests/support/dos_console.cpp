@@ -347,7 +347,8 @@ Periods periods(const Signal& signal, double period_samples) {
     Periods found{at.size(), 0, {}};
     for (std::size_t i = 1; i < at.size(); ++i) {
         const double length = static_cast<double>(at[i] - at[i - 1]);
-        if (std::abs(length - period_samples) > 0.5) {
+        // Measured in whole samples, a period that is not is the whole one below it or the one above.
+        if (std::abs(length - period_samples) >= 1) {
             if (found.wrong++ == 0) {
                 found.first_wrong =
                     std::to_string(length) + " at " + std::to_string(at[i] / double(signal.rate));

@@ -175,7 +175,8 @@ private:
 };
 
 // The periods of a square wave in what was heard, by where it rises through zero after it has been well
-// below: how many, and how many of them are not `period_samples` long to within half a sample.
+// below: how many, and how many of them are not `period_samples` long to the whole sample: the one below or
+// above it, where it is no whole number.
 struct Periods {
     std::size_t count;
     int wrong;

@@ -59,6 +59,11 @@ struct AdpcmConfig {
 
 AdpcmConfig adpcm_config;
 
+// Whether a sample lasts less than a frame.
+bool averages(const AdpcmState& state) {
+    return state.sample_length < kOne;
+}
+
 u32 register_word(const AdpcmState& state, u8 reg) {
     return make_word(state.regs[reg], state.regs[reg + 1]);
 }
@@ -68,10 +73,16 @@ u32 end_address(const AdpcmState& state, u8 reg) {
     return (register_word(state, reg) + 1) * kAddressUnit;
 }
 
+// Both kept to 1/65536 of the phase's unit, whose fraction the mixer carries from step to step. Whole units
+// alone had the samples played up to 0.1% faster at 11025 Hz than at 44100 Hz, and their end come sooner.
 void update_play_step(AdpcmState& state) {
-    const s32 step = static_cast<s32>((register_word(state, kRegDeltaN) * state.rate_factor) >> 16);
-    state.play_step = std::max(step, kMinPlayStep);
-    state.sample_length = kOne * kOne / state.play_step;
+    const u64 rate = adpcm_config.rate;
+    const u64 chip_steps = u64{register_word(state, kRegDeltaN)} * kChipRate * kOne;
+    const u64 play = std::max(rate == 0 ? 0 : chip_steps / rate, u64{kMinPlayStep} << 16);
+    const u64 length = (u64{kOne} * kOne << 32) / play;
+    state.play_step = static_cast<s32>(play >> 16);
+    state.sample_length = static_cast<s32>(length >> 16);
+    state.step_fraction = static_cast<u32>((averages(state) ? length : play) & 0xFFFF);
 }
 
 void update_level(AdpcmState& state) {
@@ -176,6 +187,13 @@ void put_out(const AdpcmState& state, MixFrame& frame, s32 sum) {
     frame.right += (pan & kControl2Right) != 0 ? sum >> 11 : 0;
 }
 
+// The whole step, and a unit more whenever the fractions have summed to one.
+s32 carried(AdpcmState& state, s32 whole) {
+    const u32 sum = u32{state.phase_carry} + state.step_fraction;
+    state.phase_carry = static_cast<u16>(sum);
+    return whole + static_cast<s32>(sum >> 16);
+}
+
 // For samples that last a frame or longer. After the last one the output slides down to nothing.
 void mix_interpolating(AdpcmState& state, std::span<MixFrame> frames) {
     for (MixFrame& frame : frames) {
@@ -188,7 +206,7 @@ void mix_interpolating(AdpcmState& state, std::span<MixFrame> frames) {
         }
         const s32 current = state.playing != 0 ? state.current_output : 0;
         put_out(state, frame, state.previous_output * state.phase + current * (kOne - state.phase));
-        state.phase -= state.play_step;
+        state.phase -= carried(state, state.play_step);
     }
 }
 
@@ -196,7 +214,7 @@ void mix_interpolating(AdpcmState& state, std::span<MixFrame> frames) {
 void mix_averaging(AdpcmState& state, std::span<MixFrame> frames) {
     for (MixFrame& frame : frames) {
         s32 sum = (kOne - std::max(state.phase, 0)) * state.previous_output;
-        for (; state.phase > 0; state.phase -= state.sample_length) {
+        for (; state.phase > 0; state.phase -= carried(state, state.sample_length)) {
             adp_decode_nibble(state);
             if (state.playing == 0) {
                 return;
@@ -243,9 +261,6 @@ void adp_reset(AdpcmState& state) {
 }
 
 void adp_update_step(AdpcmState& state) {
-    if (adpcm_config.rate != 0) {
-        state.rate_factor = kChipRate * kOne / adpcm_config.rate;
-    }
     update_play_step(state);
     update_level(state);
 }
@@ -330,7 +345,7 @@ void adp_mix(AdpcmState& state, std::span<MixFrame> frames) {
     if (state.playing == 0) {
         return;
     }
-    if (state.play_step <= kOne) {
+    if (!averages(state)) {
         mix_interpolating(state, frames);
     } else {
         mix_averaging(state, frames);

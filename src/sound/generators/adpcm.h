@@ -26,9 +26,9 @@ struct AdpcmState {
     u32 stop;
     u32 limit;
     u32 output_level;
-    u32 rate_factor;
-    s32 sample;     // the decoder's last value
-    s32 step_size;  // and its step
+    u32 step_fraction;  // of the play step or the sample length, whichever the mixer uses, in 1/65536
+    s32 sample;         // the decoder's last value
+    s32 step_size;      // and its step
     s32 phase;
     s32 play_step;  // ADPCM samples per output frame, in 1/2048
     s32 previous_output;
@@ -40,7 +40,7 @@ struct AdpcmState {
     u8 flag_mask;
     u8 read_toggle;
     std::array<u8, 2> read_pipeline;
-    std::array<u8, 2> reserved2;
+    u16 phase_carry;  // the fractions summed, in 1/65536 of the phase's unit
     std::array<u8, 0x40000> memory;
 };
 static_assert(sizeof(AdpcmState) == 262228, "saved as it stands in the state file");

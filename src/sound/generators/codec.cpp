@@ -54,6 +54,10 @@ constexpr int kFractionBits = 12;  // of the phase and the step
 constexpr u32 kOne = 1U << kFractionBits;
 constexpr u32 kLargestFrame = 4;
 constexpr u32 kFramesPerTopUp = 16;
+// The top-ups come at the pace of the highest output rate, whatever the rate is: the end of a block is passed
+// on at the first top-up after it, so a pace that followed the rate would have the interrupts come later at
+// the lower rates, by up to 1.5 ms at 11025 Hz.
+constexpr u32 kTopUpRate = 44100;
 
 u32 codec_rate;
 CodecState& codec = codec_state;
@@ -136,7 +140,7 @@ void append_to_ring(std::span<const u8> bytes) {
 
 void arm_top_up(From from) {
     if (codec_rate != 0) {
-        const u32 clocks = machine_settings.real_clock * kFramesPerTopUp / codec_rate;
+        const u32 clocks = machine_settings.real_clock * kFramesPerTopUp / kTopUpRate;
         sched_arm(EventId::Codec, static_cast<s32>(clocks), codec_on_dma_event, from);
     }
 }
@@ -288,7 +292,7 @@ void codec_on_dma_event(EventItem& item) {
     if (!item.fired() || codec.dma_channel == kCodecUnwired) {
         return;
     }
-    snd_sync();
+    snd_sync_exactly();
     DmaChannel& channel = dmac.channels[codec.dma_channel];
     // A channel that its terminal count masked has no more to give, until the guest starts it again.
     const bool serving = ((dmac.active & ~dmac.mask) >> codec.dma_channel & 1) != 0;
@@ -324,12 +328,26 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
         const s32 to = sample_at(state, offset + frame_size, encoding);
         return from + (((to - from) * static_cast<s32>(position % kOne)) >> kFractionBits);
     };
+    // Played slower than the output, the frames are interpolated; faster, each output frame is the mean of
+    // the frames that it spans. Every fourth frame alone, as at 11025 Hz of a 44.1 kHz wave, would turn what
+    // the wave holds near 11 kHz into an offset and into tones that it does not hold.
+    const auto mean = [&](u32 channel_offset) {
+        const u32 end = position + state.step;
+        s64 sum = 0;
+        for (u32 at = position; at < end; at = (at / kOne + 1) * kOne) {
+            const u32 weight = std::min(end, (at / kOne + 1) * kOne) - at;
+            sum += s64{sample_at(state, at / kOne * frame_size + channel_offset, encoding)} * weight;
+        }
+        return static_cast<s32>(sum / state.step);
+    };
+    const bool averaging = state.step > kOne;
     for (MixFrame& frame : frames) {
-        if (position / kOne >= held) {
+        const u32 last = averaging ? (position + state.step - 1) / kOne : position / kOne;
+        if (last >= held) {
             break;
         }
-        frame.left += interpolate(0);
-        frame.right += interpolate(right_offset);
+        frame.left += averaging ? mean(0) : interpolate(0);
+        frame.right += averaging ? mean(right_offset) : interpolate(right_offset);
         position += state.step;
     }
     const u32 played = std::min(held, position / kOne);

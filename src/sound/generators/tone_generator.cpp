@@ -21,7 +21,12 @@ constexpr unsigned kFirstRightChannel = 5;
 constexpr unsigned kOctaves = 4;
 constexpr int kSubSteps = 4;
 
-// A channel's output by bits 16-19 of its phase, which are the square waves of its four octaves.
+// The steps keep two bits below those of the table, so that the higher rates divide them without loss:
+// shifted off, the lost bits put the notes up to 0.23% flat at 44100 Hz.
+constexpr int kStepFraction = 2;
+constexpr int kSquareBit = 16 + kStepFraction;
+
+// A channel's output by bits 18-21 of its phase, which are the square waves of its four octaves.
 using Waveform = std::array<s32, 1U << kOctaves>;
 
 struct ToneGenConfig {
@@ -43,7 +48,7 @@ s32 run_channel(ToneChannel& channel, const Waveform& waveform) {
     s32 sum = 0;
     for (int i = 0; i < kSubSteps; ++i) {
         channel.phase += channel.step;
-        sum += waveform[(channel.phase >> 16) % waveform.size()];
+        sum += waveform[(channel.phase >> kSquareBit) % waveform.size()];
     }
     return sum;
 }
@@ -90,7 +95,8 @@ void tgen_reset() {
 void tgen_set_key(unsigned channel, u8 key) {
     const SoundChange change;
     const u32 pitch = kPitches[key >> 4 & 3][key & 15];
-    tone_generator.channels[channel % kToneChannelCount].step = pitch >> tone_config.rate_shift;
+    tone_generator.channels[channel % kToneChannelCount].step =
+        (pitch << kStepFraction) >> tone_config.rate_shift;
 }
 
 void tgen_set_enable(u8 mask) {
