@@ -67,7 +67,7 @@ Bytes build_image(std::string_view name, const DiskShape& shape, std::span<const
 }
 
 struct FloppyKind {
-    const char* what;
+    const char* what;  // as the name of a test case
     DiskShape shape;
     Fat12Format format;
     std::vector<const char*> images;  // each extension chooses the kind of image
@@ -103,7 +103,7 @@ bool d88_holds_together(std::span<const u8> image, std::size_t table_entries) {
 }
 
 const FloppyKind& floppy_2hd() {
-    static const FloppyKind kind{"2HD of 1 KB sectors",
+    static const FloppyKind kind{"TwoHd",
                                  kFloppy2HD,
                                  floppy_format(kFloppy2HD, 1, 192, 0xFE, 2),
                                  {"b.d88", "b.fdi", "b.hdm", "short.d88", "weave.d88"}};
@@ -143,59 +143,69 @@ struct FirstSession {
     }
 };
 
-// Each kind of floppy in each image that can hold it, in B:.
-TEST_F(DosImageDiff, AFloppySessionIsTheSameInEveryImage) {
-    const FloppyKind kinds[] = {
+// Each kind of floppy, named as its case is, in each image that can hold it.
+const std::vector<FloppyKind>& floppy_kinds() {
+    static const std::vector<FloppyKind> kinds{
         floppy_2hd(),
-        {"2HC",
+        {"TwoHc",
          kFloppy2HC,
          floppy_format(kFloppy2HC, 1, 224, 0xF9, 7),
          {"c.d88", "c.fdi", "c.hdm", "short.d88", "weave.d88"}},
-        {"2HD in three-mode drives",
+        {"TwoHdInThreeModeDrives",
          kFloppy2HD,
          floppy_format(kFloppy2HD, 1, 192, 0xFE, 2),
          {"b.d88", "b.fdi", "b.hdm"},
          true},
-        {"2HC in three-mode drives",
+        {"TwoHcInThreeModeDrives",
          kFloppy2HC,
          floppy_format(kFloppy2HC, 1, 224, 0xF9, 7),
          {"c.d88", "c.fdi", "c.hdm"},
          true},
-        {"1.44 MB",
+        {"Floppy144",
          kFloppy144,
          floppy_format(kFloppy144, 1, 224, 0xF0, 9),
          {"e.d88", "e.fdi", "e.hdm"},
          true},
-        {"2DD", kFloppy2DD, floppy_format(kFloppy2DD, 2, 112, 0xF9, 3), {"d.d88", "d.fdi"}},
-        {"2DD in three-mode drives",
+        {"TwoDd", kFloppy2DD, floppy_format(kFloppy2DD, 2, 112, 0xF9, 3), {"d.d88", "d.fdi"}},
+        {"TwoDdInThreeModeDrives",
          kFloppy2DD,
          floppy_format(kFloppy2DD, 2, 112, 0xF9, 3),
          {"d.d88", "d.fdi"},
          true},
     };
-    for (const FloppyKind& kind : kinds) {
-        SCOPED_TRACE(kind.what);
-        const Bytes empty = fat12_empty_volume(kind.format);
-        FirstSession first;
-        for (const char* name : kind.images) {
-            SCOPED_TRACE(name);
-            boot(kind.use_144_floppy);  // at the same time of day, which the directory entries keep
-            put_in_b(rig_->dir.put(name, build_image(name, kind.shape, empty)));
-            const std::string answer = run_command(*rig_, "IMGDIFF S B:", 60);
-            EXPECT_THAT(answer, HasSubstr(" BAD=0 ")) << screen_text();
-            const Bytes after = image(name);
-            const Bytes sectors = floppy_sectors(after, name, kind.shape);
-            EXPECT_TRUE(after == build_image(name, kind.shape, sectors)) << "more than the sectors changed";
-            const int blocks = number_after(answer, "BLOCKS=");
-            const std::optional<Bytes> fill = fat12_root_file(sectors, "FILL.DAT");
-            EXPECT_TRUE(fill && fill->size() >= std::size_t(blocks) * kBlock &&
-                        *fill == fill_file(fill->size()));
-            EXPECT_FALSE(fat12_root_file(sectors, "SMALL.TXT").has_value());
-            EXPECT_TRUE(fat12_root_file(sectors, "LAST.TXT").has_value());
-            first.expect_same(answer, sectors);
-        }
+    return kinds;
+}
+
+class DosImageDiffByKind : public DosImageDiff, public testing::WithParamInterface<std::size_t> {};
+
+// A kind of floppy in each image that can hold it, in B:.
+TEST_P(DosImageDiffByKind, AFloppySessionIsTheSameInEveryImage) {
+    const FloppyKind& kind = floppy_kinds()[GetParam()];
+    const Bytes empty = fat12_empty_volume(kind.format);
+    FirstSession first;
+    for (const char* name : kind.images) {
+        SCOPED_TRACE(name);
+        boot(kind.use_144_floppy);  // at the same time of day, which the directory entries keep
+        put_in_b(rig_->dir.put(name, build_image(name, kind.shape, empty)));
+        const std::string answer = run_command(*rig_, "IMGDIFF S B:", 60);
+        EXPECT_THAT(answer, HasSubstr(" BAD=0 ")) << screen_text();
+        const Bytes after = image(name);
+        const Bytes sectors = floppy_sectors(after, name, kind.shape);
+        EXPECT_TRUE(after == build_image(name, kind.shape, sectors)) << "more than the sectors changed";
+        const int blocks = number_after(answer, "BLOCKS=");
+        const std::optional<Bytes> fill = fat12_root_file(sectors, "FILL.DAT");
+        EXPECT_TRUE(fill && fill->size() >= std::size_t(blocks) * kBlock && *fill == fill_file(fill->size()));
+        EXPECT_FALSE(fat12_root_file(sectors, "SMALL.TXT").has_value());
+        EXPECT_TRUE(fat12_root_file(sectors, "LAST.TXT").has_value());
+        first.expect_same(answer, sectors);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachFloppy, DosImageDiffByKind,
+                         testing::Range<std::size_t>(0, floppy_kinds().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(floppy_kinds()[info.param].what);
+                         });
 
 // The last track of a full disk, formatted through the BIOS with IDs as they were: every sector of it reads
 // as the fill byte, in the image too, and nothing else changes.
