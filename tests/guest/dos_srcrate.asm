@@ -109,24 +109,7 @@ start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
         call    adpcm
         mov     ax, 0FF0Dh
         call    adpcm
-        mov     al, 60h
-        call    from_start
-        xor     si, si
-.write: mov     ax, si
-        xor     dx, dx
-        mov     bx, ADPCM_PERIOD / 2
-        div     bx
-        mov     ah, 0FFh
-        cmp     dx, ADPCM_PERIOD / 4
-        jb      .byte
-        mov     ah, 77h
-.byte:  mov     al, 08h
-        call    adpcm
-        inc     si
-        cmp     si, SAMPLE
-        jb      .write
-        xor     al, al
-        call    from_start
+        ADPCM_SQUARE SAMPLE, ADPCM_PERIOD
         mov     ax, 0010h               ; the end flag let through, and cleared
         call    adpcm
         mov     ax, 8010h
