@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/byte_shuffles.h"
 #include "core/settings/config.h"
 #include "video/render/palette.h"
 #include "video/render/raster.h"
@@ -90,10 +91,79 @@ void clear_page_marks(unsigned page) {
     }
 }
 
+#if defined(MGE_HAS_BYTE_SHUFFLES)
+// Sixteen bytes of each plane at once, where the processor has byte shuffles. Each register of the result
+// holds the dots of two bytes: a shuffle copies each plane's byte to the eight places of its dots, and each
+// place is tested for the bit of its dot, the leftmost dot's bit 7 lowest.
+constexpr u32 kColumnsAtOnce = 16;
+
+// The plane's bit of the colour of each dot of the pair of bytes that `spread` picks.
+MGE_WITH_BYTE_SHUFFLES inline __m128i plane_dots(__m128i bytes, __m128i spread, __m128i dot_bits, char bit) {
+    const __m128i lit = _mm_cmpeq_epi8(_mm_and_si128(_mm_shuffle_epi8(bytes, spread), dot_bits), dot_bits);
+    return _mm_and_si128(lit, _mm_set1_epi8(bit));
+}
+
+MGE_WITH_BYTE_SHUFFLES void expand_sixteen_bytes(unsigned page, u32 offset, u8* out) {
+    const auto plane_bytes = [page, offset](unsigned plane) MGE_WITH_BYTE_SHUFFLES {
+        return _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(&guest_memory[vram_plane_start(page, plane) + offset]));
+    };
+    const __m128i plane0 = plane_bytes(0);
+    const __m128i plane1 = plane_bytes(1);
+    const __m128i plane2 = plane_bytes(2);
+    const __m128i plane3 = plane_bytes(3);
+    const __m128i dot_bits = _mm_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+    const __m128i pair_step = _mm_set1_epi8(2);
+    __m128i spread = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+    for (u32 pair = 0; pair < kColumnsAtOnce / 2; ++pair) {
+        const __m128i low_planes =
+            _mm_or_si128(plane_dots(plane0, spread, dot_bits, 1), plane_dots(plane1, spread, dot_bits, 2));
+        const __m128i high_planes =
+            _mm_or_si128(plane_dots(plane2, spread, dot_bits, 4), plane_dots(plane3, spread, dot_bits, 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pair * 2 * kDotsPerByte),
+                         _mm_or_si128(low_planes, high_planes));
+        spread = _mm_add_epi8(spread, pair_step);
+    }
+}
+
+// The line's bytes from `column` on, which lie side by side in their planes, sixteen at a time; returns the
+// first column left over, and whether any was drawn.
+MGE_WITH_BYTE_SHUFFLES u32 draw_by_sixteen(unsigned page, u32 first_offset, bool redraw_all, u8* out,
+                                           bool& drawn) {
+    const __m128i mark = _mm_set1_epi8(static_cast<char>(page_mark(page)));
+    u32 column = 0;
+    for (; column + kColumnsAtOnce <= kVramBytesPerLine; column += kColumnsAtOnce) {
+        const u32 offset = first_offset + column;
+        const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&vram_dirty_map[offset]));
+        const u32 unwritten =
+            redraw_all ? 0
+                       : _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(marks, mark), _mm_setzero_si128()));
+        if (unwritten == 0) {
+            expand_sixteen_bytes(page, offset, out + column * kDotsPerByte);
+            drawn = true;
+            continue;
+        }
+        for (u32 byte = 0; byte < kColumnsAtOnce; ++byte) {
+            if ((unwritten >> byte & 1) == 0) {
+                expand_byte(page, offset + byte, out + (column + byte) * kDotsPerByte);
+                drawn = true;
+            }
+        }
+    }
+    return column;
+}
+#endif
+
 void draw_colour_line(unsigned page, u32 y, const GraphicsRaster& raster, bool redraw_all) {
     u8* const out = &screen_layers.graphics[page][y * kLayerWidth];
     bool drawn = false;
-    for (u32 column = 0; column < kVramBytesPerLine; ++column) {
+    u32 column = 0;
+#if defined(MGE_HAS_BYTE_SHUFFLES)
+    if (host_has_byte_shuffles() && raster.offset(0) + kVramBytesPerLine <= kPlaneSize) {
+        column = draw_by_sixteen(page, raster.offset(0), redraw_all, out, drawn);
+    }
+#endif
+    for (; column < kVramBytesPerLine; ++column) {
         const u32 offset = raster.offset(column);
         if (redraw_all || is_written(page, offset)) {
             expand_byte(page, offset, out + column * kDotsPerByte);

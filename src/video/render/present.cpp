@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/byte_shuffles.h"
 #include "core/host.h"
 #include "core/settings/config.h"
 #include "video/gdc/gdc.h"
@@ -112,27 +113,99 @@ void write_dots(u8* pixels, const u8* graphics, const u8* text) {
     }
 }
 
+// Eight dots, by the pairs of graphics colours where no text is over them.
 template <Dots Rule>
-void write_row(u8* pixels, s32 width, const u8* graphics, const u8* text) {
-    s32 x = 0;
+void write_dots_of(u8* pixels, const u8* graphics, const u8* text) {
+    if (Rule == Dots::TwoLayers && load_le<u64>(text) == 0) {
+        write_graphics_dots(pixels, graphics);
+    } else {
+        write_dots<Rule>(pixels, graphics, text);
+    }
+}
+
+template <Dots Rule>
+void write_row(u8* pixels, s32 width, const u8* graphics, const u8* text, s32 x = 0) {
     for (; x + kDotsAtOnce <= width; x += kDotsAtOnce) {
-        u8* const at = pixels + x * sizeof(u16);
-        if (Rule == Dots::TwoLayers && load_le<u64>(text + x) == 0) {
-            write_graphics_dots(at, graphics + x);
-        } else {
-            write_dots<Rule>(at, graphics + x, text + x);
-        }
+        write_dots_of<Rule>(pixels + x * sizeof(u16), graphics + x, text + x);
     }
     for (; x < width; ++x) {
         store_le<u16>(pixels + x * sizeof(u16), host_palette[entry_of<Rule>(graphics[x], text[x])]);
     }
 }
 
+#if defined(MGE_HAS_BYTE_SHUFFLES)
+// On a processor with byte shuffles sixteen dots go at once. A palette of sixteen entries fits in two
+// registers, one of the low bytes of its pixels and one of the high bytes, and one shuffle of each looks up
+// sixteen dots. The graphics colours are one such palette, and the text colours over the graphics another,
+// indexed by the text byte's top four bits: every entry of a text colour over graphics is that colour,
+// whatever lies beneath.
+struct ShuffledPalette {
+    __m128i low;
+    __m128i high;
+};
+
+MGE_WITH_BYTE_SHUFFLES ShuffledPalette shuffled_palette(unsigned first, unsigned step) {
+    std::array<u8, 16> low{};
+    std::array<u8, 16> high{};
+    for (unsigned entry = 0; entry < low.size() && first + entry * step < host_palette.size(); ++entry) {
+        low[entry] = static_cast<u8>(host_palette[first + entry * step]);
+        high[entry] = static_cast<u8>(host_palette[first + entry * step] >> 8);
+    }
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(low.data())),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(high.data()))};
+}
+
+// Sixteen pixels, from their low and their high bytes.
+MGE_WITH_BYTE_SHUFFLES void write_pixels(__m128i* at, __m128i low, __m128i high) {
+    _mm_storeu_si128(at, _mm_unpacklo_epi8(low, high));
+    _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(low, high));
+}
+
+// The graphics where there is no text, the text where there is.
+MGE_WITH_BYTE_SHUFFLES __m128i look_up(__m128i no_text, __m128i graphics, __m128i text) {
+    return _mm_or_si128(_mm_and_si128(no_text, graphics), _mm_andnot_si128(no_text, text));
+}
+
+MGE_WITH_BYTE_SHUFFLES void write_row_by_shuffles(u8* pixels, s32 width, const u8* graphics, const u8* text) {
+    const ShuffledPalette graphics_colours = shuffled_palette(kPaletteGraphics, 1);
+    const ShuffledPalette text_colours = shuffled_palette(kPaletteGraphics, kGraphicsColourCount);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    constexpr s32 kDots = 16;
+    s32 x = 0;
+    for (; x + kDots <= width; x += kDots) {
+        const __m128i text_dots = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + x));
+        const __m128i colours =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(graphics + x)), nibble);
+        const __m128i text_colour = _mm_and_si128(_mm_srli_epi16(text_dots, 4), nibble);
+        const __m128i no_text = _mm_cmpeq_epi8(text_dots, _mm_setzero_si128());
+        __m128i* const at = reinterpret_cast<__m128i*>(pixels + x * sizeof(u16));
+        if (_mm_movemask_epi8(no_text) == 0xFFFF) {
+            write_pixels(at, _mm_shuffle_epi8(graphics_colours.low, colours),
+                         _mm_shuffle_epi8(graphics_colours.high, colours));
+            continue;
+        }
+        const __m128i low = look_up(no_text, _mm_shuffle_epi8(graphics_colours.low, colours),
+                                    _mm_shuffle_epi8(text_colours.low, text_colour));
+        const __m128i high = look_up(no_text, _mm_shuffle_epi8(graphics_colours.high, colours),
+                                     _mm_shuffle_epi8(text_colours.high, text_colour));
+        write_pixels(at, low, high);
+    }
+    write_row<Dots::TwoLayers>(pixels, width, graphics, text, x);
+}
+
+#endif
+
 // The lock is taken by value: as a copy it cannot change under the stores, which keeps it in registers.
 template <Dots Rule>
 void write_line(const ScreenLock dest, u32 y, const u8* graphics, const u8* text) {
     u8* const pixels = dest.pixels + static_cast<std::ptrdiff_t>(y) * dest.y_step;
     if (dest.x_step == sizeof(u16)) {
+#if defined(MGE_HAS_BYTE_SHUFFLES)
+        if (Rule == Dots::TwoLayers && host_has_byte_shuffles()) {
+            write_row_by_shuffles(pixels, dest.width, graphics, text);
+            return;
+        }
+#endif
         write_row<Rule>(pixels, dest.width, graphics, text);
         return;
     }
