@@ -2,6 +2,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 #include "core/host.h"
 #include "core/settings/config.h"
@@ -85,6 +86,8 @@ KeyTable main_table = kMainTable;
 KeyTable alternative_table = kAlternativeTable;
 Controls dpad;
 Controls buttons;
+// The host's keys that are down, by virtual key: a key down message for one of them is the host's repeat.
+std::array<bool, 256> host_keys_down{};
 
 Controls record(const KeyTable& table, const FourKeys& keys) {
     return {keys, {table[keys[0]], table[keys[1]], table[keys[2]], table[keys[3]]}};
@@ -131,14 +134,22 @@ void send_key(u8 virtual_key, bool extended, u8 direction) {
 }  // namespace
 
 void hostkey_on_down(u8 virtual_key, bool extended) {
-    send_key(virtual_key, extended, 0);
+    // A held SHIFT, CTRL, GRPH, CAPS or KANA is no new press however often the host repeats it: one that
+    // locks would flip at the host's repeat rate. The other keys repeat, as the keyboard's do.
+    const bool repeat = std::exchange(host_keys_down[virtual_key], true);
+    const u8 code = code_of(virtual_key);
+    if (!repeat || code < kKeyShift || code == kNone) {
+        send_key(virtual_key, extended, 0);
+    }
 }
 
 void hostkey_on_up(u8 virtual_key, bool extended) {
+    host_keys_down[virtual_key] = false;
     send_key(virtual_key, extended, kKeyBreak);
 }
 
 void hostkey_record_defaults(const platform::HandheldKeys& keys) {
+    host_keys_down = {};
     dpad = record(kAlternativeTable, {keys.up, keys.down, keys.left, keys.right});
     buttons = record(kMainTable, {keys.a, keys.b, keys.c, keys.start});
 }

@@ -10,7 +10,8 @@ namespace mge {
 void hostkey_on_down(u8 virtual_key, bool extended);
 void hostkey_on_up(u8 virtual_key, bool extended);
 
-// Remembers which virtual keys the controls send, and what those mean unbound.
+// At start-up, with no host key down: remembers which virtual keys the controls send, and what those mean
+// unbound.
 void hostkey_record_defaults(const platform::HandheldKeys& keys);
 // 1 cursor keys, 2 ten-key; anything else the defaults.
 void hostkey_bind_dpad(u8 binding);
