@@ -226,25 +226,17 @@ on_board:
         popa
         iret
 
-; Counter 0 as it counts down, latched, into AX.
-counter:
-        mov     al, 00h
-        out     77h, al
-        in      al, 71h
-        mov     ah, al
-        in      al, 71h
-        xchg    al, ah
-        ret
+        READ_TIMER_ROUTINE
 
 ; The reference is now.
 mark:   push    ax
-        call    counter
+        call    read_timer
         mov     [reference], ax
         pop     ax
         ret
 
 ; AX: ticks since the reference.
-since:  call    counter
+since:  call    read_timer
         neg     ax
         add     ax, [reference]
         ret

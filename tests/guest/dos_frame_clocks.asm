@@ -130,15 +130,7 @@ to_horizontal_blanking:
         jz      .rise
         ret
 
-; Counter 0 through a latch command: AX.
-read_timer:
-        xor     al, al
-        out     77h, al
-        in      al, 71h
-        mov     ah, al
-        in      al, 71h
-        xchg    al, ah
-        ret
+        READ_TIMER_ROUTINE
 
         PRINT_NUMBER_ROUTINE
 

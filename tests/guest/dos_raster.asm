@@ -165,15 +165,7 @@ timed:  mov     word [split_count], (SPLIT_LINES * 106 * 2457600 + 1315787) / 26
 .wait:  hlt
         cmp     word [rises], FRAMES
         jb      .wait
-        cli
-        mov     al, 36h                 ; counter 0 as the BIOS leaves it
-        out     77h, al
-        xor     al, al
-        out     71h, al
-        out     71h, al
-        mov     al, [old_mask]
-        out     02h, al
-        sti
+        TIMER_BACK old_mask
         RESTORE_VECTOR 0Ah, old0a
         RESTORE_VECTOR 08h, old08
         jmp     dos_screen

@@ -81,15 +81,7 @@ start:
         jmp     .case
 .done:
         call    new_line
-        cli
-        mov     al, 36h                 ; counter 0 back: mode 3, the full count
-        out     77h, al
-        xor     al, al
-        out     71h, al
-        out     71h, al
-        mov     al, [old_mask]
-        out     02h, al
-        sti
+        TIMER_BACK old_mask
         xor     al, al
         out     7Ch, al                 ; the GRCG off
         EXIT
@@ -152,15 +144,7 @@ measure:
         add     ax, [first]             ; the counter goes down
         ret
 
-; Counter 0 through a latch command: AX.
-read_timer:
-        xor     al, al
-        out     77h, al
-        in      al, 71h
-        mov     ah, al
-        in      al, 71h
-        xchg    al, ah
-        ret
+        READ_TIMER_ROUTINE
 
         CHARACTER_ROUTINE
         PRINT_NUMBER_ROUTINE
