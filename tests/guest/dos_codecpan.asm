@@ -60,16 +60,7 @@ set_register:
         pop     dx
         ret
 
-; Waits for the start of CX vertical syncs. Changes AL and CX.
-wait_vsyncs:
-.out:   in      al, 0A0h
-        test    al, 20h
-        jnz     .out
-.in:    in      al, 0A0h
-        test    al, 20h
-        jz      .in
-        loop    .out
-        ret
+        WAIT_VSYNCS_ROUTINE
 
 ; The FRAMES frames of the format at SI into the buffer; their bytes into `bytes`. Changes AX, BX, CX, DX
 ; and DI.

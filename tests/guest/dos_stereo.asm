@@ -58,16 +58,7 @@ wave_lanes:     db      0               ; bit n: lane n carries the wave, the ot
         MPU_ROUTINES
         MPU_POLLED_COMMAND
 
-; Waits for the start of CX vertical syncs. Changes AL and CX.
-wait_vsyncs:
-.out:   in      al, 0A0h
-        test    al, 20h
-        jnz     .out
-.in:    in      al, 0A0h
-        test    al, 20h
-        jz      .in
-        loop    .out
-        ret
+        WAIT_VSYNCS_ROUTINE
 
 ; ---- FM
 
