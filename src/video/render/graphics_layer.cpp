@@ -126,8 +126,8 @@ MGE_WITH_BYTE_SHUFFLES void expand_sixteen_bytes(unsigned page, u32 offset, u8* 
     }
 }
 
-// The line's bytes from `column` on, which lie side by side in their planes, sixteen at a time; returns the
-// first column left over, and whether any was drawn.
+// A line whose bytes lie side by side in their planes, sixteen bytes at a time: a group whose bytes were all
+// written at once, the others byte by byte. Returns the first column left over; `drawn` is set if any was.
 MGE_WITH_BYTE_SHUFFLES u32 draw_by_sixteen(unsigned page, u32 first_offset, bool redraw_all, u8* out,
                                            bool& drawn) {
     const __m128i mark = _mm_set1_epi8(static_cast<char>(page_mark(page)));
