@@ -30,7 +30,7 @@ struct PicUnit {
     u8 icw1;
     u8 icw2;       // vector base in bits 3-7
     u8 icw3;       // master: the inputs that carry a slave; slave: the master's input that it drives
-    u8 icw4;       // stored only
+    u8 icw4;       // of its modes only the automatic end of interrupt takes effect
     u8 imr;        // masked levels
     u8 isr;        // levels in service
     u8 irr;        // requested levels

@@ -32,7 +32,7 @@ struct PitCounter {
     u8 ctrl;  // bits 0-5 of the control word, and kPitCountAwaited
     u8 kind;
     u8 flags;
-    u8 latched_status;  // stored only
+    u8 latched_status;  // never set: the read-back command that latches it is not emulated
     u16 count;          // 0 stands for 65536
     u16 latched_count;
 

@@ -100,12 +100,12 @@ struct FdcState {
     u8 skip_deleted;  // stored only
     u8 last_sector;   // EOT
     u8 gap_length;    // stored only
-    u8 data_length;   // stored only
+    u8 data_length;   // DTL
     SectorId id;
-    u8 step_rate;  // these four come from SPECIFY and are stored only
+    u8 step_rate;  // these three come from SPECIFY and are stored only
     u8 head_unload_time;
     u8 head_load_time;
-    u8 non_dma;
+    u8 non_dma;  // from SPECIFY too
     u8 reserved1;
     u8 seek_target;
     u8 format_sectors;
