@@ -1,11 +1,12 @@
-// The codec's registers, its ring, which DMA tops up every sixteen output frames, and its mixer.
+// The codec's registers, its ring, which DMA tops up every sixteen frames of a 44.1 kHz output, whatever the
+// rate, and its mixer.
 //
 // The chip counts the frames that it plays, whatever their format, and at the end of each block of
-// I15:I14 + 1 sets its status and interrupts, then starts the next block from the same count. Here the mixer
+// I14:I15 + 1 sets its status and interrupts, then starts the next block from the same count. Here the mixer
 // counts the frames as it consumes them, so the block ends when its last frame is heard; the emulation
 // thread passes that on to the status and the interrupt controller at its next top-up or status read, within
-// sixteen output frames. The DMA channel's terminal count plays no part in it. While the ring runs dry the
-// count waits, where the chip would count on through the underrun: the data is late then either way.
+// 0.4 ms. The DMA channel's terminal count plays no part in it. While the ring runs dry the count waits,
+// where the chip would count on through the underrun: the data is late then either way.
 
 #include "sound/generators/codec.h"
 
