@@ -1,4 +1,4 @@
-// The speaker's log of changes, and its two mixers.
+// The speaker's log of changes, and its mixer.
 
 #include "sound/generators/beeper.h"
 
