@@ -9,6 +9,7 @@
 namespace mge::midi {
 
 constexpr unsigned kChannels = 16;
+constexpr u8 kDrumChannel = 9;     // channel 10, as musicians count
 constexpr unsigned kValues = 128;  // of a data byte: so many notes, programs and controllers
 constexpr u8 kDataMask = 0x7F;
 

@@ -209,7 +209,7 @@ bool midicom_set_state(MidiOutState& out, const CommStateBlock& block) {
     const std::span<const u8> payload(block.payload);
     StreamState stream;
     for (u8 channel = 0; channel < midi::kChannels; ++channel) {
-        stream.parts[channel].modes = channel == 9 ? kPartDrums : 0;
+        stream.parts[channel].modes = channel == midi::kDrumChannel ? kPartDrums : 0;
     }
     if (block.tag != kStateTag || payload.size() < slots.size()) {
         return false;

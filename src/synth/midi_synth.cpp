@@ -11,7 +11,6 @@ namespace mge {
 
 namespace {
 
-constexpr u8 kDrumChannel = 9;
 constexpr u8 kDefaultVolume = 90;
 constexpr u8 kFullVolume = 127;
 constexpr u8 kWidestBend = 24;
@@ -226,7 +225,7 @@ void midisynth_set_program(const MidiSynth& synth, MidiChannel& channel, u8 prog
 // The drum channel becomes one again, and a part that GS made a drum part stays one: which parts play drums
 // is a setting of the part, which no controller resets.
 void midisynth_reset_controllers(MidiChannel& channel) {
-    channel.drums = channel.drums || channel.number == kDrumChannel;
+    channel.drums = channel.drums || channel.number == midi::kDrumChannel;
     channel.sustain = false;
     channel.mono = false;
     channel.expression = kFullVolume;
@@ -312,9 +311,9 @@ constexpr u32 kGsPartRhythm = 0x401015;
 // The drum channel is the first part, and the channels before it move up.
 u8 channel_of_part(u8 part) {
     if (part == 0) {
-        return kDrumChannel;
+        return midi::kDrumChannel;
     }
-    return part <= kDrumChannel ? part - 1 : part;
+    return part <= midi::kDrumChannel ? part - 1 : part;
 }
 
 // True when it reset the synthesizer.

@@ -77,7 +77,8 @@ void adopt_blocks(const FmSavedKeys& keys) {
     adp_update_step(adpcm_state);
     p86_update_volume();
     if (units.pcm86 || units.codec) {
-        board_call_mode_hook(((units.pcm86 ? pcm86_state.mode : codec_state.mode) & 1) != 0);
+        const u8 mode = units.pcm86 ? pcm86_state.mode : codec_state.mode;
+        board_call_mode_hook((mode & kBoardModeExtension) != 0);
     }
 }
 

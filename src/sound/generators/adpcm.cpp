@@ -48,7 +48,8 @@ constexpr s32 kMaxStepSize = 24576;
 constexpr s32 kMaxSample = 32767;
 constexpr std::array<s32, 8> kStepFactors{228, 228, 228, 228, 308, 408, 512, 612};
 
-constexpr s32 kOne = 2048;  // of the phase and the playback step
+constexpr int kOneBits = 11;  // of the phase and the playback step
+constexpr s32 kOne = 1 << kOneBits;
 constexpr s32 kMinPlayStep = 128;
 constexpr u32 kChipRate = 55466;
 
@@ -183,8 +184,8 @@ void adp_decode_nibble(AdpcmState& state) {
 // The sum is in 1/2048.
 void put_out(const AdpcmState& state, MixFrame& frame, s32 sum) {
     const u8 pan = state.regs[kRegControl2];
-    frame.left += (pan & kControl2Left) != 0 ? sum >> 11 : 0;
-    frame.right += (pan & kControl2Right) != 0 ? sum >> 11 : 0;
+    frame.left += (pan & kControl2Left) != 0 ? sum >> kOneBits : 0;
+    frame.right += (pan & kControl2Right) != 0 ? sum >> kOneBits : 0;
 }
 
 // The whole step, and a unit more whenever the fractions have summed to one.

@@ -22,8 +22,8 @@ bool mix_voice(SampleVoice& voice, std::span<MixFrame> frames) {
         const u32 count = std::min<u32>(voice.remaining, frames.size());
         for (MixFrame& frame : frames.first(count)) {
             const s32 sample = *voice.pos++;
-            frame.left += (left_gain * sample) >> 12;
-            frame.right += (right_gain * sample) >> 12;
+            frame.left += (left_gain * sample) >> kVoiceGainBits;
+            frame.right += (right_gain * sample) >> kVoiceGainBits;
         }
         voice.remaining -= count;
         frames = frames.subspan(count);

@@ -25,7 +25,8 @@ constexpr u32 kVoiceLeft = 0x01;
 constexpr u32 kVoiceRight = 0x02;
 constexpr u32 kVoiceLoop = 0x04;
 
-constexpr s32 kVoiceUnityGain = 4096;
+constexpr int kVoiceGainBits = 12;
+constexpr s32 kVoiceUnityGain = 1 << kVoiceGainBits;
 
 struct SampleVoice {
     const s16* pos;

@@ -19,7 +19,8 @@ constexpr std::size_t kFormatBlockAlign = 12;
 constexpr std::size_t kFormatBits = 14;
 constexpr std::size_t kMinFormatSize = 16;
 
-constexpr s32 kWholeFrame = 4096;
+constexpr int kFrameBits = 12;
+constexpr s32 kWholeFrame = 1 << kFrameBits;
 
 using Frame = std::array<s32, 2>;
 
@@ -94,7 +95,7 @@ bool convert_down(WavReader& reader, Frame& out) {
         const bool complete = reader.step >= reader.frac;
         for (std::size_t c = 0; c < in.size(); ++c) {
             if (complete) {
-                out[c] = (reader.acc[c] + reader.frac * in[c]) >> 12;
+                out[c] = (reader.acc[c] + reader.frac * in[c]) >> kFrameBits;
                 reader.acc[c] = (reader.step - reader.frac) * in[c];
             } else {
                 reader.acc[c] += reader.step * in[c];
@@ -122,7 +123,7 @@ bool convert_up(WavReader& reader, Frame& out) {
         return false;
     }
     for (std::size_t c = 0; c < in.size(); ++c) {
-        out[c] = (reader.frac * reader.acc[c] + (kWholeFrame - reader.frac) * in[c]) >> 12;
+        out[c] = (reader.frac * reader.acc[c] + (kWholeFrame - reader.frac) * in[c]) >> kFrameBits;
     }
     reader.acc = in;
     reader.frac += reader.step - kWholeFrame;
