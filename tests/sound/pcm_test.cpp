@@ -416,6 +416,25 @@ TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
               (Bytes{0xFF, 1, 0, 0xFF}));
 }
 
+// Played slower than the output, the last frame that the ring holds is held until the next comes: the bytes
+// after it are an old lap's, and must not be heard.
+TEST(Codec, TheLastFrameHeldLeansOnNoOldBytes) {
+    CodecState state{};
+    state.ring_size = kCodecRingSize;
+    state.regs[8] = 0x00;  // 8-bit unsigned mono
+    state.regs[9] = 0x01;  // playing
+    state.step = 1024;     // a quarter of an input frame an output frame
+    state.ring.fill(0);    // the old lap: the most negative sample
+    state.ring[0] = state.ring[1] = 128 + 64;
+    state.count = 2;
+    std::array<MixFrame, 8> frames{};
+    codec_mix(state, frames);
+    for (const MixFrame& frame : frames) {
+        EXPECT_EQ(frame.left, 64 * 256);
+        EXPECT_EQ(frame.right, 64 * 256);
+    }
+}
+
 // --- ADPCM
 
 // Writes the bytes from unit 5 on and sets the stop address to their end.

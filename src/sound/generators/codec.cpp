@@ -326,7 +326,8 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
     const auto interpolate = [&](u32 channel_offset) {
         const u32 offset = position / kOne * frame_size + channel_offset;
         const s32 from = sample_at(state, offset, encoding);
-        const s32 to = sample_at(state, offset + frame_size, encoding);
+        // The last frame held has nothing after it yet: what the ring holds there is an old lap's.
+        const s32 to = position / kOne + 1 < held ? sample_at(state, offset + frame_size, encoding) : from;
         return from + (((to - from) * static_cast<s32>(position % kOne)) >> kFractionBits);
     };
     // Played slower than the output, the frames are interpolated; faster, each output frame is the mean of
