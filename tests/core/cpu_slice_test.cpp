@@ -180,7 +180,7 @@ TEST_F(CpuSlice, ATracedRepeatedStringTrapsAfterEachElement) {
     }
 }
 
-TEST_F(CpuSlice, RepeatedMovesAndStoresGiveWay) {
+TEST_F(CpuSlice, RepeatedStringInstructionsGiveWay) {
     struct Case {
         Bytes code;
         u16 count;
@@ -188,14 +188,22 @@ TEST_F(CpuSlice, RepeatedMovesAndStoresGiveWay) {
         s32 clocks;
     };
     const std::vector<Case> cases{
-        {{0xF3, 0xA5}, 1000, 976, 101}, {{0x26, 0xF2, 0x2E, 0xA4}, 1000, 976, 101},
-        {{0xF3, 0xAA}, 1000, 968, 100}, {{0xF3, 0xAB}, 1000, 967, 103},
+        {{0xF3, 0xA5}, 1000, 976, 101},
+        {{0x26, 0xF2, 0x2E, 0xA4}, 1000, 976, 101},
+        {{0xF3, 0xAA}, 1000, 968, 100},
+        {{0xF3, 0xAB}, 1000, 967, 103},
         {{0xF3, 0xA5}, 24, 0, 101},
+        // The others as well, between the elements of a long REP LODSW, REPE CMPSW and REPE SCASB over
+        // zeros, so that an interrupt gets in among them.
+        {{0xF3, 0xAD}, 1000, 976, 101},
+        {{0xF3, 0xA7}, 1000, 989, 104},
+        {{0x26, 0xF3, 0xAE}, 1000, 988, 101},
     };
     for (const auto& [code, count, left, clocks] : cases) {
         SCOPED_TRACE(testing::PrintToString(code));
         start_bare_cpu(code);
         cpu.cx() = count;
+        cpu.si() = 0x2000;
         cpu.di() = 0x1000;
         EXPECT_EQ(run_slice(100), clocks);
         EXPECT_EQ(cpu.cx(), left);

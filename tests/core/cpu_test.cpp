@@ -116,11 +116,11 @@ TEST(CpuClocks, FixedAndCounted) {
         {{0xC8, 0, 0, 0}, 11},          // ENTER
         {{0xC8, 0, 0, 1}, 15},
         {{0xC8, 0, 0, 0x23}, 28},
-        {{0xF3, 0xAC}, 5 + 3 * 4},      // the repeats that outlast a slice
-        {{0xF3, 0xA7}, 5 + 3 * 9},
-        {{0xF2, 0xAE}, 5 + 3 * 8},
-        {{0xF2, 0x6D}, 5 + 3 * 4},
-        {{0xF3, 0x6E}, 5 + 3 * 4},
+        {{0xF3, 0xAC}, 5 + 4},          // every repeat gives way at the slice's end, behind an element
+        {{0xF3, 0xA7}, 5 + 9},
+        {{0xF2, 0xAE}, 5 + 8},
+        {{0xF2, 0x6D}, 5 + 4},
+        {{0xF3, 0x6E}, 5 + 4},
     };
     // clang-format on
     for (const auto& [code, clocks] : cases) {

@@ -151,13 +151,15 @@ private:
     u16 step_ = static_cast<u16>(flag(kFlagDirection) ? -sizeof(T) : sizeof(T));
 };
 
-// Only MOVS and STOS give way at the end of a slice, and STOSB does so one clock sooner than the others.
+// Every repeated form gives way at the end of a slice, as the 80286 takes an interrupt between any two of its
+// elements: a long REPE CMPS or REPNE SCAS must not hold the timer's and the serial port's requests back for
+// its whole length. STOSB does so one clock sooner than the others.
 template <typename T>
 bool gives_way(StringOp operation) {
     if (operation == StringOp::Stos && sizeof(T) == 1) {
         return cpu.remaining_clocks <= 0;
     }
-    return (operation == StringOp::Movs || operation == StringOp::Stos) && cpu.remaining_clocks < 0;
+    return cpu.remaining_clocks < 0;
 }
 
 // The last two differ only for the operations that compare.
