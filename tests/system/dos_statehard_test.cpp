@@ -254,19 +254,20 @@ std::function<void(int, KeyScript&)> key_when_waiting() {
 
 class DosStateHard : public DosTest {};
 
-// A long compare outlasts the frame, so that the frame ends between it and the HLT behind it with the timer's
-// request waiting: the handler must return to the HLT, which has not run yet, and the HLT wait for the next.
+// A long ENTER often takes the frame's last clocks, so that the frame ends between it and the HLT behind it
+// with the timer's request waiting: the handler must return to the HLT, which has not run yet, and the HLT
+// wait for the next.
 TEST_F(DosStateHard, SavedBetweenAnInstructionAndTheHltBehindIt) {
     expect_resumed_at_hard_moments({
-        .program = {"dos_haltscan", "HALTSCAN"},
-        .command = "HALTSCAN",
+        .program = {"dos_haltenter", "HALTENTR"},
+        .command = "HALTENTR",
         .frames = 150,
         .moments = {{"before a HLT that has not run",
                      [] {
                          const u32 at = cpu.cs_base + cpu.ip;
                          return mem_read8(at) == kOpcodeHlt && cpu.interpreter.halted_at != at;
                      }}},
-        .answer = "ROUNDS=24 TICKS=",
+        .answer = "ROUNDS=24000 TICKS=",
     });
 }
 

@@ -730,13 +730,14 @@ TEST_F(DosState, EgcBlockMovesResumedAsIfNeverStopped) {
 }
 
 // Handlers nested through the controller pair: many saves fall while levels are in service on the master
-// and the slave, and some in the special mask mode.
+// and the slave, and some in the special mask mode. The program runs twice, for more frames to end while a
+// level is in service.
 TEST_F(DosState, NestedInterruptHandlersResumedAsIfNeverStopped) {
     StateRig rig({"", Board::Board86});
     const Bytes floppy = dos_floppy_with({{"dos_picnest", "PICNEST"}});
     Session session{
         .insert_disks = [&](StateRig& r) { diskbind_insert_fdd(0, r.dir.put(kDosFloppy, floppy)); },
-        .commands = {"PICNEST"},
+        .commands = {"PICNEST", "PICNEST"},
         .disks = {std::string(kDosFloppy)},
         .check_outcome =
             [&](StateRig&) {
