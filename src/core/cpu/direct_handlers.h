@@ -4,8 +4,6 @@
 
 #pragma once
 
-#include <utility>
-
 #include "core/cpu/operands.h"
 
 namespace mge::interpreter {

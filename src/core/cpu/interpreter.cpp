@@ -60,8 +60,8 @@ void find_direct_code() {
     interpreter_state.direct_code_found = true;
 }
 
-// Executes the instruction at `ip`, and more while the remaining clocks stay above `floor`, and returns the
-// address of the next.
+// Executes the instruction at `ip` and, if it lies in the direct code, more while the remaining clocks stay
+// above `floor`, and returns the address of the next.
 inline u16 execute(std::size_t ip, s32 floor) {
     cpu.chain_floor = floor;
     const DirectCode& direct_code = interpreter_state.direct_code;

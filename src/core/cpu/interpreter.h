@@ -2,7 +2,9 @@
 // Only the processor's own files include this.
 //
 // An instruction is a plain function of the CodeStream. FLAGS and the clocks are worked on where they lie in
-// CpuState; IP alone travels in a host register, and is stored whenever the processor calls out.
+// CpuState; IP travels in a host register, and is stored whenever the processor calls out. From one fast copy
+// to the next (DirectHandler), the host address of the code segment and the remaining clocks go along in host
+// registers too.
 
 #pragma once
 
