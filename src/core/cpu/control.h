@@ -187,6 +187,8 @@ inline void word_operand_group(CodeStream& code) {
     }
 }
 
+// INT 3, INT n and INTO charge here what they cost before the handler is entered; the entry, which they share
+// with every interrupt and exception, charges the rest (kInterruptEntryClocks, in cpu_raise_vector).
 inline void breakpoint(CodeStream& code) {
     charge(3);
     code.trap(kVectorBreakpoint);

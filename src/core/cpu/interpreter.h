@@ -71,8 +71,9 @@ constexpr s32 kLongestChain = 256;
 // need look where it lands.
 constexpr u32 kChainReach = kLongestChain / kFewestClocks * kLongestUnprefixed;
 
-// Each opcode has its instruction, and a copy of it compiled for code that needs no checks while it is
-// fetched.
+// Each opcode has its instruction, and for code that needs no checks while it is fetched either a copy of it
+// compiled for that code or, where one would gain nothing, a way to the instruction itself, run on a stream
+// that fetches from host memory (run_by_mapped_entry).
 struct OpcodeTable {
     std::array<DirectHandler, 256> direct;
     std::array<Instruction, 256> mapped;
