@@ -32,7 +32,6 @@
 #include "video/font/font_rom.h"
 #include "video/gdc/gdc.h"
 #include "video/gdc/gdc_draw.h"
-#include "video/render/graphics_layer.h"
 #include "video/render/layers.h"
 #include "video/render/palette.h"
 #include "video/render/screen_update.h"
@@ -101,7 +100,7 @@ void machine_create() {
     sxsi_init_table();
     fontrom_init();
     fontrom_load(machine_config.font_file, true);
-    render_graphics_init(render_build_text_tables());
+    render_build_text_tables();
     gdcdraw_build_arc_table();
     fdd_clear_all();
     machine_open_sound();

@@ -234,9 +234,6 @@ void render_mono_graphics(unsigned page, bool redraw_all, u32 bytes_per_cell) {
 
 }  // namespace
 
-// The one table that these renderers need is a constant.
-void render_graphics_init(const TextTables&) {}
-
 void render_graphics_planes(unsigned page, bool redraw_all) {
     const bool even_lines_only = (gdc.mode1 & kMode1Lines200) != 0;
     GraphicsRaster raster(GraphicsRaster::AreaLength::DisplayLines);

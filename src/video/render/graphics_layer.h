@@ -3,11 +3,9 @@
 
 #pragma once
 
-#include "video/render/text_layer.h"
+#include "base/types.h"
 
 namespace mge {
-
-void render_graphics_init(const TextTables& tables);
 
 // Colour mode: a dot's colour is its bit of each of the four planes.
 void render_graphics_planes(unsigned page, bool redraw_all);

@@ -4,6 +4,7 @@
 #include "video/render/text_layer.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "video/crtc.h"
@@ -22,6 +23,13 @@ constexpr u16 kStyleColour = 0x70;
 constexpr u16 kStyleReverse = 0x80;
 constexpr u16 kStyleCursor = 0x100;
 constexpr u8 kAllDots = 0x0F;
+
+// Four dots of a glyph as layer bytes, the leftmost lowest.
+// The index is cursor << 8 | reverse << 7 | colour << 4 | dots.
+struct TextTables {
+    std::array<u32, 512> text_expand;
+    std::array<std::array<u32, 2>, 512> text_expand_wide;  // every dot doubled, for 40 columns
+};
 
 TextTables tables;
 
@@ -288,7 +296,7 @@ constexpr u32 widen_two_dots(u32 dots) {
 
 }  // namespace
 
-const TextTables& render_build_text_tables() {
+void render_build_text_tables() {
     for (u32 index = 0; index < tables.text_expand.size(); ++index) {
         const bool inverted = ((index & kStyleReverse) != 0) != ((index & kStyleCursor) != 0);
         const u32 ink = (index & kStyleColour) + (1 << kStyleColourShift);
@@ -296,7 +304,6 @@ const TextTables& render_build_text_tables() {
         tables.text_expand[index] = dots;
         tables.text_expand_wide[index] = {widen_two_dots(dots), widen_two_dots(dots >> 16)};
     }
-    return tables;
 }
 
 void render_step_blink_clock() {

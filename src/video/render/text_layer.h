@@ -3,8 +3,6 @@
 
 #pragma once
 
-#include <array>
-
 #include "base/types.h"
 
 namespace mge {
@@ -31,14 +29,7 @@ static_assert(sizeof(TextDisplayState) == 12, "saved as it stands in the state f
 
 extern TextDisplayState text_display;
 
-// Four dots of a glyph as layer bytes, the leftmost lowest.
-// The index is cursor << 8 | reverse << 7 | colour << 4 | dots.
-struct TextTables {
-    std::array<u32, 512> text_expand;
-    std::array<std::array<u32, 2>, 512> text_expand_wide;  // every dot doubled, for 40 columns
-};
-
-const TextTables& render_build_text_tables();
+void render_build_text_tables();
 
 // Once for every vertical sync.
 void render_step_blink_clock();
