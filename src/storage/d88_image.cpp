@@ -218,10 +218,6 @@ bool d88_seek(const FloppyDrive& drive) {
     return d88_select_track(drive, fdc.seek_target);
 }
 
-bool d88_check_sector(const FloppyDrive& drive) {
-    return d88_find_sector(drive, Recording::Ignored).has_value();
-}
-
 bool d88_read_sector(const FloppyDrive& drive) {
     const auto sector = d88_find_sector(drive, Recording::Checked);
     if (!sector) {

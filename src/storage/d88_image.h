@@ -29,7 +29,6 @@ void d88_close(FloppyDrive& drive);
 
 bool d88_check_media(const FloppyDrive& drive);
 bool d88_seek(const FloppyDrive& drive);
-bool d88_check_sector(const FloppyDrive& drive);
 bool d88_read_sector(const FloppyDrive& drive);
 bool d88_write_sector(const FloppyDrive& drive);
 bool d88_read_next_id(const FloppyDrive& drive);

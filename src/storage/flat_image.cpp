@@ -95,6 +95,16 @@ std::span<u8> sector_buffer() {
     return std::span(fdc.buffer).first(floppy_sector_size(fdc.id.n));
 }
 
+bool flatimg_check_sector(const FloppyDrive& drive) {
+    if (!can_read_cylinder(drive, fdc.cylinder())) {
+        return fdd_fail(DiskStatus::NoTrack);
+    }
+    if (fdc.id.r == 0 || fdc.id.r > drive.geometry.sectors || fdc.recording == kRecordingFm) {
+        return fdd_fail(DiskStatus::NoSector);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool flatimg_open_by_size(FloppyDrive& drive, std::string_view path, bool read_only) {
@@ -123,16 +133,6 @@ bool flatimg_check_media(const FloppyDrive& drive) {
 
 bool flatimg_seek(const FloppyDrive& drive) {
     return can_read_cylinder(drive, fdc.seek_target);
-}
-
-bool flatimg_check_sector(const FloppyDrive& drive) {
-    if (!can_read_cylinder(drive, fdc.cylinder())) {
-        return fdd_fail(DiskStatus::NoTrack);
-    }
-    if (fdc.id.r == 0 || fdc.id.r > drive.geometry.sectors || fdc.recording == kRecordingFm) {
-        return fdd_fail(DiskStatus::NoSector);
-    }
-    return true;
 }
 
 bool flatimg_read_sector(const FloppyDrive& drive) {

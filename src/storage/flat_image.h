@@ -16,7 +16,6 @@ void flatimg_close(FloppyDrive& drive);
 
 bool flatimg_check_media(const FloppyDrive& drive);
 bool flatimg_seek(const FloppyDrive& drive);
-bool flatimg_check_sector(const FloppyDrive& drive);
 bool flatimg_read_sector(const FloppyDrive& drive);
 bool flatimg_write_sector(const FloppyDrive& drive);
 bool flatimg_read_next_id(const FloppyDrive& drive);

@@ -134,10 +134,6 @@ bool fdd_seek_track() {
     return found;
 }
 
-bool fdd_check_sector() {
-    return dispatch(flatimg_check_sector, d88_check_sector);
-}
-
 bool fdd_read_sector() {
     fdd_result_status = DiskStatus::Ok;
     return dispatch(flatimg_read_sector, d88_read_sector);

@@ -89,7 +89,6 @@ void fdd_remove_image(unsigned drive);
 bool fdd_check_media();
 // The head moves to the seek target even when there is no track there.
 bool fdd_seek_track();
-bool fdd_check_sector();
 bool fdd_read_sector();
 bool fdd_read_next_id();
 
