@@ -37,8 +37,6 @@ constexpr u32 kMaxSectorSize = 1024;
 
 constexpr u16 kEquipmentHardDisk0 = 0x0100;
 
-constexpr DiskStatus kOtherDrive = DiskStatus{0x0F};  // of no standard drive type
-
 std::optional<u32> bios_sasi_address(const SxsiGeometry& disk) {
     if (disk.sector_size > kMaxSectorSize) {
         return std::nullopt;
@@ -136,7 +134,8 @@ DiskStatus bios_sasi_sense(const SxsiDevice& device) {
         cpu.dh() = disk.surfaces;
         cpu.dl() = disk.sectors;
     }
-    return device.kind == SxsiDeviceKind::HardDisk ? DiskStatus{disk.media_type} : kOtherDrive;
+    return device.kind == SxsiDeviceKind::HardDisk ? DiskStatus{disk.media_type}
+                                                   : DiskStatus{kSxsiOtherDriveType};
 }
 
 }  // namespace

@@ -36,7 +36,6 @@ struct SasiDrive {
 // By drive type, from 5 MB to 40 MB.
 constexpr std::array<SasiDrive, 7> kSasiDrives{
     {{4, 153}, {4, 310}, {6, 310}, {8, 310}, {4, 615}, {6, 615}, {8, 615}}};
-constexpr u8 kOtherDriveType = 15;
 
 constexpr u32 kThdHeaderSize = 256;
 constexpr u32 kThdSurfaces = 8;
@@ -87,7 +86,7 @@ u8 hdimg_media_type(const GeometryHeader& header) {
     });
     const bool is_sasi =
         header.sector_size == kSasiSectorSize && header.sectors == kSasiSectors && drive != kSasiDrives.end();
-    return is_sasi ? static_cast<u8>(drive - kSasiDrives.begin()) : kOtherDriveType;
+    return is_sasi ? static_cast<u8>(drive - kSasiDrives.begin()) : kSxsiOtherDriveType;
 }
 
 u64 sector_offset(const SxsiDevice& device, u32 sector) {

@@ -39,6 +39,9 @@ struct SxsiHandlers {
     }
 };
 
+// The drive type of a hard disk that is none of the standard SASI drives.
+constexpr u8 kSxsiOtherDriveType = 0x0F;
+
 struct SxsiGeometry {
     u32 total_sectors;
     u16 cylinders;
