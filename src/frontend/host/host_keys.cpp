@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "core/settings/config.h"
 #include "devices/key_state.h"
+#include "devices/mouse.h"
 
 namespace mge {
 
@@ -168,7 +169,7 @@ u8 hostin_read_joystick() {
 }
 
 HostMouse hostin_read_mouse() {
-    return {.dx = 0, .dy = 0, .buttons = 0xA0};
+    return {.dx = 0, .dy = 0, .buttons = kMouseLeftButton | kMouseRightButton};
 }
 
 }  // namespace mge
