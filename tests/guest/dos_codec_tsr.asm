@@ -11,22 +11,15 @@
 ; was not in the other half, SI the farthest that it had read into that half, CX its segment.
 
 %include "dos.inc"
+%include "codec.inc"
 
         jmp     install
 
 FM              equ     188h
-CONFIG          equ     0F40h
-INDEX           equ     0F44h
-DATA            equ     0F45h
-STATUS          equ     0F46h
-MODE_CHANGE     equ     40h
-DMA_ADDRESS     equ     05h             ; channel 1
-DMA_COUNT       equ     07h
-DMA_BANK        equ     21h
+DMA_COUNT       equ     07h             ; channel 1
 DMA_MASK        equ     15h
-DMA_MODE        equ     17h
 DMA_FLIP_FLOP   equ     19h
-DMA_READ_LOOP   equ     59h             ; single, auto-initialised, memory to device, channel 1
+DMA_READ_LOOP   equ     58h             ; single, auto-initialised, memory to device
 BUFFER          equ     8192
 HALF            equ     BUFFER / 2
 LEFT_PERIOD     equ     100
@@ -132,23 +125,12 @@ hush:   mov     al, 80h
         rep     stosb
         ret
 
-; Codec register AH = AL.
-set_register:
-        push    dx
-        push    ax
-        mov     dx, INDEX
-        mov     al, ah
-        out     dx, al
-        pop     ax
-        mov     dx, DATA
-        out     dx, al
-        pop     dx
-        ret
+        CODEC_REGISTER_ROUTINE
 
 on_codec:
         pusha
         push    es
-        mov     dx, STATUS
+        mov     dx, CODEC_STATUS
         in      al, dx
         test    al, 01h
         jnz     .ours
@@ -226,19 +208,7 @@ install:
         mov     byte [frame_bytes], 2
         mov     byte [format], 17h      ; 8-bit unsigned stereo, 22050 Hz
 .chosen:
-        ; A buffer that does not cross a 64 KB boundary, as the channel cannot carry into the bank.
-        mov     ax, cs
-        mov     dx, 16
-        mul     dx
-        add     ax, buffer_area
-        adc     dx, 0
-        mov     bx, buffer_area
-        cmp     ax, 10000h - BUFFER
-        jbe     .placed
-        add     bx, BUFFER
-        add     ax, BUFFER
-        adc     dx, 0
-.placed:
+        DMA_BUFFER buffer_area, BUFFER
         mov     [buffer], bx
         mov     [physical], ax
         mov     [physical + 2], dx
@@ -255,26 +225,12 @@ install:
         add     dx, 2
         mov     al, 30h
         out     dx, al
-        mov     dx, CONFIG
+        mov     dx, CODEC_CONFIG
         mov     al, 22h                 ; interrupt 12, DMA channel 1
         out     dx, al
-        mov     al, 05h
-        out     DMA_MASK, al
-        mov     al, DMA_READ_LOOP
-        out     DMA_MODE, al
-        out     DMA_FLIP_FLOP, al
         mov     ax, [physical]
-        out     DMA_ADDRESS, al
-        mov     al, ah
-        out     DMA_ADDRESS, al
-        mov     al, [physical + 2]
-        out     DMA_BANK, al
-        mov     ax, BUFFER - 1
-        out     DMA_COUNT, al
-        mov     al, ah
-        out     DMA_COUNT, al
-        mov     al, 01h                 ; channel 1 let in
-        out     DMA_MASK, al
+        mov     dl, [physical + 2]
+        DMA_CHANNEL 1, DMA_READ_LOOP, BUFFER
 
         mov     ah, MODE_CHANGE | 08h
         mov     al, [format]

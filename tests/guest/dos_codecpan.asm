@@ -6,20 +6,12 @@
 ; big-endian mono. At the end it says CODEC FORMATS=<formats played>.
 
 %include "dos.inc"
+%include "codec.inc"
 
         jmp     start
 
-CONFIG          equ     0F40h
-INDEX           equ     0F44h
-DATA            equ     0F45h
-MODE_CHANGE     equ     40h
-DMA_ADDRESS     equ     05h             ; channel 1
-DMA_COUNT       equ     07h
-DMA_BANK        equ     21h
 DMA_MASK        equ     15h
-DMA_MODE        equ     17h
-DMA_FLIP_FLOP   equ     19h
-DMA_READ_ONCE   equ     49h             ; single, memory to device, channel 1
+DMA_READ_ONCE   equ     48h             ; single, memory to device
 RATE_11025      equ     03h             ; the second crystal over 24
 PERIOD          equ     100
 FRAMES          equ     2700
@@ -47,18 +39,7 @@ physical:       dd      0
 bytes:          dw      0               ; of the transfer
 phase:          db      0
 
-; Codec register AH = AL.
-set_register:
-        push    dx
-        push    ax
-        mov     dx, INDEX
-        mov     al, ah
-        out     dx, al
-        pop     ax
-        mov     dx, DATA
-        out     dx, al
-        pop     dx
-        ret
+        CODEC_REGISTER_ROUTINE
 
         WAIT_VSYNCS_ROUTINE
 
@@ -101,24 +82,9 @@ fill:   push    cs
 
 ; The format at SI played from the buffer through one transfer.
 play:   call    fill
-        mov     al, 05h                 ; channel 1 masked
-        out     DMA_MASK, al
-        mov     al, DMA_READ_ONCE
-        out     DMA_MODE, al
-        out     DMA_FLIP_FLOP, al
         mov     ax, [physical]
-        out     DMA_ADDRESS, al
-        mov     al, ah
-        out     DMA_ADDRESS, al
-        mov     al, [physical + 2]
-        out     DMA_BANK, al
-        mov     ax, [bytes]
-        dec     ax
-        out     DMA_COUNT, al
-        mov     al, ah
-        out     DMA_COUNT, al
-        mov     al, 01h                 ; channel 1 let in
-        out     DMA_MASK, al
+        mov     dl, [physical + 2]
+        DMA_CHANNEL 1, DMA_READ_ONCE, [bytes]
         mov     ah, MODE_CHANGE | 08h
         mov     al, [si]
         or      al, RATE_11025
@@ -127,24 +93,12 @@ play:   call    fill
         call    set_register
         ret
 
-start:  ; A buffer that does not cross a 64 KB boundary, as the channel cannot carry into the bank.
-        mov     ax, cs
-        mov     dx, 16
-        mul     dx
-        add     ax, buffer_area
-        adc     dx, 0
-        mov     bx, buffer_area
-        cmp     ax, 10000h - BUFFER
-        jbe     .placed
-        add     bx, BUFFER
-        add     ax, BUFFER
-        adc     dx, 0
-.placed:
+start:  DMA_BUFFER buffer_area, BUFFER
         mov     [buffer], bx
         mov     [physical], ax
         mov     [physical + 2], dx
 
-        mov     dx, CONFIG
+        mov     dx, CODEC_CONFIG
         mov     al, 22h                 ; interrupt 12, DMA channel 1
         out     dx, al
         mov     ax, 0A00h               ; no interrupt

@@ -34,6 +34,19 @@
 CELLS   equ     2000
 KANJI_ROW equ   22
 
+; TEXT_MODE mode: INT 18h AH=0Ah with the mode in AL. Changes AX.
+%macro TEXT_MODE 1
+        mov     ax, 0A00h | (%1)
+        int     18h
+%endmacro
+
+; GRAPHICS_MODE mode: INT 18h AH=42h with the mode in CH. Changes AH and CH.
+%macro GRAPHICS_MODE 1
+        mov     ah, 42h
+        mov     ch, %1
+        int     18h
+%endmacro
+
         mov     ah, 12h                 ; cursor off
         int     18h
         call    fill_text
@@ -48,83 +61,61 @@ KANJI_ROW equ   22
         xor     al, al
         out     0A6h, al
         out     6Ah, al                 ; 8 colours
-        mov     ah, 42h                 ; 640x400, page 0
-        mov     ch, 0C0h
-        int     18h
+        GRAPHICS_MODE 0C0h              ; 640x400, page 0
         mov     ah, 40h
         int     18h
         mov     ah, 0Ch
         int     18h
         call    wait_key                ; 0: the baseline
 
-        mov     ax, 0A02h               ; 1: 40 columns
-        int     18h
+        TEXT_MODE 02h                   ; 1: 40 columns
         call    wait_key
-        mov     ax, 0A00h
-        int     18h
+        TEXT_MODE 00h
         mov     al, 05h                 ; 2
         out     68h, al
         call    scribble_step
         mov     al, 04h
         out     68h, al
 
-        mov     ax, 0A01h               ; 3: 20 rows
-        int     18h
+        TEXT_MODE 01h                   ; 3: 20 rows
         call    wait_key
-        mov     ax, 0A00h
-        int     18h
+        TEXT_MODE 00h
         mov     si, rows20              ; 4
         call    text_shape
         call    scribble_step
         mov     si, rows25
         call    text_shape
 
-        mov     ax, 0A04h               ; 5: block graphics
-        int     18h
+        TEXT_MODE 04h                   ; 5: block graphics
         call    wait_key
-        mov     ax, 0A00h
-        int     18h
+        TEXT_MODE 00h
         mov     al, 01h                 ; 6
         out     68h, al
         call    scribble_step
         mov     al, 00h
         out     68h, al
 
-        mov     ah, 42h                 ; 7: monochrome
-        mov     ch, 0E0h
-        int     18h
+        GRAPHICS_MODE 0E0h              ; 7: monochrome
         call    wait_key
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        GRAPHICS_MODE 0C0h
         mov     al, 03h                 ; 8
         out     68h, al
         call    scribble_step
         mov     al, 02h
         out     68h, al
 
-        mov     ah, 42h                 ; 9: 200 lines
-        mov     ch, 80h
-        int     18h
+        GRAPHICS_MODE 80h               ; 9: 200 lines
         call    wait_key
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        GRAPHICS_MODE 0C0h
         mov     al, 09h                 ; 10
         out     68h, al
-        call    graphic_ready
-        mov     al, 4Bh
-        out     0A2h, al
         mov     al, 01h
-        out     0A0h, al
+        call    graphic_zoom
         call    scribble_step
         mov     al, 08h
         out     68h, al
-        call    graphic_ready
-        mov     al, 4Bh
-        out     0A2h, al
         mov     al, 00h
-        out     0A0h, al
+        call    graphic_zoom
 
         mov     ah, 0Dh                 ; 11: text off
         int     18h
@@ -152,41 +143,29 @@ KANJI_ROW equ   22
         mov     al, 0Dh
         out     0A2h, al
 
-        mov     ah, 42h                 ; 15: page 1
-        mov     ch, 0D0h
-        int     18h
+        GRAPHICS_MODE 0D0h              ; 15: page 1
         call    wait_key
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        GRAPHICS_MODE 0C0h
         mov     al, 1                   ; 16
         out     0A4h, al
         call    scribble_step
         xor     al, al
         out     0A4h, al
 
-        mov     ax, 0A08h               ; 17: dot access
-        int     18h
+        TEXT_MODE 08h                   ; 17: dot access
         call    wait_key
-        mov     ax, 0A00h
-        int     18h
+        TEXT_MODE 00h
         mov     al, 0Bh                 ; 18
         out     68h, al
         call    scribble_step
         mov     al, 0Ah
         out     68h, al
 
-        mov     ax, 0A02h               ; 19: monochrome in 40 columns
-        int     18h
-        mov     ah, 42h
-        mov     ch, 0E0h
-        int     18h
+        TEXT_MODE 02h                   ; 19: monochrome in 40 columns
+        GRAPHICS_MODE 0E0h
         call    wait_key
-        mov     ax, 0A00h
-        int     18h
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        TEXT_MODE 00h
+        GRAPHICS_MODE 0C0h
         mov     al, 05h                 ; 20
         out     68h, al
         mov     al, 03h
@@ -197,22 +176,15 @@ KANJI_ROW equ   22
         mov     al, 02h
         out     68h, al
 
-        mov     ah, 42h                 ; 21: monochrome, 200 lines, second half
-        mov     ch, 60h
-        int     18h
+        GRAPHICS_MODE 60h               ; 21: monochrome, 200 lines, second half
         call    wait_key
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        GRAPHICS_MODE 0C0h
         mov     al, 03h                 ; 22
         out     68h, al
         mov     al, 09h
         out     68h, al
-        call    graphic_ready
-        mov     al, 4Bh
-        out     0A2h, al
         mov     al, 01h
-        out     0A0h, al
+        call    graphic_zoom
         mov     al, 70h
         out     0A2h, al
         mov     si, second_half
@@ -225,26 +197,15 @@ KANJI_ROW equ   22
         out     68h, al
         mov     al, 08h
         out     68h, al
-        call    graphic_ready
-        mov     al, 4Bh
-        out     0A2h, al
         mov     al, 00h
-        out     0A0h, al
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        call    graphic_zoom
+        GRAPHICS_MODE 0C0h
 
-        mov     ax, 0A01h               ; 23: monochrome in 20 rows
-        int     18h
-        mov     ah, 42h
-        mov     ch, 0E0h
-        int     18h
+        TEXT_MODE 01h                   ; 23: monochrome in 20 rows
+        GRAPHICS_MODE 0E0h
         call    wait_key
-        mov     ax, 0A00h
-        int     18h
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        TEXT_MODE 00h
+        GRAPHICS_MODE 0C0h
         mov     si, rows20              ; 24
         call    text_shape
         mov     al, 03h
@@ -299,11 +260,8 @@ KANJI_ROW equ   22
         mov     al, 01h
         out     6Ah, al
         call    palette_back
-        mov     ax, 0A00h
-        int     18h
-        mov     ah, 42h
-        mov     ch, 0C0h
-        int     18h
+        TEXT_MODE 00h
+        GRAPHICS_MODE 0C0h
         SCREEN_BACK
         mov     ah, 16h                 ; spaces, for DOS's prompt
         mov     dx, 0E120h
@@ -437,12 +395,7 @@ fill_text:
         add     ax, '!'
         mov     [es:di], ax
         mov     ax, bx
-        xor     dx, dx
-        mov     cx, 7
-        div     cx
-        mov     al, dl
-        inc     al
-        shl     al, 5
+        call    text_colour
         mov     cl, al                  ; the attribute
         mov     ax, bx
         xor     dx, dx
@@ -497,12 +450,7 @@ fill_text:
         or      al, 80h
 .left:  mov     [es:di], ax
         mov     ax, bx
-        xor     dx, dx
-        mov     cx, 7
-        div     cx
-        mov     al, dl
-        inc     al
-        shl     al, 5
+        call    text_colour
         or      al, 01h
         mov     [es:di + 2000h], al
 .next:  add     di, 2
@@ -511,6 +459,8 @@ fill_text:
         jb      .cell
         pop     es
         ret
+
+        TEXT_COLOUR_ROUTINE
 
 ; The four planes of the access page, each from its step in the four bytes at SI.
 fill_page:

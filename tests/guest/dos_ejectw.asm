@@ -17,11 +17,7 @@ LARGE      equ 40000
 
 start:
         cld
-        mov     si, 81h
-.blank:
-        lodsb
-        cmp     al, ' '
-        je      .blank
+        FIRST_LETTER
         mov     di, file_name
 .name:
         stosb

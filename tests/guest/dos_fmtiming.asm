@@ -289,11 +289,7 @@ b_to_middle:
 
 start:
         cli
-        mov     al, 34h                 ; counter 0, both bytes, mode 2
-        out     77h, al
-        xor     al, al
-        out     71h, al
-        out     71h, al
+        TIMER_FREE_RUNNING
         mov     ax, (TIMER_A >> 2 << 8) | 24h
         call    opn
         mov     ax, ((TIMER_A & 3) << 8) | 25h

@@ -17,11 +17,7 @@ BPB_SIZE equ    19              ; from bytes per sector to hidden sectors
 
 start:
         cld
-        mov     si, 81h
-.blank:
-        lodsb
-        cmp     al, ' '
-        je      .blank
+        FIRST_LETTER
         and     al, 0DFh
         cmp     al, 'H'
         je      format_2hd

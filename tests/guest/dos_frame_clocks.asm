@@ -16,11 +16,7 @@ start:
         mov     [old_mask], al
         mov     al, 0FFh                ; nothing else comes in
         out     02h, al
-        mov     al, 34h                 ; counter 0, both bytes, mode 2, the full count
-        out     77h, al
-        xor     al, al
-        out     71h, al
-        out     71h, al
+        TIMER_FREE_RUNNING
 
         ; A frame, from one start of the sync to the next.
         call    to_retrace
@@ -74,14 +70,7 @@ start:
         cli
         mov     [passes], si
 
-        mov     al, 36h                 ; counter 0 back: mode 3, the full count
-        out     77h, al
-        xor     al, al
-        out     71h, al
-        out     71h, al
-        mov     al, [old_mask]
-        out     02h, al
-        sti
+        TIMER_BACK old_mask
         RESTORE_VECTOR 0Ah, old0a
 
         PRINT_COUNT frame_text, frame

@@ -97,25 +97,25 @@ start:
         mov     dx, ax
         call    print
         PRINT   bad_text
-        lodsw
-        add     ax, ax
-        mov     bx, ax
-        mov     ax, [counts + bx]
-        push    si
-        call    print_number
-        pop     si
+        call    print_counter
         PRINT   hits_text
-        lodsw
-        add     ax, ax
-        mov     bx, ax
-        mov     ax, [counts + bx]
-        push    si
-        call    print_number
-        pop     si
+        call    print_counter
         PRINT   crlf
         jmp     .line
 .reported:
         EXIT
+
+; Prints the counter that the next word of the report at SI names, and leaves SI behind that word. Changes
+; AX, BX, CX and DX.
+print_counter:
+        lodsw
+        add     ax, ax
+        mov     bx, ax
+        mov     ax, [counts + bx]
+        push    si
+        call    print_number
+        pop     si
+        ret
 
 ; --- Scenarios. Each loops for SCENARIO_TICKS of the timer, from `begin`; `over` says, with carry, that it
 ; has not yet run that long.

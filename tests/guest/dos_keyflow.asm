@@ -20,10 +20,7 @@ LOG_SIZE        equ     250
 WORDS_KEPT      equ     20
 
 start:
-        mov     si, 81h
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
+        FIRST_LETTER
         mov     [mode], al
         BORROW_SIGNAL saved_signal
         PRINT   hello

@@ -17,10 +17,7 @@
 %include "dos.inc"
 
 start:
-        mov     si, 81h
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
+        FIRST_LETTER
         mov     [mode], al
         BORROW_SIGNAL saved_vector
         mov     dx, hello

@@ -11,11 +11,7 @@ COUNT   equ     4096
 READS   equ     500
 
 start:
-        mov     si, 81h
-.skip:
-        lodsb
-        cmp     al, ' '
-        je      .skip
+        FIRST_LETTER
         sub     al, '0'
         mov     cl, al                  ; the counter
         lodsb

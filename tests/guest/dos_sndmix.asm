@@ -143,27 +143,7 @@ start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
         call    opn
 
         ; ADPCM: a square wave of nibbles Fh and 7 into its memory, then repeated.
-        mov     ax, 0100h
-        call    adpcm
-        xor     ax, ax
-        call    adpcm
-        mov     ax, 0C001h              ; both sides, 8-bit organisation
-        call    adpcm
-        mov     ax, 0FF0Ch
-        call    adpcm
-        mov     ax, 0FF0Dh
-        call    adpcm
-        mov     ax, 0010h
-        call    adpcm
-        ADPCM_SQUARE SAMPLE, ADPCM_PERIOD
-        mov     ax, 8010h
-        call    adpcm
-        mov     ax, (DELTA_N & 0FFh) << 8 | 09h
-        call    adpcm
-        mov     ax, (DELTA_N >> 8) << 8 | 0Ah
-        call    adpcm
-        mov     ax, 600Bh
-        call    adpcm
+        ADPCM_SQUARE_READY SAMPLE, ADPCM_PERIOD, DELTA_N, 60h
         mov     ax, 0B000h              ; play from memory, repeat
         call    adpcm
 

@@ -29,21 +29,10 @@ timer_polls:    dw      0
         ADPCM_ROUTINE
         ADPCM_FROM_START_ROUTINE (SAMPLE / 4 - 1) & 0FFh, (SAMPLE / 4 - 1) >> 8
 
-; Waits for the start of the next vertical sync. Changes AL.
+; Waits for the start of the next vertical sync. Changes AL and CX.
 next_vsync:
-.out:   in      al, 0A0h
-        test    al, 20h
-        jnz     .out
-.in:    in      al, 0A0h
-        test    al, 20h
-        jz      .in
-        ret
-
-; Waits CX vertical syncs. Changes AL and CX.
-wait_vsyncs:
-        call    next_vsync
-        loop    wait_vsyncs
-        ret
+        mov     cx, 1
+        WAIT_VSYNCS_ROUTINE
 
 tone:
         mov     cx, TONE_VSYNCS
@@ -98,28 +87,9 @@ start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
         call    tone
         call    gap
 
-        ; ADPCM: a square wave of nibbles Fh and 7 into its memory, then played once.
-        mov     ax, 0100h
-        call    adpcm
-        xor     ax, ax
-        call    adpcm
-        mov     ax, 0C001h              ; both sides, 8-bit organisation
-        call    adpcm
-        mov     ax, 0FF0Ch
-        call    adpcm
-        mov     ax, 0FF0Dh
-        call    adpcm
-        ADPCM_SQUARE SAMPLE, ADPCM_PERIOD
-        mov     ax, 0010h               ; the end flag let through, and cleared
-        call    adpcm
-        mov     ax, 8010h
-        call    adpcm
-        mov     ax, (DELTA_N & 0FFh) << 8 | 09h
-        call    adpcm
-        mov     ax, (DELTA_N >> 8) << 8 | 0Ah
-        call    adpcm
-        mov     ax, 600Bh
-        call    adpcm
+        ; ADPCM: a square wave of nibbles Fh and 7 into its memory, then played once; its end flag let through,
+        ; and cleared.
+        ADPCM_SQUARE_READY SAMPLE, ADPCM_PERIOD, DELTA_N, 60h
         call    next_vsync
         mov     ax, 0A000h              ; play from memory, once
         call    adpcm

@@ -139,35 +139,28 @@ adpcm_pan:
 
 ; ---- 86 PCM
 
+; PCM_SOUND lanes, wave_lanes, format: an entry of `sounds` that plays the format (the FIFO's format
+; register) through `pcm_go`, with the word `lanes` (its samples in a frame, then its bytes in a sample) and
+; `wave_lanes` as given.
+%macro PCM_SOUND 3
+        mov     word [lanes], %1
+        mov     byte [wave_lanes], %2
+        mov     al, %3
+        jmp     pcm_go
+%endmacro
+
 pcm16_left:
-        mov     word [lanes], 0202h
-        mov     byte [wave_lanes], 1
-        mov     al, 30h
-        jmp     pcm_go
+        PCM_SOUND 0202h, 1, 30h
 pcm16_right:
-        mov     word [lanes], 0202h
-        mov     byte [wave_lanes], 2
-        mov     al, 30h
-        jmp     pcm_go
+        PCM_SOUND 0202h, 2, 30h
 pcm16_mono_left:
-        mov     word [lanes], 0201h
-        mov     byte [wave_lanes], 1
-        mov     al, 20h
-        jmp     pcm_go
+        PCM_SOUND 0201h, 1, 20h
 pcm16_mono_right:
-        mov     word [lanes], 0201h
-        mov     byte [wave_lanes], 1
-        mov     al, 10h
-        jmp     pcm_go
+        PCM_SOUND 0201h, 1, 10h
 pcm8_left:
-        mov     word [lanes], 0102h
-        mov     byte [wave_lanes], 1
-        mov     al, 70h
-        jmp     pcm_go
+        PCM_SOUND 0102h, 1, 70h
 pcm8_mono_right:
-        mov     word [lanes], 0101h
-        mov     byte [wave_lanes], 1
-        mov     al, 50h
+        PCM_SOUND 0101h, 1, 50h
 ; The format in AL: the FIFO emptied, filled with PCM_FRAMES frames, and played.
 pcm_go: mov     dx, PCM_CONTROL
         push    ax
@@ -296,27 +289,7 @@ start:  mov     dx, BOARD_MODE          ; the OPNA's extension on
         call    opn
 
         ; ADPCM: a square wave of nibbles Fh and 7 into its memory.
-        mov     ax, 0100h
-        call    adpcm
-        xor     ax, ax
-        call    adpcm
-        mov     ax, 0C001h
-        call    adpcm
-        mov     ax, 0FF0Ch
-        call    adpcm
-        mov     ax, 0FF0Dh
-        call    adpcm
-        mov     ax, 0010h
-        call    adpcm
-        ADPCM_SQUARE SAMPLE, ADPCM_PERIOD
-        mov     ax, 8010h
-        call    adpcm
-        mov     ax, (DELTA_N & 0FFh) << 8 | 09h
-        call    adpcm
-        mov     ax, (DELTA_N >> 8) << 8 | 0Ah
-        call    adpcm
-        mov     ax, 0FF0Bh
-        call    adpcm
+        ADPCM_SQUARE_READY SAMPLE, ADPCM_PERIOD, DELTA_N, 0FFh
 
         mov     dx, PCM_VOLUME          ; the 86 PCM at its loudest
         mov     al, 0A0h

@@ -89,12 +89,7 @@ SCROLLS equ     48
         xor dx, dx
         mov cx, 80
         div cx
-        xor dx, dx
-        mov cx, 7
-        div cx
-        mov al, dl
-        inc al
-        shl al, 5
+        call text_colour
         or al, 01h
         mov di, bx
         shl di, 1
@@ -157,3 +152,5 @@ vsync_start:
         test al, 20h
         jz .wait
         ret
+
+        TEXT_COLOUR_ROUTINE

@@ -41,11 +41,7 @@ start:
         mov     [old_mask], al
         or      al, 01h
         out     02h, al
-        mov     al, 34h                 ; counter 0, both bytes, mode 2, the full count
-        out     77h, al
-        xor     al, al
-        out     71h, al
-        out     71h, al
+        TIMER_FREE_RUNNING
         sti
 
         mov     si, cases

@@ -86,6 +86,38 @@ Recording Recording::from_samples(std::span<const s16> samples, u32 rate) {
     return recording;
 }
 
+namespace {
+
+// The stretches of `seconds` whose 10 ms windows have a peak above `level`, by `peak_of(from, to)`.
+std::vector<Stretch> stretches_above(double seconds, int level,
+                                     const std::function<int(double, double)>& peak_of) {
+    std::vector<Stretch> stretches;
+    for (double t = 0; t + 0.01 <= seconds; t += 0.01) {
+        if (peak_of(t, t + 0.01) <= level) {
+            continue;
+        }
+        if (!stretches.empty() && t - stretches.back().to < 0.1) {
+            stretches.back().to = t + 0.01;
+        } else {
+            stretches.push_back({t, t + 0.01});
+        }
+    }
+    return stretches;
+}
+
+}  // namespace
+
+std::vector<Stretch> sounding(const Signal& signal, int level) {
+    return stretches_above(signal.seconds(), level,
+                           [&](double from, double to) { return signal.part(from, to).peak(); });
+}
+
+std::vector<Stretch> sounding(const Recording& heard, int level) {
+    return stretches_above(heard.left.seconds(), level, [&](double from, double to) {
+        return std::max(heard.left.part(from, to).peak(), heard.right.part(from, to).peak());
+    });
+}
+
 Recording record_audio(Rig& rig, double seconds) {
     return record_audio([&rig] { rig.run_frames(1); }, seconds);
 }

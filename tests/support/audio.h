@@ -46,6 +46,16 @@ struct Recording {
     static Recording from_samples(std::span<const s16> samples, u32 rate);
 };
 
+// Where a sound is heard: a stretch of 10 ms windows whose peak is above a level, joined across gaps shorter
+// than 0.1 s. In seconds from the start.
+struct Stretch {
+    double from;
+    double to;
+};
+std::vector<Stretch> sounding(const Signal& signal, int level);
+// The same where either side is loud.
+std::vector<Stretch> sounding(const Recording& heard, int level);
+
 // What is played from the present emulated time on. The machine runs up to one output block longer.
 Recording record_audio(Rig& rig, double seconds);
 // The same where something else lets emulated time pass: `advance` lets up to 100 ms pass and syncs the

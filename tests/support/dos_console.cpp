@@ -6,10 +6,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
 #include "core/settings/settings.h"
+#include "machine/machine.h"
 #include "platform/memory/audio.h"
 #include "sound/stream/sound_stream.h"
 #include "storage/disk_binding.h"
@@ -57,6 +59,14 @@ bool boot_dos(Rig& rig, std::span<const u8> floppy) {
     const std::string path = rig.dir.put(kDosFloppy, floppy);
     rig.power_on();
     diskbind_insert_fdd(0, path);
+    return rig.run_until(at_prompt, 30);
+}
+
+bool boot_or_reset_dos(Rig& rig, bool& powered, std::initializer_list<DosProgram> programs) {
+    if (!std::exchange(powered, true)) {
+        return boot_dos(rig, dos_floppy_with(programs));
+    }
+    machine_reset();
     return rig.run_until(at_prompt, 30);
 }
 

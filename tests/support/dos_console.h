@@ -46,6 +46,11 @@ Bytes dos_floppy_with(std::initializer_list<DosProgram> programs);
 inline constexpr std::string_view kDosFloppy = "freedos98.hdm";
 bool boot_dos(Rig& rig, std::span<const u8> floppy);
 
+// For a test that runs its cases on one machine: the first time (`powered` false) the DOS booted with the
+// programs, as boot_dos does; after that the machine reset, as machine_config now stands, and the prompt
+// awaited. Sets `powered`; false when no prompt came.
+bool boot_or_reset_dos(Rig& rig, bool& powered, std::initializer_list<DosProgram> programs);
+
 // The fixture of tests that boot the DOS afresh for each session, from the floppy in `system_` (which the
 // test's SetUp makes), and look at the images that the sessions leave in the rig's folder.
 class DosSessionTest : public DosTest {

@@ -7,11 +7,9 @@
 
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/settings/config.h"
-#include "machine/machine.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
 
@@ -52,12 +50,7 @@ TEST_F(DosHoles, WhatAProgramFindsWhereNothingIsFitted) {
         machine_config.sound_board = c.board;
         machine_config.color16 = c.color16;
         machine_config.ext_mb = c.ext_mb;
-        if (!std::exchange(powered, true)) {
-            ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_holes", "HOLES"}}))) << screen_text();
-        } else {
-            machine_reset();
-            ASSERT_TRUE(rig.run_until(at_prompt, 30)) << screen_text();
-        }
+        ASSERT_TRUE(boot_or_reset_dos(rig, powered, {{"dos_holes", "HOLES"}})) << screen_text();
         const std::string answer = run_command(rig, "HOLES", 10);
 
         // DOS leaves the line off; F2h opens it, F6h 03h closes it and 02h opens it again.

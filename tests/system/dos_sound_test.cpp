@@ -98,27 +98,6 @@ TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
     }
 }
 
-// Where the signal sounds: stretches of 10 ms windows that are loud, joined across gaps shorter than 0.1 s.
-struct Stretch {
-    double from;
-    double to;
-};
-std::vector<Stretch> sounding(const Signal& signal, int level) {
-    std::vector<Stretch> stretches;
-    const double total = static_cast<double>(signal.samples.size()) / signal.rate;
-    for (double t = 0; t + 0.01 <= total; t += 0.01) {
-        if (signal.part(t, t + 0.01).peak() <= level) {
-            continue;
-        }
-        if (!stretches.empty() && t - stretches.back().to < 0.1) {
-            stretches.back().to = t + 0.01;
-        } else {
-            stretches.push_back({t, t + 0.01});
-        }
-    }
-    return stretches;
-}
-
 // The BIOS's beep, and counter 1 of the timer switched through port 37h, each at the pitch of the count in
 // the counter: the firmware's, then 1000 Hz. (This DOS does not ring the bell for a BEL that it writes.)
 TEST_F(DosSound, BeeperThroughDosTheBiosAndTheTimer) {

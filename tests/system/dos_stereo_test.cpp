@@ -26,26 +26,6 @@ using testing::HasSubstr;
 
 class DosStereo : public DosTest {};
 
-// Where either side sounds: stretches of 10 ms windows that are loud, joined across gaps shorter than 0.1 s.
-struct Stretch {
-    double from;
-    double to;
-};
-std::vector<Stretch> sounding(const Recording& heard, int level) {
-    std::vector<Stretch> stretches;
-    for (double t = 0; t + 0.01 <= heard.left.seconds(); t += 0.01) {
-        if (std::max(heard.left.part(t, t + 0.01).peak(), heard.right.part(t, t + 0.01).peak()) <= level) {
-            continue;
-        }
-        if (!stretches.empty() && t - stretches.back().to < 0.1) {
-            stretches.back().to = t + 0.01;
-        } else {
-            stretches.push_back({t, t + 0.01});
-        }
-    }
-    return stretches;
-}
-
 // The levels at the settings' default volumes (64 of 128 for each source, 3 for the beeper), worked out from
 // how each part makes its samples; each but the beeper's grows with its volume setting. A sine's amplitude,
 // or a square wave's half height.

@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 #include "core/settings/config.h"
 #include "core/settings/settings.h"
-#include "machine/machine.h"
 #include "support/dos_console.h"
 #include "support/fat12.h"
 #include "support/rig.h"
@@ -47,12 +45,7 @@ TEST_F(DosXmem, TheBiosSizeTheProbeTheGateAndTheWindowsAgree) {
         machine_config.ext_mb = c.ext_mb;
         machine_config.dip[2] =
             static_cast<u8>(c.v30 ? machine_config.dip[2] | kDip3V30 : machine_config.dip[2] & ~kDip3V30);
-        if (!std::exchange(powered, true)) {
-            ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_xmem_probe", "XPROBE"}}))) << screen_text();
-        } else {
-            machine_reset();
-            ASSERT_TRUE(rig.run_until(at_prompt, 30)) << screen_text();
-        }
+        ASSERT_TRUE(boot_or_reset_dos(rig, powered, {{"dos_xmem_probe", "XPROBE"}})) << screen_text();
         const std::string answer = run_command(rig, "XPROBE", 20);
         const std::string units = std::to_string(c.megabytes * 8);
         EXPECT_THAT(answer, HasSubstr("\nEXT=" + units + " FOUND=" + units + "\n")) << screen_text();
