@@ -155,9 +155,10 @@ std::string mismatch(const Picture& picture, const Mode& mode) {
             }
             if (picture.at(x, y) != expected) {
                 char text[140];
-                std::snprintf(text, sizeof text,
-                              "at %d, %d (row %d line %d, cell %03X, code %04X, attribute %02X): %04X, not %04X",
-                              x, y, row, line, cell, code, attribute, picture.at(x, y), expected);
+                std::snprintf(
+                    text, sizeof text,
+                    "at %d, %d (row %d line %d, cell %03X, code %04X, attribute %02X): %04X, not %04X", x, y,
+                    row, line, cell, code, attribute, picture.at(x, y), expected);
                 return text;
             }
         }
@@ -168,7 +169,7 @@ std::string mismatch(const Picture& picture, const Mode& mode) {
 struct Step {
     const char* what;
     Mode mode;
-    bool paired;  // with the step before: the same mode set the other way
+    bool paired;           // with the step before: the same mode set the other way
     bool written = false;  // after the program's writes to the memories in that mode
 };
 

@@ -49,7 +49,7 @@ u16 word_of(char letter, bool shift = false) {
 struct Step {
     const char* name;
     std::function<void(Rig&)> play;
-    std::vector<u8> bytes = {};  // at the 8251
+    std::vector<u8> bytes = {};   // at the 8251
     std::vector<u16> words = {};  // in the BIOS's buffer
     u8 shift = 0;
     std::vector<u8> held = {};  // the BIOS's key groups
@@ -204,8 +204,7 @@ std::vector<Step> steps() {
              up(rig, kVirtualF1);
              taps(rig, twenty);
          },
-         f1_then_twenty_bytes,
-         sixteen_words},
+         f1_then_twenty_bytes, sixteen_words},
     };
 }
 
@@ -238,7 +237,8 @@ protected:
                 step.held.clear();
             }
             const std::string expected = report(step);
-            const std::size_t lines = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n')) + 1;
+            const std::size_t lines =
+                static_cast<std::size_t>(std::count(expected.begin(), expected.end(), '\n')) + 1;
             mem_write8(kSignal, 1);
             rig.run_until([&] { return last_lines(lines) == expected; }, 2);
             EXPECT_EQ(last_lines(lines), expected) << screen_text();
