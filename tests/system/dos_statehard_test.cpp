@@ -296,6 +296,30 @@ TEST_F(DosStateHard, SavedInLoadallMovsGdcAndKeyWaits) {
     });
 }
 
+// Saves in the middle of a REPE CMPSB, a REPNE SCASB and a REP OUTSB into the 86 board's PCM FIFO, each cut
+// short at the end of a slice and resumed from its first prefix, with the timer's interrupts coming in
+// between its elements.
+TEST_F(DosStateHard, SavedInsideRepeatedComparesScansAndOutputs) {
+    machine_config.sound_board = 4;
+    const auto inside = [](u16 opcode) {
+        return [opcode] {
+            return mem_read16(cpu.cs_base + cpu.ip) == opcode && cpu.cx() != 0 && cpu.cx() != 60000;
+        };
+    };
+    constexpr int kRounds = 6;
+    // Behind each of the three CX is 0 and SI and DI are at 60000; and the FIFO is full.
+    constexpr int kRoundSum = 3 * (60000 + 60000) + 1;
+    expect_resumed_at_hard_moments({
+        .program = {"dos_repcut", "REPCUT"},
+        .command = "REPCUT S",
+        .frames = 400,
+        .moments = {{"inside REPE CMPSB", inside(0xA6F3), 2},
+                    {"inside REPNE SCASB", inside(0xAEF2), 2},
+                    {"inside REP OUTSB", inside(0x6EF3), 2}},
+        .answer = "\nSUM=" + std::to_string((kRounds * kRoundSum) & 0xFFFF) + "\n",
+    });
+}
+
 // Floppy work with saves with the controller between a command and its result, with a DMA transfer in
 // flight, with a seek under way and with the controller's interrupt still to come: DOS copying a large file
 // through the disk BIOS, saved inside INT 1Bh too as it waits for the interrupt; and a loader that drives
