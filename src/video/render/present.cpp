@@ -218,9 +218,50 @@ void write_line(const ScreenLock dest, u32 y, const u8* graphics, const u8* text
 
 using Converter = void (*)(PresentContext& context, u32 end);
 
+// On a turned screen a layer line is a column of the host's, its dots a row of pixels apart, and a line at a
+// time would go through every row of the screen for each line. Lines that are presented go in bands instead,
+// each dot of the band's lines written side by side.
+constexpr u32 kBandLines = 16;
+
+template <Dots Rule>
+void write_band(const ScreenLock dest, const PresentContext& context, u32 first, u32 count) {
+    std::array<const u8*, kBandLines> graphics{};
+    std::array<const u8*, kBandLines> text{};
+    for (u32 i = 0; i < count; ++i) {
+        graphics[i] = layer_line(context.layer_a, first + i);
+        text[i] = layer_line(context.layer_b, first + i);
+    }
+    u8* row = dest.pixels + static_cast<std::ptrdiff_t>(first) * dest.y_step;
+    for (s32 x = 0; x < dest.width; ++x, row += dest.x_step) {
+        for (u32 i = 0; i < count; ++i) {
+            store_le<u16>(row + i * dest.y_step, host_palette[entry_of<Rule>(graphics[i][x], text[i][x])]);
+        }
+    }
+}
+
+template <Dots Rule>
+void convert_lines_turned(PresentContext& context, u32 end) {
+    for (u32& line = context.line; line < end;) {
+        u32 count = 0;
+        while (count < kBandLines && line + count < end && context.dirty[line + count] != 0) {
+            ++count;
+        }
+        if (count == 0) {
+            ++line;
+            continue;
+        }
+        write_band<Rule>(context.dest, context, line, count);
+        line += count;
+    }
+}
+
 // Each layer line becomes `Scans` lines of the screen.
 template <Dots Rule, u32 Scans>
 void convert_lines(PresentContext& context, u32 end) {
+    if (Scans == 1 && context.dest.x_step != sizeof(u16)) {
+        convert_lines_turned<Rule>(context, end);
+        return;
+    }
     prepare_rule<Rule>();
     for (u32& line = context.line; line < end; ++line) {
         if (context.dirty[line] == 0) {
