@@ -1,7 +1,8 @@
 // The console of the real DOS as programs drive it with escape sequences: cursor moves, saving and restoring
 // the cursor, clearing, attributes, the function keys' line, the cursor's display and the 20-row mode, with
-// Shift-JIS text across the right edge and the last line, tabs, backspace and a carriage return alone; then the same output through a file and TYPE. Each stage is checked in text VRAM, in the cursor
-// that the text GDC shows, in the CRT mode of the BIOS and on the CRT controller.
+// Shift-JIS text across the right edge and the last line, tabs, backspace and a carriage return alone; then
+// the same output through a file and TYPE. Each stage is checked in text VRAM, in the cursor that the text
+// GDC shows, in the CRT mode of the BIOS and on the CRT controller.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ std::string cells(int row, int column, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
         char part[16];
-        std::snprintf(part, sizeof part, "%04X/%02X ", code_at(row, column + i), attribute_at(row, column + i));
+        std::snprintf(part, sizeof part, "%04X/%02X ", code_at(row, column + i),
+                      attribute_at(row, column + i));
         text += part;
     }
     return text;
@@ -77,8 +79,8 @@ const Stage kStages[] = {
     {{{5, "            c   eback"}, {19, "far"}}, {5, 21, true}},
     {{{9, std::string(19, 'Z')}}, {9, 19, true}},
     {{{11, "RBUS01234567rbmn"}}, {11, 16, true}},
-    {{{24, ""}}, {11, 16, true}},                 // ESC[>1h: the function keys' line goes
-    {{{24, kKeyLine}}, {11, 16, false}},          // ESC[>1l, ESC[>5h
+    {{{24, ""}}, {11, 16, true}},                               // ESC[>1h: the function keys' line goes
+    {{{24, kKeyLine}}, {11, 16, false}},                        // ESC[>1l, ESC[>5h
     {{{0, "twenty"}, {19, kKeyLine}, {20, ""}}, {0, 6, true}},  // ESC[>5l, ESC[>3h
     {{{22, "??k" + std::string(75, ' ') + "??"}, {23, "j"}, {24, kKeyLine}}, {23, 1, true}},
     {{{2, "        A"}, {3, "ab      C"}, {4, "XYcdef"}, {5, "MK?"}}, {5, 2, true}},
