@@ -12,6 +12,7 @@
 ; that failed), FERR (flushes that failed), MEDIA (drives forgotten for want of a disk), TICKS, VSYNCS.
 
 %include "dos.inc"
+%include "block_move.inc"
 
 SLOTS           equ     40
 SLOT_SIZE       equ     8192
@@ -63,12 +64,7 @@ caller_sp:      dw      0
 move_count:     dw      0
 
 table:
-        times 16 db 0
-        dw      0FFFFh, 0
-        db      0, 93h, 0, 0
-        dw      0FFFFh, 0
-        db      0, 93h, 0, 0
-        times 16 db 0
+        BLOCK_MOVE_TABLE
 
 entries:        times SLOTS * ENTRY db 0
 entries_end:
@@ -445,22 +441,18 @@ to_ext:
         push    es
         mov     [cs:move_count], bx
         call    buffer_linear
-        mov     [cs:table + 12h], ax
-        mov     [cs:table + 14h], dl
+        MOVE_BASE table, MOVE_SOURCE
         call    slot_linear
-        mov     [cs:table + 1Ah], ax
-        mov     [cs:table + 1Ch], dl
+        MOVE_BASE table, MOVE_DESTINATION
         jmp     move
 from_ext:
         pusha
         push    es
         mov     [cs:move_count], bx
         call    slot_linear
-        mov     [cs:table + 12h], ax
-        mov     [cs:table + 14h], dl
+        MOVE_BASE table, MOVE_SOURCE
         call    buffer_linear
-        mov     [cs:table + 1Ah], ax
-        mov     [cs:table + 1Ch], dl
+        MOVE_BASE table, MOVE_DESTINATION
 move:
         push    cs
         pop     es
@@ -528,13 +520,7 @@ on_timer:
 .done:  iret
 
 on_vsync:
-        inc     word [cs:vsyncs]
-        push    ax
-        out     64h, al
-        mov     al, 20h
-        out     00h, al
-        pop     ax
-        iret
+        VSYNC_COUNT_AND_RETURN vsyncs
 
 resident_code_end:
 flush_buffer    equ     resident_code_end

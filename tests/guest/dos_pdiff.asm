@@ -10,6 +10,7 @@
 ; It prints SHOWN <argument>.
 
 %include "dos.inc"
+%include "colour_picture.inc"
 
         mov     al, 08h                 ; 400 lines, colour, 80 columns, display on
         out     68h, al
@@ -32,35 +33,9 @@
         mov     ah, 40h                 ; graphics on
         int     18h
 
-        xor     bx, bx                  ; the analog palette
-.entry: mov     al, bl
-        out     0A8h, al
-        out     0AAh, al
-        xor     al, 0Fh
-        out     0ACh, al
-        imul    ax, bx, 5
-        out     0AEh, al
-        inc     bx
-        cmp     bx, 16
-        jne     .entry
+        COLOUR_PICTURE
 
         push    es
-        mov     si, planes
-        mov     dx, 3
-.plane: mov     es, [si]
-        add     si, 2
-        xor     di, di
-        xor     bx, bx
-        mov     cx, 8000h
-.byte:  mov     ax, bx
-        shr     ax, 4
-        stosb
-        add     bx, dx
-        loop    .byte
-        add     dx, 2
-        cmp     si, planes_end
-        jne     .plane
-
         mov     ax, 0A000h              ; row 12 and 13: 160 cells, the attribute of cell i 37i + 1
         mov     es, ax
         mov     di, 12 * 80 * 2
@@ -136,7 +111,5 @@
         PRINT   crlf
         EXIT
 
-planes:         dw      0A800h, 0B000h, 0B800h, 0E000h
-planes_end:
 shown:          db      "SHOWN $"
 crlf:           db      13, 10, "$"

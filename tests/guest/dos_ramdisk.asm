@@ -4,6 +4,7 @@
 ; It lays out an empty FAT12 volume at its initialisation and says which drive it became.
 
 %include "driver.inc"
+%include "block_move.inc"
 
 SECTOR          equ     512
 SECTORS         equ     512
@@ -52,12 +53,7 @@ BPB_SIZE        equ     $ - bpb
 
 ; The block move's descriptors: source at +10h, destination at +18h.
 table:
-        times 16 db 0
-        dw      0FFFFh, 0
-        db      0, 93h, 0, 0
-        dw      0FFFFh, 0
-        db      0, 93h, 0, 0
-        times 16 db 0
+        BLOCK_MOVE_TABLE
 
         STRATEGY_ROUTINE
 
@@ -150,22 +146,18 @@ transfer:
         jnz     .to_disk
         mov     ax, [disk_low]
         mov     dl, [disk_high]
-        mov     [table + 12h], ax
-        mov     [table + 14h], dl
+        MOVE_BASE table, MOVE_SOURCE
         mov     ax, [memory_low]
         mov     dl, [memory_high]
-        mov     [table + 1Ah], ax
-        mov     [table + 1Ch], dl
+        MOVE_BASE table, MOVE_DESTINATION
         jmp     .move
 .to_disk:
         mov     ax, [memory_low]
         mov     dl, [memory_high]
-        mov     [table + 12h], ax
-        mov     [table + 14h], dl
+        MOVE_BASE table, MOVE_SOURCE
         mov     ax, [disk_low]
         mov     dl, [disk_high]
-        mov     [table + 1Ah], ax
-        mov     [table + 1Ch], dl
+        MOVE_BASE table, MOVE_DESTINATION
 .move:
         push    es
         push    bx

@@ -120,13 +120,7 @@ pattern:
         PRINT_NUMBER_ROUTINE
 
 on_vsync:
-        inc     word [cs:vsyncs]
-        push    ax
-        out     64h, al
-        mov     al, 20h
-        out     00h, al
-        pop     ax
-        iret
+        VSYNC_COUNT_AND_RETURN vsyncs
 
 file_name:      db      "A:\V.DAT", 0
 start_text:     db      "START", 13, 10, "$"

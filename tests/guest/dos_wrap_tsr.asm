@@ -44,13 +44,7 @@ on_key:
         COUNT_AND_GO_ON keys, old09
 
 on_vsync:
-        inc     word [cs:vsyncs]
-        push    ax
-        out     64h, al
-        mov     al, 20h
-        out     00h, al
-        pop     ax
-        iret
+        VSYNC_COUNT_AND_RETURN vsyncs
 
         QUERY_HANDLER "WR"
         cli
