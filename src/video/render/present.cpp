@@ -29,8 +29,8 @@ struct PresentContext {
 // --- Dots. Each converter turns the bytes of the layers into host palette entries by one of these rules.
 
 enum class Dots {
-    Background,      // nothing is shown
-    Blank,           // an odd line of 200-line graphics, with nothing of its own
+    Background,      // nothing is shown: text colour 0, black or an LCD's first grey
+    Blank,           // an odd line of 200-line graphics, with nothing of its own: the background entry
     OneLayer,        // the only layer shown
     TwoLayers,       // the graphics with the text over them
     Text,            // an odd line of 200-line graphics: its own text
