@@ -39,8 +39,8 @@ struct EgcState {
     u16 source_mask;  // the valid bits of the shifter's output
     u8 source_skip;   // bits still to pass over at the start of the transfer
     u8 destination_skip;
-    u8 shift_a;  // how far the two bytes that make an output byte are moved; together 8
-    u8 shift_b;
+    u8 shift_a;         // how far the two bytes that make an output byte are moved; together 8
+    u8 shift_b;         // only kept for the state file: the shifter works from shift_a alone
     PlaneWords output;  // a later access may still use it, so it is saved with the rest
     std::array<u8, 8> reserved;
     std::array<u8, 544> buffer;

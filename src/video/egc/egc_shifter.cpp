@@ -25,6 +25,8 @@ constexpr u32 kFullQueueBits = 16;
 // apart. The longest transfer fits; the buffer is a ring for the guest that mixes bytes and words.
 constexpr u32 kBufferSize = sizeof(EgcState::buffer);
 constexpr u32 kQueueSpacing = 4;
+// A descending transfer runs down from here: the longest, with the bytes that its source passes over, ends
+// before it wraps, as an ascending one does from 0.
 constexpr u32 kDescendingStart = 0x203;
 
 // Each direction's value is its step through the buffer.
