@@ -52,6 +52,7 @@ T grcg_compare(u32 address) {
     return static_cast<T>(~differences);
 }
 
+// The written value does not count: the write only says where every enabled plane takes its tile.
 template <unsigned Page, typename T>
 void grcg_fill(u32 address, T /*ignored*/) {
     cpu.remaining_clocks -= cpu.vram_wait_grcg;
