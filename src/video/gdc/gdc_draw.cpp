@@ -193,6 +193,8 @@ std::span<const u8, 8> pattern_ram() {
     return std::span(gdc.graphic.pram).subspan<kGdcPatternOffset>();
 }
 
+// The direction of a line's octant as kOctantSteps numbers them: 0 runs steeply down and to the right, and
+// each next one is an eighth turn further, through right, up and left, as the screen shows it.
 unsigned line_direction(int dx, int dy) {
     const int across = std::abs(dx);
     const int down = std::abs(dy);
