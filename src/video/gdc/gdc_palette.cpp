@@ -94,6 +94,8 @@ void gdc_reset_palettes() {
     gdc_flags.palette_changed = 1;
 }
 
+// In digital mode ports A8h, AAh, ACh and AEh are the registers of entries 3 and 7, 1 and 5, 2 and 6, 0 and
+// 4; in analog mode they are the entry's index and its green, red and blue levels.
 void gdc_write_palette_a8(Port /*port*/, u8 value) {
     if (gdc.is_analog()) {
         gdc.palette_index = value;
