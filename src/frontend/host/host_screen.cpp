@@ -248,6 +248,7 @@ void hostscr_show_overlay_rect(const std::optional<Rect>& rect) {
     if (!may_draw() || !display.overlay) {
         return;
     }
+    // A pixel that the overlay has given back takes the backing copy once, and frames reach it from then on.
     compose(rect.value_or(kArea), [](u8& mask) -> const UiSurface* {
         if (mask & kMaskUi) {
             return display.overlay;
