@@ -182,7 +182,7 @@ void draw_commanded_figures(u16 pattern, CharacterDrawing draw_character) {
         // The chip draws with its cursor, which a line leaves on its last dot. Dots wrap as the plotter's do.
         const u32 x = static_cast<u16>(line_end.x);
         const u32 word = static_cast<u16>(line_end.y) * kGdcWordsPerLine + x / 16;
-        unit.cursor_word = static_cast<u16>((unit.cursor_word & ~kGdcWordMask) | (word & kGdcWordMask));
+        gdc_move_cursor_word(unit, word);
         unit.cursor_dot = static_cast<u8>((unit.cursor_dot & 0x0F) | (x % 16) << 4);
         unit.mask = gdc_dot_mask(x % 16);
     }

@@ -54,6 +54,11 @@ constexpr u16 gdc_dot_mask(unsigned dot) {
 
 constexpr u16 kSolidPattern = 0xFFFF;
 
+// Moves the cursor to a word of the plane it is in, as a figure or a data write leaves it.
+inline void gdc_move_cursor_word(GdcUnit& unit, u32 word) {
+    unit.cursor_word = static_cast<u16>((unit.cursor_word & ~kGdcWordMask) | (word & kGdcWordMask));
+}
+
 // One step along the figure's direction, in dots or words.
 Point gdc_direction_step(u8 direction);
 

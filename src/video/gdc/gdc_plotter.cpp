@@ -146,7 +146,7 @@ void gdcdraw_write_data() {
         modify(vram_at(page, plane, offset), mode, data, mask);
         vram_mark_written<u16>(page, offset);
     }
-    unit.cursor_word = static_cast<u16>((unit.cursor_word & ~kGdcWordMask) | (word & kGdcWordMask));
+    gdc_move_cursor_word(unit, word);
 }
 
 }  // namespace mge
