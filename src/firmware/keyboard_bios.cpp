@@ -49,7 +49,9 @@ u16 translate_key(u8 code) {
     if (code > kKeyNfer && !function_key) {
         return kNoKey;
     }
-    const u32 table = rom::kBiosBase + mem_read16(work::kKeyTable);
+    // A keyboard driver may have put tables of its own in place of the ROM's.
+    const u32 table =
+        linear_address(bios_read_pointer(work::kKeyTablesPointer).segment, mem_read16(work::kKeyTable));
     const u8 entry = mem_read8(table + (function_key ? code - kKeyF1 + kF1Entry : code));
     if (entry == kNoCharacter) {
         return kNoKey;
@@ -131,7 +133,8 @@ u16 bios_read_key() {
 void bios_select_key_table() {
     const u8 shift_state = mem_read8(work::kShiftState);
     bios_set_memory_switch(6, (bios_memory_switch(6) & kSwitch6Others) | shift_state << kSwitch6ShiftBit);
-    mem_write16(work::kKeyTable, rom::kKeyTables + table_for(shift_state) * rom::kKeyTableSize);
+    const u16 first_table = bios_read_pointer(work::kKeyTablesPointer).offset;
+    mem_write16(work::kKeyTable, first_table + table_for(shift_state) * rom::kKeyTableSize);
 }
 
 }  // namespace mge

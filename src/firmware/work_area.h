@@ -38,7 +38,7 @@ constexpr u32 kBankSwitchCode = 0x4F8;
 // Keyboard.
 constexpr u32 kKeyBuffer = 0x502;  // 16 words: key code high, character low
 constexpr u32 kKeyBufferEnd = 0x522;
-constexpr u32 kKeyTable = 0x522;  // word: offset of the current table in the BIOS segment
+constexpr u32 kKeyTable = 0x522;  // word: offset of the current table, in the segment of the tables
 constexpr u32 kKeyReadPosition = 0x524;
 constexpr u32 kKeyWritePosition = 0x526;
 constexpr u32 kKeyCount = 0x528;
@@ -49,7 +49,7 @@ constexpr u8 kShiftStateCaps = 0x02;
 constexpr u8 kShiftStateKana = 0x04;
 constexpr u8 kShiftStateGrph = 0x08;
 constexpr u8 kShiftStateCtrl = 0x10;
-constexpr u32 kKeyTablesPointer = 0x5C6;  // far pointer to the first table
+constexpr u32 kKeyTablesPointer = 0x5C6;  // far pointer to the first table, which a driver may change
 
 // Text screen.
 constexpr u32 kCursorLines = 0x53B;  // lines in a row, less one: first byte of the cursor form

@@ -90,6 +90,25 @@ TEST_F(KeyboardBios, TheBufferWrapsAndHoldsSixteenKeys) {
     EXPECT_EQ(mem_read8(0x52C) & 0x02, 0x02) << "the lost key is down all the same";
 }
 
+// A keyboard driver lays its own tables out in memory and points the work area at them: 05C6h holds where
+// the eight tables begin, 0522h the offset of the one in use, in the segment of 05C8h.
+TEST_F(KeyboardBios, TablesOfTheGuestsOwnTranslateTheKeys) {
+    constexpr u16 kTablesOffset = 0x0100;
+    constexpr u32 kTables = kScratch + kTablesOffset;
+    constexpr u8 kKeyA = 0x1D, kShift = 0x70;
+    Bytes tables = memory_at(0xFD800 + 0x0E00, 8 * 0x60);
+    tables[kKeyA] = 'q';
+    tables[0x60 + kKeyA] = 'Q';
+    mem_write_linear_block(kTables, tables);
+    mem_write16(0x5C6, kTablesOffset);
+    mem_write16(0x5C8, kScratchSegment);
+    mem_write16(0x522, kTablesOffset);
+
+    send({kKeyA, kShift, kKeyA, kShift | 0x80, kKeyA});
+    EXPECT_EQ(drain(), (std::vector<u16>{0x1D71, 0x1D51, 0x1D71}));
+    EXPECT_EQ(mem_read16(0x522), kTablesOffset);
+}
+
 TEST_F(KeyboardBios, AnOverrunCostsOneByteAndNotTheKeyboard) {
     send(Bytes(130, 0x9D));
     send({0x1E});
