@@ -56,6 +56,8 @@ void bios_int1c() {
             start_ticking_every_10_ms();
             break;
         case Function::ContinueInterval:
+            // Called from the routine, which the last interval has left with a count of 0.
+            mem_write16(work::kTimerCount, cpu.cx());
             start_ticking_every_10_ms();
             break;
         default:

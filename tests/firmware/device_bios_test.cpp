@@ -230,6 +230,14 @@ TEST_F(DeviceBios, AnIntervalCallsBackOnceAfterItsTime) {
     }
 }
 
+// A routine that wants a steady beat asks, each time it is called, for the next interval with its count.
+TEST_F(DeviceBios, AnIntervalContinuedFromItsRoutineRunsForTheCountGiven) {
+    rig.start_guest("bios_interval_again");
+    rig.run_seconds(1.05);
+    EXPECT_EQ(rig.result16(0), 10);
+    EXPECT_EQ(pic.master.isr, 0);
+}
+
 TEST_F(DeviceBios, TheCalendarRunsOnFromWhereItIsSet) {
     mem_write_linear_block(kScratch, Bytes{0x93, 0x64, 0x17, 0x08, 0x59, 0x58});
     call(0x1C, {0x0100});
