@@ -23,11 +23,13 @@ constexpr u8 kSystemCounterSquareWave = 0x36;
 
 constexpr u32 kIntervalVector = 0x07;
 
-// The calendar chip has no year; the real machine keeps it in memory switch 8.
+// The calendar chip has no year; the real machine keeps it in memory switch 8. The chip's "time set", which
+// the BIOS gives, starts the new time's second afresh.
 void set_time(const BcdTime& time) {
     upd4990_bios_access();
     bios_set_memory_switch(8, time[0]);
     calendar_set_bcd(time);
+    calendar_clock.tick_units = 0;
 }
 
 void start_ticking_every_10_ms() {

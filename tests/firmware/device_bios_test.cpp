@@ -247,6 +247,24 @@ TEST_F(DeviceBios, TheCalendarRunsOnFromWhereItIsSet) {
     EXPECT_EQ(mem_read8(0xA3FFE), 0x93);
 }
 
+// Setting the time starts its second afresh, as the chip's "time set" does, wherever in its second the
+// clock stood: a program that sets 00:00:00 to time something sees the first second a second later.
+TEST_F(DeviceBios, SettingTheTimeStartsAWholeSecond) {
+    for (const int frames_before : {10, 30, 50}) {
+        SCOPED_TRACE(frames_before);
+        mem_write_linear_block(kScratch, Bytes{0x93, 0x64, 0x17, 0x08, 0x59, 0x58});
+        call(0x1C, {0x0100});
+        rig.run_frames(frames_before);
+        call(0x1C, {0x0100});
+        rig.run_seconds(0.9);
+        call(0x1C, {.ax = 0x0000, .bx = 8});
+        EXPECT_EQ(mem_read8(kScratch + 8 + 5), 0x58);
+        rig.run_seconds(0.15);
+        call(0x1C, {.ax = 0x0000, .bx = 8});
+        EXPECT_EQ(mem_read8(kScratch + 8 + 5), 0x59);
+    }
+}
+
 TEST_F(DeviceBios, ABlockMoveReachesExtendedMemoryWithinItsLimits) {
     struct Case {
         u32 destination;
