@@ -8,6 +8,7 @@
 #include "core/settings/settings.h"
 #include "devices/pic.h"
 #include "support/rig.h"
+#include "video/gdc/gdc.h"
 
 namespace mge::test {
 namespace {
@@ -45,6 +46,31 @@ TEST(Machine, ThePacerCountsFramePeriodsOfAtMostASecondAtATime) {
     pace_reset();
     platform::memory::advance_clock(5000);
     EXPECT_EQ(pace_get_count(), 56);
+}
+
+// Paced to the host, the machine runs an hour of its frames in an hour of the host's: its clocks, the
+// calendar's with them, keep the host's time to the frame over a long session at every monitor and clock.
+TEST(Machine, ThePacerRunsTheMachinesFramesInRealTime) {
+    for (const bool lines_200 : {false, true}) {
+        for (const u32 base_clock : {kBaseClock2_5MHz, kBaseClock2MHz}) {
+            SCOPED_TRACE(testing::Message() << lines_200 << ' ' << base_clock);
+            Rig rig;
+            machine_config.base_clock = base_clock;
+            if (lines_200) {
+                machine_config.dip[0] |= kDip1Lines200;
+            }
+            rig.power_on();
+            rig.boot_to_disk_request();
+            const double frames_in_an_hour =
+                3600.0 * machine_settings.real_clock / (gdc.display_clocks + gdc.blanking_clocks);
+            pace_reset();
+            for (int ms = 0; ms < 3600 * 1000; ms += 7) {
+                platform::memory::advance_clock(7);
+                pace_get_count();
+            }
+            EXPECT_NEAR(pace_get_count(), frames_in_an_hour, 1);
+        }
+    }
 }
 
 TEST(Machine, AVerticalSyncInterruptThatIsNotTakenIsWithdrawnAndComesAgain) {

@@ -10,12 +10,15 @@ namespace mge {
 namespace {
 
 constexpr u32 kLongestGapMs = 1000;
+constexpr u64 kMsPerSecond = 1000;
 
+// Counts exactly, without rounding the rate: the frames of a long session keep the host's time.
 struct FramePacer {
     u32 last_tick;
-    u32 frames_per_ms;  // 16.16
+    u32 frame_length;
+    u32 second_length;
     u32 frame_count;
-    u32 frame_fraction;
+    u64 frame_fraction;  // in a second's units times milliseconds, below a frame's length times 1000
 };
 
 FramePacer pacer;
@@ -28,9 +31,13 @@ void pace_reset() {
     pacer.frame_fraction = 0;
 }
 
-void pace_set_rate(u32 lines, u32 line_rate) {
-    // 8192 / 125 is 65536 / 1000 without the overflow.
-    pacer.frames_per_ms = (line_rate << 13) / lines / 125;
+void pace_set_rate(u32 frame_length, u32 second_length) {
+    if (frame_length == pacer.frame_length && second_length == pacer.second_length) {
+        return;
+    }
+    pacer.frame_length = frame_length;
+    pacer.second_length = second_length;
+    pacer.frame_fraction = 0;
 }
 
 void pace_set_count(u32 count) {
@@ -44,9 +51,12 @@ u32 pace_get_count() {
         pacer.last_tick = now;
         seeksnd_poll(now);
 
-        const u32 frames = pacer.frames_per_ms * elapsed + pacer.frame_fraction;
-        pacer.frame_count += frames >> 16;
-        pacer.frame_fraction = frames & 0xFFFF;
+        if (pacer.frame_length != 0) {
+            const u64 frame = u64{pacer.frame_length} * kMsPerSecond;
+            const u64 passed = u64{pacer.second_length} * elapsed + pacer.frame_fraction;
+            pacer.frame_count += static_cast<u32>(passed / frame);
+            pacer.frame_fraction = passed % frame;
+        }
     }
     return pacer.frame_count;
 }

@@ -151,7 +151,7 @@ void gdc_update_timing() {
     gdc.active_line_clocks = gdc.line_clocks * line.active / line.total;
     gdc.display_clocks = gdc.line_clocks * frame.active;
     gdc.blanking_clocks = frame_clocks - gdc.display_clocks;
-    pace_set_rate(frame.total, gdc.line_frequency);
+    pace_set_rate(frame_clocks, machine_settings.real_clock);
 }
 
 void gdc_begin_retrace() {
