@@ -122,6 +122,17 @@ TEST_F(Resume, AFileThatDoesNotFitOnTheDiskIsDeleted) {
     EXPECT_FALSE(fs::exists(state_file));
 }
 
+// A file that the user made read-only is one to resume from every time: the exit cannot replace it, and
+// leaves it as it was.
+TEST_F(Resume, AReadOnlyFileIsKeptThoughTheExitCannotWriteIt) {
+    save_marked_machine();
+    const Bytes saved = read_file(state_file);
+    fs::permissions(state_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(run().resumed);
+    EXPECT_TRUE(read_file(state_file) == saved);
+    EXPECT_TRUE(run().resumed);
+}
+
 // Leaving the question by F11 or its close box is no answer: the fresh machine runs, as after No.
 TEST_F(Resume, OnlyCancelOrQuittingAtAConflictEndsTheProgramAndLeavesTheFileAlone) {
     const auto post = [](platform::Message message) { return [message] { memory::post_message(message); }; };

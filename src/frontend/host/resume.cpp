@@ -52,10 +52,13 @@ Path app_resume_path(std::string_view extension) {
     return path;
 }
 
+// What a failed save leaves is deleted, but a read-only file is one that the save could not touch: the user
+// keeps it to resume from.
 bool app_save_resume(std::string_view extension) {
-    const bool saved = snap_save(app_resume_path(extension));
-    if (!saved) {
-        app_delete_resume(extension);
+    const Path path = app_resume_path(extension);
+    const bool saved = snap_save(path);
+    if (!saved && (hf_get_attributes(path) & kFileReadOnly) == 0) {
+        hf_delete(path);
     }
     return saved;
 }
