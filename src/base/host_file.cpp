@@ -8,7 +8,18 @@ constexpr u32 kAllFieldsValid = 0x0F;
 
 Path program_dir;
 
+bool is_relative(std::string_view name) {
+    return !name.starts_with('/') && !name.starts_with('\\');
+}
+
+// A name without a root is in the program directory, as the program has no other folder of its own: where
+// it was started from says nothing about where the user keeps its files.
 std::optional<std::u16string> host_name(std::string_view name) {
+    Path in_program_dir;
+    if (!name.empty() && !program_dir.empty() && is_relative(name)) {
+        in_program_dir = path_join(program_dir, name);
+        name = in_program_dir.view();
+    }
     return name.empty() || name.size() >= kMaxPath ? std::nullopt : str_to_ucs2_exact(name);
 }
 

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/host_file.h"
 #include "core/settings/config.h"
+#include "storage/sxsi.h"
+#include "support/disk_images.h"
 #include "support/file_size_limit.h"
 #include "support/rig.h"
 
@@ -86,6 +89,21 @@ TEST(ConfigFileInBothPrograms, DropsAFileNameThatDoesNotFit) {
     EXPECT_EQ(machine_config.hard_disks[1].view(), "");
     EXPECT_EQ(machine_config.font_file.view(), "");
     EXPECT_EQ(machine_config.support_dir.view(), "");
+}
+
+// The program has no command line and keeps its files in its own folder: a name without a folder, as a
+// user writes it into the file that lies there, is found there wherever the program was started from.
+TEST(ConfigFileInBothPrograms, NamesWithoutAFolderAreInTheProgramDirectory) {
+    Rig rig;
+    rig.dir.put("disks/first.thd", make_thd(kSmallHardDisk));
+    rig.dir.put("support/marker", "found");
+    rig.dir.put(edition.config_file, section_line() + "HDD1FILE=disks/first.thd\r\nbiospath=support\r\n");
+    cfg_load();
+    EXPECT_EQ(hf_get_size(hf_open_read(machine_support_path("marker"))), 5);
+    rig.power_on();
+    EXPECT_EQ(sxsi_get_image_path(0), "disks/first.thd");
+    Bytes sector(kSmallHardDisk.sector_size);
+    EXPECT_EQ(sxsi_read_sectors(0, 0, sector), DiskStatus::Ok);
 }
 
 TEST(ConfigFile, SurvivesAFullDisk) {
