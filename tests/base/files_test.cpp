@@ -71,6 +71,20 @@ TEST(HostFiles, WriteTruncateAndRespectProtection) {
     EXPECT_EQ(read_text(dir / "image"), "01ab");
 }
 
+// A settings file that the user keeps elsewhere and links to stays linked, and is the one that changes.
+TEST(HostFiles, AReplacedLinkLeadsToTheNewFile) {
+    const TempDir dir;
+    dir.put("kept/settings", "old");
+    fs::create_symlink(dir / "kept/settings", dir / "settings");
+    fs::create_symlink("settings", dir / "link to link");
+
+    EXPECT_TRUE(hf_replace(dir.put("draft", "new"), internal_path(dir / "link to link")));
+    EXPECT_TRUE(fs::is_symlink(dir / "link to link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "settings"));
+    EXPECT_EQ(read_text(dir / "kept/settings"), "new");
+    EXPECT_FALSE(fs::exists(dir / "draft"));
+}
+
 TEST(HostFilesInBothPrograms, ListingsHoldOnlyWhatCanBeOpened) {
     const TempDir dir;
     for (const char* name : {"ディスク.d88", "sub/x", "한", "😀", "back\\slash"}) {

@@ -167,6 +167,25 @@ private:
     DirHandle dir_;
 };
 
+// The file that a chain of symbolic links ends at, whether or not it exists; the name itself when it is no
+// link, or when the chain goes round.
+fs::path link_target(const fs::path& name) {
+    constexpr int kMaxLinks = 40;
+    fs::path path = name;
+    std::error_code error;
+    for (int link = 0; link < kMaxLinks; ++link) {
+        if (!fs::is_symlink(path, error)) {
+            return path;
+        }
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            return name;
+        }
+        path = path.parent_path() / target;
+    }
+    return name;
+}
+
 }  // namespace
 
 std::unique_ptr<File> file_open(std::u16string_view name, OpenMode mode) {
@@ -200,7 +219,12 @@ bool file_replace(std::u16string_view from, std::u16string_view to) {
     if (const auto old = file_status(to); old && old->read_only) {
         return false;
     }
-    return std::rename(host_path(from).c_str(), host_path(to).c_str()) == 0;
+    // Renaming over a link would put the new file in the link's place and leave the file it leads to old.
+    // Where the file it leads to cannot be replaced (it lies on another disk, say), the link gives way.
+    const fs::path source = host_path(from);
+    const fs::path target = host_path(to);
+    return std::rename(source.c_str(), link_target(target).c_str()) == 0 ||
+           std::rename(source.c_str(), target.c_str()) == 0;
 }
 
 std::optional<std::u16string> program_file() {
