@@ -151,7 +151,7 @@ bool flatimg_read_sector(const FloppyDrive& drive) {
 
 bool flatimg_write_sector(const FloppyDrive& drive) {
     if (!flatimg_check_sector(drive)) {
-        return fdd_fail(DiskStatus::NoTrack);
+        return false;
     }
     if (drive.protect) {
         return fdd_fail(DiskStatus::NotWritable);

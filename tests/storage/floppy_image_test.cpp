@@ -145,6 +145,21 @@ TEST_F(FloppyImage, MediumMustSuitTheDensityAndThe144Mode) {
     }
 }
 
+// A sector number that the track does not have is a missing sector for a write as for a read, whatever the
+// format, and not a track that cannot be found.
+TEST_F(FloppyImage, AMissingSectorIsNoSectorForAWriteToo) {
+    for (const char* name : {"a.hdm", "b.fdi", "c.d88"}) {
+        ASSERT_TRUE(insert(name, make_image(name, kFloppy2HC))) << name;
+        place_head(5, 0);
+        for (const u8 r : {u8{0}, u8{16}}) {
+            EXPECT_EQ(read({5, 0, r, 2}), Bytes{}) << name;
+            EXPECT_EQ(fdd_result_status, DiskStatus::NoSector) << name << ": read of " << int{r};
+            EXPECT_FALSE(write({5, 0, r, 2})) << name;
+            EXPECT_EQ(fdd_result_status, DiskStatus::NoSector) << name << ": write of " << int{r};
+        }
+    }
+}
+
 TEST_F(FloppyImage, D88KeepsWhatIsOddAboutItsSectors) {
     const D88Track track{
         {.id = {9, 9, 1, 1}, .data = Bytes(256, 1), .fm = true},
