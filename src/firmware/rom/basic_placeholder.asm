@@ -67,4 +67,5 @@ message:
         jis     242Ch, 492Ch, 4D57h, 2447h, 2439h
         db      0
 
-        at_offset 147
+; The image ends here, and is placed whole.
+        at_offset 0093h

@@ -307,4 +307,5 @@ int1a_behind_prologue:
 checksum_spare:
         db      0
 
-        at_offset 948
+; The stub ends here. It is placed whole, over what a "bios.rom" has at the start of the segment.
+        at_offset 03B4h

@@ -50,4 +50,5 @@ wait_cell:
 character:
         jmp     near cell(13)
 
-        assert_offset 1219
+; The image ends here.
+        assert_offset 04C3h

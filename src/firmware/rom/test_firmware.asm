@@ -210,4 +210,5 @@ error_text:     db      "ERROR", 0
 title:  db      "Marigold Engine initial test firmware", 0, 0
         assert_offset 1CE3h + 39
 
-        at_offset 9264
+; The image ends here, and is placed whole.
+        at_offset 2430h
