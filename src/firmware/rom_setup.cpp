@@ -42,8 +42,12 @@ constexpr u8 kTestFirmware[] = {
 constexpr u32 kNoticeAddress = 0xE8DD8;
 constexpr std::string_view kNotice = "Copyright (C) 1983 by NEC Corporation";
 
+// Where rom/test_firmware.asm keeps its title, with the two zeros that end it.
+constexpr std::size_t kTestFirmwareTitle = 0x1CE3;
+constexpr std::size_t kTestFirmwareTitleSize = 39;
+
 constexpr u32 kFirmwareNameAddress = 0xF538E;
-constexpr auto kFirmwareName = std::span(kTestFirmware).subspan<0x1CE3, 39>();
+constexpr auto kFirmwareName = std::span(kTestFirmware).subspan<kTestFirmwareTitle, kTestFirmwareTitleSize>();
 
 // The two checksummed areas, the BASIC's and the BIOS bank, and the place of each one's balance bytes.
 constexpr u32 kBasicSize = kBiosBank - kRomArea;
@@ -53,6 +57,11 @@ constexpr u32 kBiosBalance = 0x7FFE;
 constexpr u32 kTestFirmwareBank = kSecondRomBank + kBasicSize;
 constexpr u16 kTestFirmwareSegment = kBiosBank >> 4;
 constexpr u32 kResetJump = 0x7FF0;  // in either bank
+
+// The test firmware's entries, one for each model's name on the screen.
+constexpr u16 kTestEntryVx = 0;
+constexpr u16 kTestEntryEpson = 4;
+constexpr u16 kTestEntryVm = 8;
 
 constexpr u8 kModelByteWithCartridges = 0xFD;
 
@@ -142,9 +151,9 @@ void install_bios() {
 
 u16 test_firmware_entry() {
     if (machine_settings.is_epson()) {
-        return 4;
+        return kTestEntryEpson;
     }
-    return machine_settings.model == kModelVm ? 8 : 0;
+    return machine_settings.model == kModelVm ? kTestEntryVm : kTestEntryVx;
 }
 
 // The second bank repeats the BASIC under the test firmware. The EPSON model can overwrite that bank and
