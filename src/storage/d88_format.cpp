@@ -15,15 +15,15 @@ namespace {
 
 // About what one turn of a high-density disk holds. Sectors beyond it are counted but not stored.
 constexpr u32 kTrackCapacity = 10600;
-constexpr u32 kShiftBlockSize = 1024;
+constexpr u32 kShiftBlockSize = 1024;  // what moves at a time when the tracks behind make room
 
 struct NewTrack {
-    const FloppyDrive* drive;  // null unless a format is under way
-    bool names_mode;           // each sector names the drive mode that made it
-    u32 given;
-    u16 stored;
-    u32 length;
-    std::array<u8, kTrackCapacity> data;
+    const FloppyDrive* drive;             // null unless a format is under way
+    bool names_mode;                      // each sector names the drive mode that made it
+    u32 given;                            // IDs that the format has passed, stored or not
+    u16 stored;                           // sectors in `data`
+    u32 length;                           // of `data`, headers and sectors
+    std::array<u8, kTrackCapacity> data;  // as it will stand in the file
 };
 
 NewTrack track;
@@ -34,6 +34,7 @@ struct Extent {
     u32 end;
 };
 
+// The controller writes every sector of a format with the length of its command, whatever N the ID names.
 void append_sector(SectorId id) {
     const u32 size = floppy_sector_size(fdc.id.n);
     D88SectorHeader header{};
