@@ -24,6 +24,7 @@ constexpr u32 kMinSectorSize = 128;
 constexpr u32 kMaxSectorSize = 16384;
 constexpr u32 kMaxFdiSectorsPerTrack = 255;
 constexpr u32 kMaxCylinders = 127;
+constexpr u32 kDeviceKind = 0xF0;  // a device address without its unit
 
 // `sector` counts from the first of the disk.
 u64 file_offset(const FloppyGeometry& geometry, u64 sector) {
@@ -57,7 +58,7 @@ std::optional<FloppyGeometry> fdi_geometry(const GeometryHeader& header) {
                               is_144};
     };
     // The type is a BIOS device address that reads such a medium, through either interface.
-    switch (header.type_code & 0xF0) {
+    switch (header.type_code & kDeviceKind) {
         case 0x10:
         case 0x70:
         case 0xF0:
