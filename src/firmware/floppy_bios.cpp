@@ -61,6 +61,7 @@ constexpr u8 kSense144Drive = 0x04;
 constexpr u8 kSenseDualDrive = 0x08;
 constexpr u8 kSenseProtected = 0x10;
 
+// B0h and F0h are 30h and 70h with kDeviceFixedMode: the same disks, whatever the mode byte says.
 constexpr std::array<FloppyAccess, 7> kFloppyKinds{{
     {0x10, kFdcMode1M, false, false},  // a 640 KB disk in the 1 MB interface's drive
     kAccess144,
