@@ -25,6 +25,22 @@ constexpr u8 kCommandCode = 0x1F;
 constexpr u8 kCommandSkip = 0x20;
 constexpr u8 kCommandMultiTrack = 0x80;
 
+// The codes, in the low five bits of the first byte.
+constexpr u8 kReadDiagnostic = 0x02;
+constexpr u8 kSpecify = 0x03;
+constexpr u8 kSenseDriveStatus = 0x04;
+constexpr u8 kWriteData = 0x05;
+constexpr u8 kReadData = 0x06;
+constexpr u8 kRecalibrate = 0x07;
+constexpr u8 kWriteDeletedData = 0x09;
+constexpr u8 kReadId = 0x0A;
+constexpr u8 kReadDeletedData = 0x0C;
+constexpr u8 kFormatTrack = 0x0D;
+constexpr u8 kSeek = 0x0F;
+constexpr u8 kScanEqual = 0x11;
+constexpr u8 kScanLowOrEqual = 0x19;
+constexpr u8 kScanHighOrEqual = 0x1D;
+
 constexpr u8 kSt3TwoSided = 0x08;
 constexpr u8 kSt3Track0 = 0x10;
 constexpr u8 kSt3Ready = 0x20;
@@ -382,31 +398,31 @@ struct Command {
 
 Command current_command() {
     switch (fdc.command & kCommandCode) {
-        case 0x02:  // READ DIAGNOSTIC
-        case 0x06:
-        case 0x0C:  // READ DELETED DATA
+        case kReadDiagnostic:
+        case kReadData:
+        case kReadDeletedData:
             return {8, read_data, read_next_sector};
-        case 0x03:
+        case kSpecify:
             return {2, specify};
-        case 0x04:
+        case kSenseDriveStatus:
             return {1, sense_drive_status};
-        case 0x05:
-        case 0x09:  // WRITE DELETED DATA
+        case kWriteData:
+        case kWriteDeletedData:
             return {8, write_data, write_received_sector};
-        case 0x07:
+        case kRecalibrate:
             return {1, recalibrate};
         case kFdcSenseInterrupt:
             return {0, sense_interrupt_status};
-        case 0x0A:
+        case kReadId:
             return {1, read_id};
-        case 0x0D:
+        case kFormatTrack:
             return {5, format_track, format_received_id};
-        case 0x0F:
+        case kSeek:
             return {2, seek};
-        case 0x11:  // the three scans
-        case 0x19:
-        case 0x1D:
-            return {8, reject_command};
+        case kScanEqual:
+        case kScanLowOrEqual:
+        case kScanHighOrEqual:
+            return {8, reject_command};  // their parameters are taken, and the command refused
         default:
             return {0, reject_command};
     }
