@@ -60,6 +60,6 @@ first_row:
         dw      'P', 'C', 0B1h
         dw      4114h, 4194h            ; JIS 3441h
         dw      7A1Bh, 'x'              ; JIS 3B7Ah, whose right half ignores its own cell
-        dw      2156h, 2156h
+        dw      2156h, 21D6h            ; 7621h, the right half by bit 7 of its row byte
         dw      4109h, '!'
 first_row_end:

@@ -192,6 +192,40 @@ TEST_F(Screen, TheCursorCoversItsLinesOfAWholeKanjiAndBlinks) {
     EXPECT_EQ(frames_lit, 16);
 }
 
+// A cell of a user-defined character shows the half that bit 7 of its row byte selects: the halves may stand
+// in either order, or one alone as a half-width character.
+TEST_F(Screen, EachCellOfAUserCharacterShowsTheHalfItsCodeSelects) {
+    start_idle();
+    for (u32 line = 0; line < 16; ++line) {
+        font_rom()[0x21560 + line] = 0xF0;  // 7621h: the left half
+        font_rom()[0x21D60 + line] = 0x0F;  // the right
+    }
+    const u16 cells[] = {0x21D6, ' ', 0x2156, 0x2156, ' ', 0x21D6, 0x2156, 0x21D6, 0x21D6};
+    for (u32 column = 0; column < std::size(cells); ++column) {
+        put_cell(column, cells[column], 0xE1);
+    }
+    // A steady block cursor covers a left half and the right half beside it, but not another left half.
+    const auto with_cursor_over = [&](std::vector<u32> covered) {
+        return [&cells, covered](int x, int y) {
+            const u32 column = x / 8;
+            bool lit = false;
+            if (y < 16 && column < std::size(cells) && cells[column] != ' ') {
+                lit = (((cells[column] & 0x80) != 0 ? 0x0F : 0xF0) & 0x80 >> x % 8) != 0;
+            }
+            lit = lit != (y < 16 && std::ranges::count(covered, column) != 0);
+            return lit ? kWhite : kBlack;
+        };
+    };
+    EXPECT_TRUE(next_frame_shows(with_cursor_over({})));
+    gdc_command(kTextGdc, 0x4B, {0x8F, 0x20, 15 << 3});
+    for (const int at : {2, 6}) {
+        gdc_command(kTextGdc, 0x49, {at, 0});
+        EXPECT_TRUE(
+            next_frame_shows(with_cursor_over(at == 6 ? std::vector<u32>{6, 7} : std::vector<u32>{2})))
+            << "cursor at " << at;
+    }
+}
+
 TEST_F(Screen, RowsFollowTheAreasTheLineCountersAndTheSmoothScroll) {
     struct Place {
         int row;

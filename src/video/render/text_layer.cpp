@@ -24,6 +24,8 @@ constexpr u16 kStyleReverse = 0x80;
 constexpr u16 kStyleCursor = 0x100;
 constexpr u8 kAllDots = 0x0F;
 
+constexpr u16 kRightHalfCode = 0x80;  // in a cell's code: the right half of a double-width character
+
 // Four dots of a glyph as layer bytes, the leftmost lowest.
 // The index is cursor << 8 | reverse << 7 | colour << 4 | dots.
 struct TextTables {
@@ -123,15 +125,15 @@ private:
         Glyph glyph{font_kanji_offset(code), stretched_};
         const u32 row = code & kFontRowMask;
         if (is_user_row(row)) {
-            // Each half of a user-defined character needs its code in its cell: the halves simply alternate.
+            // The character generator gives a user-defined character by halves: each cell shows the half that
+            // bit 7 of its row byte selects, so the halves may stand in any order, or alone.
             text_display.user_row_seen = 1;
-            glyph.joins_previous =
-                user_half_ != 0 && glyph.offset == previous_.offset - previous_.offset % kGlyphLines;
-            glyph.offset += user_half_;
-            user_half_ ^= kFontRightHalf;
+            if ((code & kRightHalfCode) != 0) {
+                glyph.joins_previous = glyph.offset == previous_.offset - previous_.offset % kGlyphLines;
+                glyph.offset += kFontRightHalf;
+            }
         } else {
             right_half_due_ = !is_half_width_row(row);
-            user_half_ = 0;
         }
         if (block) {
             glyph.offset += kGlyphLines / 2;
@@ -141,7 +143,6 @@ private:
     }
 
     Glyph decode_single_byte(u8 code, bool block) {
-        user_half_ = 0;
         if (font16_) {
             return {font_ank_offset(block ? kFontBlocks16 : kFontAnk16, code)};
         }
@@ -151,7 +152,6 @@ private:
     bool font16_ = (gdc.mode1 & kMode1Font16) != 0;
     bool stretched_ = !font16_ && (gdc.display_mode & kDisplayModePort6E) == 0;
     bool right_half_due_ = false;
-    u32 user_half_ = 0;
     Glyph previous_;
 };
 
