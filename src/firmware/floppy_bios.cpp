@@ -36,7 +36,9 @@ enum class Function : u8 {
     Write = 0x5,
     Read = 0x6,
     Recalibrate = 0x7,
+    WriteDeleted = 0x9,
     ReadId = 0xA,
+    ReadDeleted = 0xC,
     Format = 0xD,
     SetMode = 0xE,
     SetModeToo = 0xF,  // the low nibble of AH is also the value to set
@@ -357,10 +359,13 @@ Outcome run_function(const FloppyAccess& access) {
             return after_seek(DiskStatus::Ok);
         case Function::Verify:
             return transfer(access, verify_sectors);
+        // The controller takes no notice of deleted-data marks: every sector has the mark asked for.
         case Function::ReadDiagnostic:
         case Function::Read:
+        case Function::ReadDeleted:
             return transfer(access, read_sectors);
         case Function::Write:
+        case Function::WriteDeleted:
             return transfer(access, write_sectors);
         case Function::Sense:
             return {sense()};
@@ -383,9 +388,9 @@ Outcome run_function(const FloppyAccess& access) {
 // The service
 
 bool function_waits_for_interrupt() {
-    constexpr std::array kFunctions{Function::Seek,  Function::Verify, Function::ReadDiagnostic,
-                                    Function::Write, Function::Read,   Function::ReadId,
-                                    Function::Format};
+    constexpr std::array kFunctions{Function::Seek,        Function::Verify, Function::ReadDiagnostic,
+                                    Function::Write,       Function::Read,   Function::WriteDeleted,
+                                    Function::ReadDeleted, Function::ReadId, Function::Format};
     return std::ranges::count(kFunctions, function()) != 0;
 }
 

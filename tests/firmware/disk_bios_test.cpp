@@ -89,6 +89,25 @@ TEST_F(DiskBios, WriteOfPartOfASectorEndsItWithZeros) {
     }
 }
 
+// The controller takes no notice of deleted-data marks, so the functions that read and write deleted data
+// move the sectors as a read and a write do: a copier that reads each sector both ways gets it whichever it
+// has.
+TEST_F(DiskBios, DeletedDataIsReadAndWrittenAsData) {
+    for (const char* name : {"a.hdm", "a.d88"}) {
+        SCOPED_TRACE(name);
+        insert(name, make_image(name, kFloppy2HD));
+        mem_write_linear_block(kScratch, Bytes(2048, 0xAA));
+        EXPECT_EQ(call({0xDC90, 2048, 0x0302, 1}), 0);
+        EXPECT_EQ(buffer(2048), slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(2, 0, 0), 2048));
+
+        mem_write_linear_block(kScratch, Bytes(1024, 0x5A));
+        EXPECT_EQ(call({0x5990, 1024, 0x0304, 3}), 0);
+        mem_write_linear_block(kScratch, Bytes(1024, 0));
+        EXPECT_EQ(call({0x5690, 1024, 0x0304, 3}), 0);
+        EXPECT_EQ(buffer(1024), Bytes(1024, 0x5A));
+    }
+}
+
 TEST_F(DiskBios, MultiTrackReadStopsAtTheEndOfTheCylinder) {
     insert("a.d88", make_d88(kFloppy2DD));
     EXPECT_EQ(call({0xD610, 20 * 512, 0x0204, 1}), 0);
