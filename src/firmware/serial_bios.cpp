@@ -112,8 +112,21 @@ std::optional<FarPointer> find_control_block() {
     return at.linear() != 0 ? std::optional(at) : std::nullopt;
 }
 
+// The 8251 from whatever it was doing: three bytes that every phase of its set-up takes harmlessly, which
+// leave it expecting a command, the internal reset, then the caller's mode and command.
+void set_up_chip(u8 mode, u8 command) {
+    constexpr int kHarmlessBytes = 3;
+    for (int i = 0; i < kHarmlessBytes; ++i) {
+        ioport_write8(port::kSerialControl, 0x00);
+    }
+    ioport_write8(port::kSerialControl, kCommandReset);
+    ioport_write8(port::kSerialControl, mode);
+    ioport_write8(port::kSerialControl, command);
+}
+
 void initialise(bool flow_control) {
     set_baud_rate(cpu.al());
+    set_up_chip(cpu.ch(), cpu.cl());
 
     const FarPointer at{cpu.es(), cpu.di()};
     const u16 size = cpu.dx();

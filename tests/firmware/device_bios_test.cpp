@@ -4,6 +4,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <vector>
 
 #include "bios_fixture.h"
 #include "core/board.h"
@@ -100,6 +101,31 @@ TEST_F(SerialBios, ThePortWorksOnlyWhileItIsOpen) {
     boot();
     open(false);
     EXPECT_EQ(pit.counters[kPitRs232c].count, 1996800 / 16 / 9600);
+}
+
+// The BIOS sets the 8251 up with the mode in CH and the command in CL, whatever the chip was in the middle
+// of: a character then takes as long as the mode's bits and clock divider make it.
+TEST_F(SerialBios, OpeningThePortSetsTheChipsModeUp) {
+    const struct {
+        const char* what;
+        std::vector<u8> before;  // written to the chip first
+        u16 mode_and_command;
+        u32 char_factor;  // baud clock periods in a character
+    } cases[] = {
+        {"8 bits, no parity, 1 stop bit, x16", {}, 0x4E37, 10 * 16},
+        {"the same after a mode alone", {0x00, 0x00, 0x00, 0x40, 0x4F}, 0x4E37, 10 * 16},
+        {"7 bits, even parity, 2 stop bits, x64", {0x40}, 0xFB37, 11 * 64},
+        {"8 bits, no parity, 1 stop bit, x1", {0x40, 0x4F, 0x37}, 0x4D37, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const u8 byte : c.before) {
+            ioport_write8(0x32, byte);
+        }
+        call(0x19, {.ax = 0x0007, .cx = c.mode_and_command, .dx = 32, .di = 0x40});
+        ASSERT_EQ(cpu.ah(), 0);
+        EXPECT_EQ(rs232c.char_factor, c.char_factor);
+    }
 }
 
 TEST_F(SerialBios, FlowControlStopsAndRestartsThePeerOnce) {
