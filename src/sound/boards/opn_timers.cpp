@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/scheduler/scheduler.h"
+#include "core/settings/config.h"
 #include "core/settings/settings.h"
 #include "devices/pic.h"
 #include "sound/generators/codec.h"
@@ -28,21 +29,30 @@ constexpr unsigned kControlClearShift = 4;
 
 constexpr u32 kTimerASpan = 1024;
 constexpr u32 kTimerBSpan = 256;
+// A count of timer A lasts 72 ticks of the OPN's 3.9936 MHz clock (144 of the OPNA's, which runs twice as
+// fast), some 18.03 microseconds, and one of timer B 16 times as long; both are cut to whole microseconds.
+constexpr u32 kTimerACountMicroseconds = 18;
+constexpr u32 kTimerBCountMicroseconds = 288;
 
 constexpr std::array<u8, 4> kIrqOfSetting{3, 13, 10, 12};
 
+// 625 microseconds are a whole number of ticks of either base clock: 1248 of 1.9968 MHz, 1536 of 2.4576 MHz.
 void arm(EventId id, u32 microseconds, EventCallback callback, From from) {
-    const u32 clocks_in_625us = machine_settings.is_8mhz_family() ? 1248 : 1536;
+    constexpr u32 kPer625us = 1'000'000 / 625;
+    const u32 clocks_in_625us =
+        (machine_settings.is_8mhz_family() ? kBaseClock2MHz : kBaseClock2_5MHz) / kPer625us;
     const u32 clocks = microseconds * clocks_in_625us / 625 * machine_settings.multiple;
     sched_arm(id, static_cast<s32>(clocks), callback, from);
 }
 
 void fmtmr_arm_a(From from) {
-    arm(EventId::FmTimerA, 18 * (kTimerASpan - opn_timers.timer_a), fmtmr_on_timer_a, from);
+    arm(EventId::FmTimerA, kTimerACountMicroseconds * (kTimerASpan - opn_timers.timer_a), fmtmr_on_timer_a,
+        from);
 }
 
 void fmtmr_arm_b(From from) {
-    arm(EventId::FmTimerB, 288 * (kTimerBSpan - opn_timers.timer_b), fmtmr_on_timer_b, from);
+    arm(EventId::FmTimerB, kTimerBCountMicroseconds * (kTimerBSpan - opn_timers.timer_b), fmtmr_on_timer_b,
+        from);
 }
 
 // A timer that is running already is left alone.
