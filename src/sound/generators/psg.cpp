@@ -42,9 +42,12 @@ constexpr std::array<u8, 16> kEnvelopeShapes{
 };
 // clang-format on
 
+// The mixer register starts with every tone and noise off, port A an input (the joystick) and port B an
+// output.
 constexpr std::array<u8, kPsgRegisterCount> kResetValues{0, 0, 0, 0, 0, 0, 0,    0xBF,
                                                          0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
 
+// The chip's 2 MHz divided by 16: the rate at which the tone and noise counters and the envelope step.
 constexpr u32 kCountsPerSecond = 125000;
 constexpr u32 kShortestTonePeriod = 10;  // anything shorter cannot be heard
 constexpr int kSubSteps = 8;
@@ -207,6 +210,8 @@ s32 run_channel(PsgTone& tone, u8 mixer, u8 noise, bool moving) {
 void psg_init(u32 rate) {
     psg_config = {};
     psg_config.rate = rate;
+    // A period of 1 moves the phase, whose cycle is 2^32, by 2^32 x 125000 / 8 sub-steps / rate. Over 4096
+    // that is 655360000 / (rate / 25), which fits in 32 bits.
     psg_config.tone_base = rate == 0 ? 0 : 655360000 / (rate / 25);
     psg_config.pulse_frames = std::max<u32>(2 * (rate / 11025), 1);
     psg_config.longest_sample = static_cast<u16>(rate / 1000);
