@@ -58,7 +58,7 @@ void switch_extension(bool on, u8 channel_base) {
     const u32 first_bank = kChannels0To2 << channel_base;
     fm_registers.extension = on ? 1 : 0;
     if (on) {
-        set_channels(channel_base + 2 * kFmBankChannels, kFmStereo | first_bank);
+        set_channels(channel_base + kFmOpnaChannels, kFmStereo | first_bank);
     } else {
         set_channels(channel_base + kFmBankChannels, first_bank);
         rhy_write_register(rhythm_set, kRhythmRegKey, kStopAllRhythm);
@@ -84,7 +84,7 @@ void bind_opna(std::initializer_list<unsigned> images, unsigned psg_count) {
     // The LFO of each OPNA: the first bank of the first chip, or of the second behind its first's two.
     unsigned channel_base = 0;
     for (const unsigned image : images) {
-        if (image == 0 || (image == 2 && channel_base == 2 * kFmBankChannels)) {
+        if (image == 0 || (image == 2 && channel_base == kFmOpnaChannels)) {
             fm_set_lfo(channel_base, fm_registers.images[image][kFmRegLfo]);
         }
         channel_base += kFmBankChannels;
@@ -176,8 +176,7 @@ u8 b118_read_mode(Port /*port*/) {
 // --- Speak board and Spark board
 
 constexpr OpnWiring kSpeak{.kind = OpnKind::Opna, .adpcm = true};
-constexpr OpnWiring kSparkSecond{
-    .kind = OpnKind::Opna, .second_chip = true, .channel_base = 2 * kFmBankChannels};
+constexpr OpnWiring kSparkSecond{.kind = OpnKind::Opna, .second_chip = true, .channel_base = kFmOpnaChannels};
 constexpr Port kSparkSecondBase = 0x588;
 
 constexpr auto bspb_write_addr = opn_writer<kSpeak, opn_write_addr>;
@@ -297,7 +296,7 @@ void b118_bind() {
 }
 
 void bspb_reset_speak() {
-    reset_speak(2 * kFmBankChannels);
+    reset_speak(kFmOpnaChannels);
 }
 
 void bspb_bind_speak() {

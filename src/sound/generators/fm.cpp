@@ -206,7 +206,7 @@ void fm_reset() {
     fm_channels = {};
     fm_lfos = {};
     for (unsigned n = 0; n < kFmChannelCount; ++n) {
-        fm_channels[n].lfo = n < 2 * kFmBankChannels ? 0 : 1;
+        fm_channels[n].lfo = n < kFmOpnaChannels ? 0 : 1;
     }
     for (unsigned reg = kFmFirstRegister; reg < kFmRegistersEnd; ++reg) {
         for (unsigned base = 0; base < kFmChannelCount; base += kFmBankChannels) {
@@ -272,7 +272,7 @@ void fm_set_lfo(unsigned channel_base, u8 value) {
     constexpr std::array<u32, 8> kStepSamples{109, 78, 72, 68, 63, 45, 9, 6};
     constexpr u8 kLfoRun = 0x08;
     const SoundChange change;
-    const unsigned index = channel_base >= 2 * kFmBankChannels ? 1 : 0;
+    const unsigned index = channel_base >= kFmOpnaChannels ? 1 : 0;
     FmLfo& lfo = fm_lfos[index];
     lfo.running = (value & kLfoRun) != 0;
     lfo.period = kStepSamples[value & 7];
@@ -280,7 +280,7 @@ void fm_set_lfo(unsigned channel_base, u8 value) {
     if (!lfo.running) {
         lfo.count = lfo.position = 0;
     }
-    for (unsigned n = channel_base; n < std::min(channel_base + 2 * kFmBankChannels, kFmChannelCount); ++n) {
+    for (unsigned n = channel_base; n < std::min(channel_base + kFmOpnaChannels, kFmChannelCount); ++n) {
         fm_channels[n].lfo = static_cast<u8>(index);
     }
 }

@@ -13,7 +13,8 @@ namespace mge {
 
 constexpr unsigned kFmChannelCount = 12;
 constexpr unsigned kFmBankChannels = 3;
-constexpr unsigned kFmThirdChannel = 2;  // of a bank
+constexpr unsigned kFmOpnaChannels = 2 * kFmBankChannels;  // in its two banks
+constexpr unsigned kFmThirdChannel = 2;                    // of a bank
 
 // The registers of a bank. Bits 2-3 of these choose the operator, and bits 0-1 the channel.
 constexpr u8 kFmRegDetuneMultiple = 0x30;
