@@ -35,7 +35,10 @@ constexpr u8 kStatusBusy = 0x40;
 constexpr u8 kStatusNoData = 0x80;
 
 constexpr u8 kSwitchAPlaying = 0x01;
+constexpr u8 kSwitchAThru = 0x10;        // stored only
+constexpr u8 kSwitchAMeasureEnd = 0x40;  // stored only
 constexpr u8 kSwitchAConductor = 0x80;
+constexpr u8 kSwitchBRealTimeAffection = 0x01;  // stored only
 constexpr u8 kSwitchBNoTimebase = 0x02;
 constexpr u8 kSwitchBClockToHost = 0x04;
 
@@ -146,6 +149,7 @@ void mpu_update_tempo() {
     if (!(mpu.switches_b & kSwitchBNoTimebase)) {
         half_beats *= mpu.timebase;
     }
+    // Each unit of the timebase is 12 ticks a half beat: the clocks of a minute over 12 make the 5.
     mpu.tick_clocks = machine_settings.real_clock * 5 / half_beats;
 }
 
@@ -278,8 +282,8 @@ void mpu_clear_state() {
     mpu.command = {};
     mpu.clock_source = 0;
     mpu.metronome_mode = 1;
-    mpu.switches_a = 0x50;
-    mpu.switches_b = 0x01;
+    mpu.switches_a = kSwitchAThru | kSwitchAMeasureEnd;
+    mpu.switches_b = kSwitchBRealTimeAffection;
     mpu.timebase = 5;
     mpu.tempo = 100;
     mpu.relative_tempo = kUnityTempo;
