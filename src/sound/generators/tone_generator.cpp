@@ -70,6 +70,7 @@ void mix_channel(ToneChannel& channel, unsigned number, std::span<MixFrame> fram
 
 void tgen_init(u32 rate) {
     tone_config = {};
+    // The table's steps halve once at 22050 Hz and twice at 44100 Hz.
     tone_config.rate_shift = rate / 22050;
 }
 
