@@ -27,6 +27,7 @@ constexpr std::array<u8, 9> kStubEntryTable{0x01, 0x00, 0x00, 0x00, 0xD2, 0x00, 
 
 // The EPSON model's word of free pages has a bit for every 4 KB of the option ROM area.
 constexpr u32 kEpsonPageSize = 0x1000;
+constexpr u32 kRomPageBits = (1U << (kRomSize / kEpsonPageSize)) - 1;
 
 // What a short file held stays in memory.
 bool srom_try_file(u32 address, std::string_view name) {
@@ -35,7 +36,7 @@ bool srom_try_file(u32 address, std::string_view name) {
         return false;
     }
     if (address >= kOptionRomArea) {
-        cpu.epson_free_pages &= ~(0x0FU << (address - kOptionRomArea) / kEpsonPageSize);
+        cpu.epson_free_pages &= ~(kRomPageBits << (address - kOptionRomArea) / kEpsonPageSize);
     }
     return true;
 }
