@@ -77,9 +77,11 @@ void change_speed(FmSlot& slot, EnvelopeState state, u32 step) {
 }
 
 void write_level_and_release(FmSlot& slot, u8 value) {
+    constexpr u32 kSustainStep = 4 << 16;  // 3 dB: four steps of the curve
     // 3 dB a step, but the last is 93 dB.
     const u32 steps = value >> 4 == 15 ? 31 : value >> 4;
-    slot.sustain_level = kEnvelopeFall + steps * 0x40000;
+    slot.sustain_level = kEnvelopeFall + steps * kSustainStep;
+    // The 4-bit release rate R runs as the 5-bit rate 2R + 1 does: see rate_row.
     slot.release_table = &fm_tables.decay_rate[2 + 4 * (value & 0x0F)];
     change_speed(slot, EnvelopeState::Release, slot.release_step());
     // This is how drivers cut a note off.
