@@ -236,6 +236,7 @@ void b26_bind() {
 
 void b86_reset() {
     const u8 switches = machine_config.board86_jumpers;
+    // Its two interrupt switches stand for bits 7 and 6 of the 26K's jumpers, the other way round.
     fmtmr_reset((switches & k86IrqHigh) << 5 | (switches & k86IrqLow) << 3 | (switches & kOpnSettingJumper4));
     set_channels(kFmBankChannels, kFmStereo | kChannels3To5);
     if ((switches & k86Rom) != 0) {
