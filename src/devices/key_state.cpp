@@ -125,20 +125,22 @@ void lift(u8 key) {
     set_owner(key, kKeyOwnerNone);
 }
 
-// A keyboard repeats a held key only as fast as it can send: while the guest reads nothing, its repeats
+// A keyboard sends a press only as fast as it can: while the guest reads nothing, repeats and new presses
 // must not fill the queue and crowd out the releases of the keys that are down, which would leave them
-// down for the guest. A repeat goes only while the queue keeps room for all of those releases.
-bool room_for_repeat() {
+// down for the guest. A press goes only while the queue keeps room for all of those releases, its own
+// included; else it is lost, as a keyboard whose buffer is full loses it.
+bool room_for_press() {
     const auto held =
         static_cast<u32>(std::ranges::count_if(keys.owners, [](u8 owner) { return owner != kKeyOwnerNone; }));
     return kbd_key_room() >= held + 2;
 }
 
 void press_ordinary(u8 key, u8 owner) {
+    const bool sends = repeats(key) || !is_down(key);
+    if (sends && !room_for_press()) {
+        return;
+    }
     if (repeats(key)) {
-        if (keys.owners[key] == owner && !room_for_repeat()) {
-            return;
-        }
         lift(key);
     }
     set_owner(key, owner);
@@ -146,7 +148,9 @@ void press_ordinary(u8 key, u8 owner) {
 
 void press_modifier(u8 key, bool locking, u8 owner) {
     if (!is_down(key)) {
-        set_owner(key, owner);
+        if (room_for_press()) {
+            set_owner(key, owner);
+        }
     } else if (locking) {
         lift(key);
     }
@@ -323,7 +327,7 @@ void keys_release(std::span<const u8> codes, u8 owner) {
 }
 
 void keys_hold_shift(bool down) {
-    if (down && !is_down(kKeyShift)) {
+    if (down && !is_down(kKeyShift) && room_for_press()) {
         set_owner(kKeyShift, kKeyOwnerHostShift);
     } else if (!down && keys.owners[kKeyShift] == kKeyOwnerHostShift) {
         lift(kKeyShift);

@@ -1,5 +1,7 @@
 #include "devices/keyboard.h"
 
+#include <functional>
+
 #include "device_test.h"
 #include "devices/key_state.h"
 
@@ -28,6 +30,8 @@ protected:
         std::ranges::for_each(codes, keys_host_key);
         return receive();
     }
+
+    static void host_keys_held(const Bytes& codes) { std::ranges::for_each(codes, keys_host_key); }
 
     static Bytes command(u8 byte) {
         out(0x43, 0x17);
@@ -91,6 +95,61 @@ TEST_F(Keyboard, HostKeysRepeatLockOrAreIgnored) {
         keys_init();
         machine_config.mechanical_keys = c.mechanical_keys;
         EXPECT_EQ(host_keys(c.host), c.sent) << c.what;
+    }
+}
+
+// While the guest reads nothing (a program with the keyboard masked, or the machine standing still for the
+// file selector) a held key's repeats fill the queue. Keys pressed then, by the host, the user keys or the
+// on-screen keyboard, must not take the room that the releases need: whatever reaches the guest goes up
+// again.
+TEST_F(Keyboard, KeysPressedIntoAFullQueueLeaveNothingDownForTheGuest) {
+    constexpr u8 kB = 0x2D;
+    const struct {
+        const char* what;
+        std::function<void()> press;
+        std::function<void()> release;
+    } cases[] = {
+        {"a key and a SHIFT",
+         [] {
+             host_keys_held({0x70, kB});
+         },
+         [] {
+             host_keys_held({kB | 0x80, 0xF0});
+         }},
+        {"a key struck again and again",
+         [] {
+             host_keys_held({kB, kB | 0x80, kB, kB | 0x80, kB});
+         },
+         [] { keys_host_key(kB | 0x80); }},
+        {"the on-screen keyboard", [] { keys_press(std::array{kB}, kKeyOwnerScreenKeyboard); },
+         [] { keys_release(std::array{kB}, kKeyOwnerScreenKeyboard); }},
+        {"a keypad key's own SHIFT",
+         [] {
+             keys_hold_shift(true);
+             keys_host_key(0x46);
+         },
+         [] {
+             keys_hold_shift(false);
+             keys_host_key(0xC6);
+         }},
+    };
+    for (const auto& c : cases) {
+        restart();
+        keys_init();
+        keys_host_key(kA);
+        for (int repeat = 0; repeat < 100; ++repeat) {
+            keys_host_key(kA);
+        }
+        for (int press = 0; press < 2; ++press) {
+            c.press();
+        }
+        c.release();
+        keys_host_key(kA | 0x80);
+        std::array<bool, 128> down{};
+        for (const u8 code : receive()) {
+            down[code & 0x7F] = (code & 0x80) == 0;
+        }
+        EXPECT_EQ(std::ranges::count(down, true), 0) << c.what;
     }
 }
 
