@@ -302,6 +302,20 @@ void keys_host_key(u8 code) {
     }
 }
 
+void keys_host_key_repeat(u8 code) {
+    const u8 position = keys_remap(code & kKeyCodeMask);
+    if (const u8 bit = stick_bit_of(position)) {
+        keys.stick_bits |= bit;
+        return;
+    }
+    for (const u8 defined : keys_definition(position)) {
+        const std::optional<u8> key = key_of(defined);
+        if (key && !is_modifier(*key)) {
+            press_ordinary(*key, owner_of(position));
+        }
+    }
+}
+
 void keys_press(std::span<const u8> codes, u8 owner) {
     for (const u8 code : codes) {
         const std::optional<u8> key = key_of(code);

@@ -69,6 +69,21 @@ TEST_F(HostInput, AKeypadKeysShiftEndsWithIt) {
     EXPECT_EQ(stroke(0x10), Bytes{0xF0});
 }
 
+// The host repeats a held key; where the user's definition puts a modifier that locks on that key, the
+// repeats strike its other keys again and leave the modifier as the press left it.
+TEST_F(HostInput, AHeldKeyRepeatsWithoutFlippingTheModifierThatItsDefinitionLocks) {
+    constexpr u8 kVirtualF1 = 0x70;
+    rig.dir.put("key.txt", "F1 = CTRL C\n");
+    start();
+    machine_config.mechanical_keys = kMechanicalCtrl;
+    for (int press = 0; press < 3; ++press) {
+        rig.key_down(kVirtualF1);
+    }
+    rig.key_up(kVirtualF1);
+    EXPECT_EQ(received(), (Bytes{0x74, 0x2B, 0xAB, 0x2B, 0xAB, 0x2B, 0xAB})) << "CTRL stays locked";
+    EXPECT_EQ(stroke(kVirtualF1), (Bytes{0xF4, 0x2B, 0xAB})) << "until F1 is struck again";
+}
+
 TEST_F(HostInput, BindingsChangeTheControlsAndLeaveNoKeyDown) {
     host_config.dpad_binding = 1;
     host_config.button_binding = 1;

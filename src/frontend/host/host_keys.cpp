@@ -113,12 +113,26 @@ u8 code_of(u8 virtual_key) {
     return host_config.f12_binding < kF12Codes.size() ? kF12Codes[host_config.f12_binding] : kNone;
 }
 
-// `direction` is 0 or kKeyBreak.
-void send_key(u8 virtual_key, bool extended, u8 direction) {
+enum class Stroke { Press, Repeat, Release };
+
+void send_key(u8 virtual_key, bool extended, Stroke stroke) {
+    const auto send = [stroke](u8 code) {
+        switch (stroke) {
+            case Stroke::Press:
+                keys_host_key(code);
+                break;
+            case Stroke::Repeat:
+                keys_host_key_repeat(code);
+                break;
+            case Stroke::Release:
+                keys_host_key(code | kKeyBreak);
+                break;
+        }
+    };
     // The SHIFT is the keypad key's own: a SHIFT that locks must not stay down after it.
-    const auto send_shifted = [direction](u8 code) {
-        keys_hold_shift(direction == 0);
-        keys_host_key(code | direction);
+    const auto send_shifted = [stroke, &send](u8 code) {
+        keys_hold_shift(stroke != Stroke::Release);
+        send(code);
     };
     const u8 code = code_of(virtual_key);
     if (code == kNone) {
@@ -128,25 +142,23 @@ void send_key(u8 virtual_key, bool extended, u8 direction) {
     } else if (!extended && alternative_table[virtual_key] != kNone) {
         send_shifted(alternative_table[virtual_key]);
     } else {
-        keys_host_key(code | direction);
+        send(code);
     }
 }
 
 }  // namespace
 
 void hostkey_on_down(u8 virtual_key, bool extended) {
-    // A held SHIFT, CTRL, GRPH, CAPS or KANA is no new press however often the host repeats it: one that
-    // locks would flip at the host's repeat rate. The other keys repeat, as the keyboard's do.
+    // A held SHIFT, CTRL, GRPH, CAPS or KANA is no new press however often the host repeats it, nor one
+    // that a key's definition holds: one that locks would flip at the host's repeat rate. The other keys
+    // repeat, as the keyboard's do.
     const bool repeat = std::exchange(host_keys_down[virtual_key], true);
-    const u8 code = code_of(virtual_key);
-    if (!repeat || code < kKeyShift || code == kNone) {
-        send_key(virtual_key, extended, 0);
-    }
+    send_key(virtual_key, extended, repeat ? Stroke::Repeat : Stroke::Press);
 }
 
 void hostkey_on_up(u8 virtual_key, bool extended) {
     host_keys_down[virtual_key] = false;
-    send_key(virtual_key, extended, kKeyBreak);
+    send_key(virtual_key, extended, Stroke::Release);
 }
 
 void hostkey_record_defaults(const platform::HandheldKeys& keys) {
