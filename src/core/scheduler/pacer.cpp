@@ -11,6 +11,7 @@ namespace {
 
 constexpr u32 kLongestGapMs = 1000;
 constexpr u64 kMsPerSecond = 1000;
+constexpr u64 kMillion = 1'000'000;
 
 // Counts exactly, without rounding the rate: the frames of a long session keep the host's time.
 struct FramePacer {
@@ -18,7 +19,8 @@ struct FramePacer {
     u32 frame_length;
     u32 second_length;
     u32 frame_count;
-    u64 frame_fraction;  // in a second's units times milliseconds, below a frame's length times 1000
+    s32 trim;            // parts per million faster
+    u64 frame_fraction;  // in a second's units times milliseconds and millionths, below a frame's
 };
 
 FramePacer pacer;
@@ -40,6 +42,10 @@ void pace_set_rate(u32 frame_length, u32 second_length) {
     pacer.frame_fraction = 0;
 }
 
+void pace_set_trim(s32 parts_per_million) {
+    pacer.trim = parts_per_million;
+}
+
 void pace_set_count(u32 count) {
     pacer.frame_count = count;
 }
@@ -52,8 +58,10 @@ u32 pace_get_count() {
         seeksnd_poll(now);
 
         if (pacer.frame_length != 0) {
-            const u64 frame = u64{pacer.frame_length} * kMsPerSecond;
-            const u64 passed = u64{pacer.second_length} * elapsed + pacer.frame_fraction;
+            const u64 frame = u64{pacer.frame_length} * kMsPerSecond * kMillion;
+            const u64 passed = u64{pacer.second_length} * elapsed *
+                                   static_cast<u64>(static_cast<s64>(kMillion) + pacer.trim) +
+                               pacer.frame_fraction;
             pacer.frame_count += static_cast<u32>(passed / frame);
             pacer.frame_fraction = passed % frame;
         }

@@ -6,6 +6,7 @@
 #include "core/settings/config.h"
 #include "machine/machine.h"
 #include "platform/window.h"
+#include "sound/stream/sound_stream.h"
 
 namespace mge {
 
@@ -92,6 +93,7 @@ void app_reset_batches() {
 }
 
 void app_run_turn() {
+    pace_set_trim(snd_pacing_trim());
     const u32 batch_size = host_config.skip_frames;
     if (host_config.no_wait && batch_size != 0) {
         run_unpaced_fixed(batch_size);

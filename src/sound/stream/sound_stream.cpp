@@ -28,6 +28,14 @@ constexpr u32 kBacklogWindowBlocks = 4;
 // A backlog up to this is the emulation's lead, and is kept: up to four frames of the display, when the front
 // end runs them in batches and then waits for real time.
 constexpr u32 kLeadMs = 80;
+// The output's device plays by a crystal of its own, a little fast or slow against the host's clock that
+// paces the frames, so that the lead would creep up to the backlog that is dropped, cutting out what it
+// holds, or down to none, where frames are made up and the awaited sources fall silent. Each window trims
+// the pace by how far the least lead in it lies from this aim, a little more than the blocks' jitter, and by
+// what those distances have come to, which settles on the device's own error.
+constexpr s32 kAimedLeadMs = 10;
+constexpr s32 kTrimPerMs = 100;  // parts per million for each millisecond off the aim
+constexpr s32 kLongestTrim = 2000;
 
 struct SoundSource {
     void* state;
@@ -44,6 +52,7 @@ struct SoundStream {
     std::array<SoundSource, 16> entries{};
     u32 least_left_over = 0;  // frames after a block, in this window
     u32 window_blocks = 0;
+    s32 settled_trim = 0;  // parts per million: the milliseconds off the aim, window by window, added up
 
     [[nodiscard]] bool exists() const { return !buffer.empty(); }
     [[nodiscard]] u32 remaining() const { return buffer_frames + extra_frames - write_pos; }
@@ -56,6 +65,7 @@ SoundStream stream;
 u32 published_clock;
 
 std::atomic_flag output_busy;
+std::atomic<s32> pacing_trim;
 void (*sync_hook)();
 
 void snd_rewind() {
@@ -143,6 +153,9 @@ u32 take_backlog() {
     const u32 backlog = stream.least_left_over;
     stream.least_left_over = stream.extra_frames;
     stream.window_blocks = 0;
+    const s32 off_ms = kAimedLeadMs - static_cast<s32>(u64{backlog} * 1000 / sound_clock.rate);
+    stream.settled_trim = std::clamp(stream.settled_trim + off_ms, -kLongestTrim, kLongestTrim);
+    pacing_trim = std::clamp(off_ms * kTrimPerMs + stream.settled_trim, -kLongestTrim, kLongestTrim);
     return backlog > sound_clock.rate * kLeadMs / 1000 ? backlog : 0;
 }
 
@@ -187,6 +200,7 @@ void snd_destroy() {
     const SoundLock lock;
     stream = {};
     sound_clock = {};
+    pacing_trim = 0;
 }
 
 void snd_set_clock_ratio() {
@@ -254,6 +268,10 @@ void snd_enter_lock() {
 
 void snd_leave_lock() {
     snd_lock.unlock();
+}
+
+s32 snd_pacing_trim() {
+    return pacing_trim;
 }
 
 u32 snd_frames_ready() {

@@ -111,6 +111,11 @@ public:
 // The frames that are rendered and wait for the audio thread.
 u32 snd_frames_ready();
 
+// How much faster than real time the frames should run, in parts per million (slower below 0), for the
+// emulation's lead over the output to stay where it is aimed: the output's device keeps time by a crystal
+// of its own. 0 without a stream.
+s32 snd_pacing_trim();
+
 // For the audio thread: lends the next block, with the lock held, and takes it back. The block is empty, and
 // nothing is held, without a stream or while another block is out.
 std::span<const MixFrame> snd_lock_output();
