@@ -117,12 +117,16 @@ u32 pass_bytes(const DmaChannel& channel) {
     return u32{channel.base_count} + 1;
 }
 
+// The address at which a pass of `moved` bytes, now over, started: its bits 16-23 are the bank as written.
+u32 pass_start(const DmaChannel& channel, u32 moved) {
+    return (channel.mode & kModeDecrement) ? channel.address + moved : channel.address - moved;
+}
+
 // At the terminal count an auto-initialised channel takes its address and count again from the base registers
-// and goes on. The bank is the one that the pass started in: the carry that a pass of `moved` bytes made into
-// the bank is taken back.
+// and goes on. The bank is the one that the pass started in: the carry that the pass made into the bank is
+// taken back.
 void reload_from_base(DmaChannel& channel, u32 moved) {
-    const u32 start = (channel.mode & kModeDecrement) ? channel.address + moved : channel.address - moved;
-    channel.address = (start & ~kAddressRegister) | channel.base_address;
+    channel.address = (pass_start(channel, moved) & ~kAddressRegister) | channel.base_address;
     channel.count = channel.base_count;
 }
 
@@ -130,8 +134,7 @@ void reload_from_base(DmaChannel& channel, u32 moved) {
 // it is over the bank reads as the guest wrote it again, as the address register has wrapped within it, so
 // that the next transfer, for which the guest may write the address alone, stays in that bank.
 void keep_written_bank(DmaChannel& channel, u32 moved) {
-    const u32 start = (channel.mode & kModeDecrement) ? channel.address + moved : channel.address - moved;
-    channel.address = (start & ~kAddressRegister) | (channel.address & kAddressRegister);
+    channel.address = (pass_start(channel, moved) & ~kAddressRegister) | (channel.address & kAddressRegister);
 }
 
 void step_channel(unsigned number) {
