@@ -1,5 +1,6 @@
-// Port F0h resets the processor alone, which is the 80286's only way out of protected mode, and closes the
-// gate of address line 20. Port F2h opens the gate; port F6h opens it with 02h and closes it with 03h.
+// Ports F0h and F4h reset the processor alone, which is the 80286's only way out of protected mode, and close
+// the gate of address line 20. Port F2h opens the gate; port F6h opens it with 02h and closes it with 03h.
+// Reading F2h tells whether the gate is open, and reading F0h whether an AMD-98 board is fitted.
 
 #include "devices/cpu_ports.h"
 
