@@ -49,6 +49,11 @@ constexpr u8 kCdRomDevice = 2;
 // The two parts of a frame, as they alternate in "VRAMwait".
 enum Period : u8 { kDisplayPeriod, kRetracePeriod };
 
+// Where each memory's pair of waits, for the display and the retrace, begins in "VRAMwait".
+constexpr std::size_t kTextWaits = 0;
+constexpr std::size_t kGraphicsWaits = 2;
+constexpr std::size_t kGrcgWaits = 4;
+
 bool machine_frame_active;
 
 u8& memory_switch(std::size_t index) {
@@ -68,9 +73,9 @@ void clear_memory() {
 
 void enter_period(Period period) {
     const auto waits = std::span(machine_config.vram_waits).subspan(period);
-    cpu.vram_wait_text = waits[0];
-    cpu.vram_wait_graphics = waits[2];
-    cpu.vram_wait_grcg = waits[4];
+    cpu.vram_wait_text = waits[kTextWaits];
+    cpu.vram_wait_graphics = waits[kGraphicsWaits];
+    cpu.vram_wait_grcg = waits[kGrcgWaits];
 }
 
 // A reset comes before any interrupt: the processor that asked for it acknowledges nothing more, and a
