@@ -33,6 +33,7 @@ void show(u32 window, u32 address) {
     mem_map_window(window, address);
 }
 
+// Ports 08E1h, 08E3h, 08E5h and 08E7h are windows 0 to 3.
 void write_window(Port port, u8 value) {
     const u32 window = (port >> 1) % kMemoryWindowCount;
     if (mem_window_regs.bank == 0) {

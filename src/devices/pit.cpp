@@ -212,6 +212,7 @@ void write_control_word(Port, u8 value) {
     }
 }
 
+// Ports 71h, 73h and 75h, and their aliases, are counters 0, 1 and 2.
 u8 read_count(Port port) {
     return pit_read_count(pit.counters[port >> 1 & 3]);
 }
