@@ -49,6 +49,8 @@ constexpr u32 kZerosBeforeReset = 3;
 // The values of Rs232cState::phase.
 enum Phase : u32 { kJustReset, kModeExpected, kCommandExpected, kSetUp };
 
+// Until a mode word comes, and for the synchronous mode: ten bits (eight data bits, no parity and a stop bit)
+// of 16 periods each.
 constexpr u32 kDefaultCharFactor = 160;
 
 // The periods of the baud clock in one character: its start bit, data bits, parity bit and stop bits.
