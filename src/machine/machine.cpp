@@ -45,6 +45,8 @@ namespace {
 constexpr u8 kBlankCode = 0x20;
 constexpr u32 kFontClearedAtReset = 0x8000;
 constexpr u8 kCdRomDevice = 2;
+// On the EPSON models every 4 KB page of D0000h-DFFFFh takes writes until a board's ROM claims it.
+constexpr u16 kEpsonAllPagesFree = 0xFFFF;
 
 // The two parts of a frame, as they alternate in "VRAMwait".
 enum Period : u8 { kDisplayPeriod, kRetracePeriod };
@@ -132,7 +134,7 @@ void machine_reset_processor() {
     cpu_power_on();
     cpu_size_extmem(machine_settings.ext_mb * kMegabyte);
     cpu.v30_flag = (machine_settings.dip[2] & kDip3V30) ? 1 : 0;
-    cpu.epson_free_pages = machine_settings.is_epson() ? 0xFFFF : 0;
+    cpu.epson_free_pages = machine_settings.is_epson() ? kEpsonAllPagesFree : 0;
 }
 
 void machine_reset_sound() {
