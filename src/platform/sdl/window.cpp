@@ -26,6 +26,9 @@ namespace mge::platform {
 namespace {
 
 constexpr SDL_Point kDefaultScreen{640, 480};
+// The frame that the program draws into is RGB565.
+constexpr int kFrameDepth = 16;
+constexpr int kFramePixelSize = 2;
 constexpr int kLargestScreenSide = 4096;
 constexpr std::uint32_t kMinimizePatienceMs = 500;
 constexpr std::uint32_t kLongestNapMs = 20;
@@ -333,7 +336,8 @@ bool window_create(std::string_view title) {
     if (start_video()) {
         window.handle.reset(SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                              size.x, size.y, SDL_WINDOW_RESIZABLE));
-        window.frame.reset(SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, 16, SDL_PIXELFORMAT_RGB565));
+        window.frame.reset(
+            SDL_CreateRGBSurfaceWithFormat(0, size.x, size.y, kFrameDepth, SDL_PIXELFORMAT_RGB565));
     }
     if (!window.handle || !window.frame) {
         std::fprintf(stderr, "%s: cannot open a window: %s\n", name.c_str(), SDL_GetError());
@@ -373,7 +377,8 @@ std::optional<FrameBuffer> window_frame_buffer() {
         return std::nullopt;
     }
     auto* pixels = static_cast<std::uint8_t*>(frame->pixels);
-    return FrameBuffer{pixels, frame->w, frame->h, 2, frame->pitch, 16, PixelFormat::Rgb565};
+    return FrameBuffer{pixels,       frame->w,    frame->h,           kFramePixelSize,
+                       frame->pitch, kFrameDepth, PixelFormat::Rgb565};
 }
 
 void window_frame_changed() {
