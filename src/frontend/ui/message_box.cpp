@@ -18,7 +18,8 @@ namespace {
 using enum MessageBoxAnswer;
 
 constexpr u32 kButtonSetBits = 0x0F;
-constexpr u32 kIconBits = 0xF0;
+constexpr u32 kIconBits = 0xF0;  // the ImageId of the icon: kMsgBoxError is ImageId::Error, and so on
+constexpr u32 kIconShift = 4;
 
 constexpr MessageBoxAnswer kOk[] = {Ok};
 constexpr MessageBoxAnswer kOkCancel[] = {Ok, Cancel};
@@ -99,7 +100,7 @@ MessageBoxLayout msgbox_layout(std::string_view text, u32 flags) {
     MessageBoxLayout box;
     const u32 button_set = flags & kButtonSetBits;
     box.buttons = kButtonSets[button_set < kButtonSets.size() ? button_set : kMsgBoxOk];
-    box.icon = static_cast<ImageId>((flags & kIconBits) >> 4);
+    box.icon = static_cast<ImageId>((flags & kIconBits) >> kIconShift);
     box.lines = wrap(text, kMaxLineWidth - box.icon_column());
     box.line_height = ui_font().size;
 
