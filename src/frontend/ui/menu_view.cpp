@@ -20,6 +20,7 @@ constexpr s32 kCaptionBoxMargin = 2;
 
 constexpr s32 kPopupItemHeight = 16;
 constexpr s32 kSeparatorHeight = 9;
+constexpr s32 kSeparatorLineTop = 3;  // the etched line takes rows 3 and 4, about the middle of the nine
 constexpr s32 kPopupWidthBesideText = 38;
 constexpr Point kPopupTextOffset{13, 1};
 constexpr s32 kMarkMargin = 3;
@@ -58,7 +59,7 @@ void draw_popup_content(UiSurface& popup, const MenuNode& node, Colour ink, Poin
 void draw_popup_item(UiSurface& popup, const MenuNode& node, bool highlighted) {
     gfx_fill(popup, node.rect, highlighted ? Colour::Highlight : Colour::Face);
     if (node.has(kMenuSeparator)) {
-        gfx_etched_hline(popup, node.rect.left + 1, node.rect.top + kBorder, node.rect.right - 1);
+        gfx_etched_hline(popup, node.rect.left + 1, node.rect.top + kSeparatorLineTop, node.rect.right - 1);
     } else if (node.enabled()) {
         draw_popup_content(popup, node, highlighted ? Colour::HighlightText : Colour::Text, {});
     } else {
