@@ -40,7 +40,10 @@ constexpr std::array<std::array<u8, 4>, 16> kDitherTiles{{
     {0xFF, 0xFF, 0xFF, 0xEE},
 }};
 
-// The level, 0-15, of one channel at a point of a gradient that is `width` wide.
+// The level, 0-15, of one channel at a point of a gradient that is `width` wide. `step` is how far one
+// pixel goes, in sixteenths of a level with 16 bits of fraction. Of the way come at `at`, the whole levels
+// are taken, and the sixteenths left over choose a tile, whose bit for the pixel (the leftmost column in
+// bit 7) says whether it takes one level more.
 s32 dithered_level(s32 from, s32 to, s32 width, Point at) {
     const s32 step = (std::abs(to - from) << 20) / width;
     const s32 sixteenths = (at.x * step) >> 16;
