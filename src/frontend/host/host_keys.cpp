@@ -19,6 +19,8 @@ constexpr u8 kVirtualClear = 0x0C;  // the keypad's 5 with Num Lock off
 constexpr u8 kVirtualF12 = 0x7B;
 constexpr u8 kKeyTenKey5 = 0x47;
 
+constexpr u8 kJoystickAtRest = 0xFF;  // active low: no direction held, no button
+
 // PC-98 key codes by virtual key.
 using KeyTable = std::array<u8, 256>;
 
@@ -177,7 +179,7 @@ void hostkey_bind_buttons(u8 binding) {
 
 // A handheld has neither a joystick nor a mouse: both rest.
 u8 hostin_read_joystick() {
-    return 0xFF;
+    return kJoystickAtRest;
 }
 
 HostMouse hostin_read_mouse() {
