@@ -308,10 +308,17 @@ void keys_host_key_repeat(u8 code) {
         keys.stick_bits |= bit;
         return;
     }
+    // A modifier that does not lock goes down again where it is up: its press may have been lost to a full
+    // queue, or the user's own key of it let it go. One that locks keeps the state that the user gave it.
     for (const u8 defined : keys_definition(position)) {
         const std::optional<u8> key = key_of(defined);
-        if (key && !is_modifier(*key)) {
+        if (!key) {
+            continue;
+        }
+        if (!is_modifier(*key)) {
             press_ordinary(*key, owner_of(position));
+        } else if (!locks(*key, defined) && !is_down(*key)) {
+            press_modifier(*key, false, owner_of(position));
         }
     }
 }

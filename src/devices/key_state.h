@@ -65,8 +65,9 @@ void keys_init();
 
 // A host key went down or, with kKeyBreak, up. It acts through its definition.
 void keys_host_key(u8 code);
-// The host repeats a host key that is down: the ordinary keys of its definition are struck again, and its
-// modifiers stay as they are, so that one which locks does not flip at the host's repeat rate.
+// The host repeats a host key that is down: the ordinary keys of its definition are struck again, a
+// modifier of it that does not lock is held again where it is up, and one that locks stays as it is, so
+// that it does not flip at the host's repeat rate.
 void keys_host_key_repeat(u8 code);
 
 // Presses or releases key codes directly.

@@ -153,6 +153,55 @@ TEST_F(Keyboard, KeysPressedIntoAFullQueueLeaveNothingDownForTheGuest) {
     }
 }
 
+// A definition's repeats strike its keys as the definition has them. Where its modifier is not down at a
+// repeat (its press was lost to a full queue, or the user's own key of it let it go), the repeat presses it
+// again, so that F1 = CTRL C never reaches the guest as a bare C; a modifier that locks stays as it is.
+TEST_F(Keyboard, ARepeatedDefinitionHoldsItsModifierAgain) {
+    constexpr u8 kCtrl = 0x74;
+    constexpr u8 kC = 0x2B;
+    const struct {
+        const char* what;
+        u8 mechanical_keys;
+        std::function<void()> before;
+        Bytes sent;  // from the repeat to the release
+    } cases[] = {
+        {"a press lost to a full queue",
+         0,
+         [] {
+             keys_host_key(kA);
+             for (int repeat = 0; repeat < 100; ++repeat) {
+                 keys_host_key_repeat(kA);
+             }
+             keys_host_key(kF1);
+             keys_host_key(kA | 0x80);
+             receive();
+         },
+         {kCtrl, kC, kCtrl | 0x80, kC | 0x80}},
+        {"the user's CTRL let go",
+         0,
+         [] {
+             host_keys({kF1, kCtrl, kCtrl | 0x80});
+         },
+         {kCtrl, kC | 0x80, kC, kCtrl | 0x80, kC | 0x80}},
+        {"a CTRL that locks, struck off",
+         kMechanicalCtrl,
+         [] {
+             host_keys({kF1, kCtrl});
+         },
+         {kC | 0x80, kC, kC | 0x80}},
+    };
+    for (const auto& c : cases) {
+        restart();
+        define("F1 = CTRL C\n");
+        machine_config.mechanical_keys = c.mechanical_keys;
+        c.before();
+        keys_host_key_repeat(kF1);
+        keys_host_key(kF1 | 0x80);
+        EXPECT_EQ(receive(), c.sent) << c.what;
+    }
+    machine_config.mechanical_keys = 0;
+}
+
 TEST_F(Keyboard, OnlyTheLastToPressAKeyReleasesIt) {
     keys_host_key(kA);
     keys_press(std::array{kA}, kKeyOwnerScreenKeyboard);
