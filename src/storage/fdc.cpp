@@ -284,7 +284,7 @@ void format_track() {
     if (!check_writable()) {
         return;
     }
-    if (fdd_format_begin()) {
+    if (fdd_format_begin() || (fdd_ignores_format() && fdc.format_sectors != 0)) {
         begin_execution(FdcPhase::Writing, sizeof(SectorId));
     } else if (fdd_ignores_format()) {
         fdc_end_normally();
@@ -293,7 +293,30 @@ void format_track() {
     }
 }
 
+// A flat image keeps no IDs and cannot take new ones, but what a format leaves in the sectors that it
+// already has is the fill byte, as on a disk: each ID that names one of them, with the format's length, has
+// it written. The count of sectors counts down the IDs still to come.
+void clear_flat_sector() {
+    const SectorId format_id = fdc.id;
+    const auto id = load_le<SectorId>(fdc.buffer.data());
+    if (id.n == format_id.n) {
+        fdc_set_id(id);
+        std::fill_n(fdc.buffer.begin(), floppy_sector_size(id.n), fdc.format_fill);
+        fdd_write_sector();  // an ID that names no sector of the image writes nothing
+        fdc_set_id(format_id);
+    }
+    if (--fdc.format_sectors != 0 && fdc.terminal_count == 0) {
+        begin_execution(FdcPhase::Writing, sizeof(SectorId));
+    } else {
+        fdc_end_normally();
+    }
+}
+
 void format_received_id() {
+    if (fdd_ignores_format()) {
+        clear_flat_sector();
+        return;
+    }
     const bool accepted = fdd_format_add_sector(load_le<SectorId>(fdc.buffer.data()));
     if (accepted && fdc.terminal_count == 0 && fdd_format_busy()) {
         begin_execution(FdcPhase::Writing, sizeof(SectorId));

@@ -262,8 +262,20 @@ TEST_F(Fdc, SecondInterfaceHasItsOwnPortsChannelAndInterrupt) {
     const Bytes written = patched(image, kFdiHeaderSize, guest_area(kDmaBuffer, 1024));
     EXPECT_EQ(read_file(file), written);
 
-    EXPECT_EQ(command_with_dma({0x4D, 0, 2, 9, 0x50, 0xE5}, kFromMemory, 36).at(0), 0x00);
-    EXPECT_EQ(read_file(file), written) << "formatting a flat image changes nothing";
+    // A flat image keeps its layout, but the sectors that the IDs name take the fill byte: here sectors 1 to
+    // 9 of cylinder 0, side 0, and not the one whose ID has another length, nor one the image does not have.
+    Bytes ids;
+    for (const u8 r : {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+        ids.insert(ids.end(), {0, 0, r, static_cast<u8>(r == 5 ? 3 : 2)});
+    }
+    ids.insert(ids.end(), {0, 0, 10, 2});
+    mem_write_linear_block(kDmaBuffer, ids);
+    EXPECT_EQ(command_with_dma({0x4D, 0, 2, 10, 0x50, 0xE5}, kFromMemory, 40).at(0), 0x00);
+    Bytes formatted = written;
+    for (const u8 r : {1, 2, 3, 4, 6, 7, 8, 9}) {
+        formatted = patched(formatted, kFdiHeaderSize + (r - 1) * 512, Bytes(512, 0xE5));
+    }
+    EXPECT_EQ(read_file(file), formatted);
 }
 
 TEST_F(Fdc, AFlatImageCutShortWhileInsertedIsNotGrown) {
