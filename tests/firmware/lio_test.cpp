@@ -328,12 +328,44 @@ TEST_F(Lio, AMonochromeImageIsStoredCleanAndPutInTwoColours) {
     EXPECT_EQ(sched_time_left(EventId::GdcBusy), 2 * 12);
 
     call(Put, {5, 9, kBuffer, kData, 6}, {0, 0, 12, 3});
-    EXPECT_EQ(sched_time_left(EventId::GdcBusy), 4 * 2 * 2 * 30);
-    call(Put, {5, 10, kBuffer, kData, 100}, {0, 1, 12, 3});
+    EXPECT_EQ(sched_time_left(EventId::GdcBusy), 2 * 2 * 30) << "one plane, set and cleared, two bytes";
+    call(Put, {5, 10, kBuffer, kData, 100}, {0, 1, 0, 6});
     for (int i = 0; i < 10; ++i) {
         const bool set = i != 1 && i != 3;
-        dots.at(5 + i, 9) = set ? 7 : 0;
-        dots.at(5 + i, 10) = set ? 12 : 3;
+        for (const int y : {9, 10}) {
+            u8& dot = dots.at(5 + i, y);
+            dot = static_cast<u8>((dot & ~2) | (set == (y == 9) ? 2 : 0));
+        }
+    }
+    EXPECT_EQ(dots.difference(), "");
+}
+
+// A monochrome screen is one plane: an image or a character is put there alone, any colour but 0 lights a
+// dot, and the other screens of the page keep theirs. A buffer with room for more planes holds one here.
+TEST_F(Lio, OnAMonochromeScreenPutsDrawOnItsPlaneAlone) {
+    ASSERT_EQ(call(Screen, {}, {2, kKeep, 1, kKeep}), 0);  // the second screen: plane R
+    Dots dots = Dots::noise();
+    constexpr int kR = 2;
+    const auto lit = [&dots](int x, int y) { return (dots.at(x, y) & kR) != 0; };
+    const auto light = [&dots](int x, int y, bool on) {
+        dots.at(x, y) = static_cast<u8>((dots.at(x, y) & ~kR) | (on ? kR : 0));
+    };
+    ASSERT_EQ(call(Get, {3, 7, 23, 9, kBuffer, kData, 100}), 0);
+    // The operations in turn with colours of the block, then PSET with the work area's.
+    for (int variant = 0; variant < 6; ++variant) {
+        const int operation = variant % 5;
+        const Point to = {41 + 30 * variant, 20};
+        ASSERT_EQ(call(Put, {to.x, to.y, kBuffer, kData, 100}, {operation, variant < 5, 5, 0}), 0);
+        for (int i = 0; i < 21 * 3; ++i) {
+            const bool s = lit(3 + i % 21, 7 + i / 21);
+            const bool d = lit(to.x + i % 21, to.y + i / 21);
+            light(to.x + i % 21, to.y + i / 21, std::array{s, !s, d || s, d && s, d != s}[operation]);
+        }
+    }
+    ASSERT_EQ(call(Character, {300, 40, 'A'}, {0, 1, 4, 0}), 0);
+    const std::span<const u8> glyph = font_rom().subspan(font_kanji_offset(0x09, 0x41), 16);
+    for (int i = 0; i < 8 * 16; ++i) {
+        light(300 + i % 8, 40 + i / 8, (glyph[i / 8] << i % 8 & 0x80) != 0);
     }
     EXPECT_EQ(dots.difference(), "");
 }

@@ -120,11 +120,12 @@ void apply_to_row(u8* vram, u32 first_dot, u32 width, const Row& row, bool set_d
 }
 
 // Returns how many passes over the row that took.
-u32 put_row(u8* vram, u32 first_dot, u32 width, const Row& row, const PutStyle& style, unsigned plane) {
+u32 put_row(const LioDrawState& state, u8* vram, u32 first_dot, u32 width, const Row& row,
+            const PutStyle& style, unsigned plane) {
     u32 passes = 0;
     for (const bool set_dots : {true, false}) {
         const u8 colour = set_dots ? style.foreground : style.background;
-        const DotAction action = action_of(style.operation, (colour >> plane & 1) != 0);
+        const DotAction action = action_of(style.operation, state.lights(colour, plane));
         if (action != DotAction::Keep) {
             apply_to_row(vram, first_dot, width, row, set_dots, action);
             ++passes;
@@ -133,7 +134,7 @@ u32 put_row(u8* vram, u32 first_dot, u32 width, const Row& row, const PutStyle& 
     return passes;
 }
 
-// Works on all the planes of the colour mode, on a monochrome screen too.
+// Works on the planes of the screen: on a monochrome screen the one plane, which any colour but 0 lights.
 LioResult put_image(LioDrawState& state, Point at, const Image& image, const PutStyle& style) {
     const Rect area = {at.x, at.y, at.x + image.width, at.y + image.height};
     if (!lies_inside(area, state.clip)) {
@@ -149,13 +150,13 @@ LioResult put_image(LioDrawState& state, Point at, const Image& image, const Put
     Row row{};
     for (s32 y = area.top; y < area.bottom; ++y) {
         const u32 offset = state.offset_of(at.x, y);
-        for (unsigned plane = 0; plane < state.colour_bits(); ++plane) {
-            if (plane == 0 || image.has_planes) {
+        for (const unsigned plane : state.planes) {
+            if (plane == state.planes.front() || image.has_planes) {
                 mem_read_seg_block(image.rows.segment, source, std::span(row).first(row_bytes));
                 source += row_bytes;
             }
             const u32 passes =
-                put_row(vram_at(state.page, plane, offset), first_dot, image.width, row, style, plane);
+                put_row(state, vram_at(state.page, plane, offset), first_dot, image.width, row, style, plane);
             state.drawing_clocks += passes * row_bytes * kPutByteClocks;
         }
         for (u32 i = 0; i < bytes_for(first_dot + image.width); ++i) {
@@ -249,8 +250,10 @@ LioResult lio_put(LioDrawState& state) {
         return LioResult::BadParameter;
     }
 
-    // Nothing but the size of its buffer tells a coloured image from a monochrome one.
-    if (style.own_colours != 0 || buffer.size < kImageHeaderSize + kLeastColourPlanes * plane_bytes) {
+    // Nothing but the size of its buffer tells a coloured image from a monochrome one, and a monochrome
+    // screen takes only the first plane of either.
+    if (style.own_colours != 0 || state.is_monochrome() ||
+        buffer.size < kImageHeaderSize + kLeastColourPlanes * plane_bytes) {
         return put_image(state, {x, y}, {rows, width, height, false}, with_default_colours(style, state));
     }
     const PutStyle each_plane_as_stored = {style.operation, 0, 0x0F, 0x00};
