@@ -208,6 +208,16 @@ TEST_F(Lio, ThePaletteFollowsTheColourMode) {
     EXPECT_EQ(gdc.analog_mode, 0U);
 }
 
+// Without the analog palette the digital colours can still be asked for, and the colours of the same call
+// are taken.
+TEST_F(Lio, TheDigitalColourModeNeedsNoAnalogPalette) {
+    guest_memory[work::kGraphicsFlags] &= ~work::kGraphicsFlags16Colours;
+    EXPECT_EQ(call(Colours, {}, {0, 3, 0, 5, 0}), 0);
+    EXPECT_THAT(guest_area(kData * 16 + work::kLioState + 3, 2), testing::ElementsAre(5, 3));
+    EXPECT_EQ(mem_read8_seg(kData, work::kLioColourMode), 0);
+    EXPECT_EQ(gdc.analog_mode, 0U);
+}
+
 TEST_F(Lio, AClippedLineKeepsItsCourseAndItsPattern) {
     const Rect view = {20, 30, 601, 351};
     call(View, {view.left, view.top, view.right - 1, view.bottom - 1});

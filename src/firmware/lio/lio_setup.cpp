@@ -155,7 +155,7 @@ LioResult lio_colours(LioDrawState& state) {
     if (block.colour_mode != kLioDefault) {
         if (!has_graphics_feature(work::kGraphicsFlagsExtended)) {
             state.colour_mode = kLioDigital;
-        } else if (has_graphics_feature(work::kGraphicsFlags16Colours)) {
+        } else if (block.colour_mode == kLioDigital || has_graphics_feature(work::kGraphicsFlags16Colours)) {
             state.colour_mode = block.colour_mode;
             select_analog_palette(state.colour_mode != kLioDigital);
         } else {
