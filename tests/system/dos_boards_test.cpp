@@ -6,12 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "core/settings/config.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/patches.h"
 #include "support/rig.h"
 
@@ -178,11 +178,6 @@ TEST_F(DosBoards, TheBoard14LooksToAnOpnProbeLikeItsLatches) {
         HasSubstr(lines({"088 S=00 P=5A I=00 J=00 B=0 X=00 T=2 Q=0",
                          "188 S=00 P=00 I=FF J=00 B=0 X=00 T=1 Q=0", nothing_at("288"), nothing_at("388"),
                          "ID=FF ON=FF EXT 00 00 FF FF", kNoCodec, kNoMpu, "B14 08 80", kNoAmd})));
-}
-
-// The OPN at 3.9936 MHz and the OPNA at 7.9872 MHz both make an FM sample in 72 clocks of the former.
-double fm_hz(int block, int fnum) {
-    return fnum * std::ldexp(1.0, block - 1) * (3993600.0 / 72) / (1 << 20);
 }
 
 // The note that the program plays on the chip that it found sounds at its pitch, on both sides; on the

@@ -11,6 +11,7 @@
 
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/rig.h"
 
 namespace mge::test {
@@ -20,20 +21,15 @@ using testing::HasSubstr;
 
 class DosFm : public DosTest {};
 
-// The OPNA at 7.9872 MHz makes a sample in 144 clocks and steps its envelopes every third sample.
-constexpr double kChipClock = 7987200;
-constexpr double kChipRate = kChipClock / 144;
-double fm_hz(int block, int fnum) {
-    return fnum * std::ldexp(1.0, block - 1) * kChipRate / (1 << 20);
-}
 constexpr double kTick = 35 * 288e-6;  // timer B at 221
 constexpr int kLoud = 1000;
 constexpr int kSilent = 100;
 
 // How fast a decay falls at a rate (twice the register's value plus the key scaling): 1024 steps of 96 dB,
-// taken one step every 2^(11 - rate / 4) envelope steps with quarters between, as the chip counts them.
+// taken one step every 2^(11 - rate / 4) envelope steps with quarters between, as the chip counts them; it
+// steps its envelopes every third FM sample.
 double decay_db_per_second(int rate) {
-    return 96.0 / 1024 * kChipRate / 3 * (1 + (rate & 3) / 4.0) * std::ldexp(1.0, rate / 4 - 12);
+    return 96.0 / 1024 * kOpnaFmRate / 3 * (1 + (rate & 3) / 4.0) * std::ldexp(1.0, rate / 4 - 12);
 }
 
 double db(double ratio) {

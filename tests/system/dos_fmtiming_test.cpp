@@ -5,11 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/rig.h"
 
 namespace mge::test {
@@ -19,13 +19,9 @@ using testing::HasSubstr;
 
 class DosFmTiming : public DosTest {};
 
-// The OPNA at 7.9872 MHz: FM makes a sample in 144 clocks, timer A counts samples and timer B sixteen.
-constexpr double kChipClock = 7987200;
-constexpr double kTimerAUnit = 144 / kChipClock;
+// Timer A counts the OPNA's FM samples and timer B sixteen of them.
+constexpr double kTimerAUnit = 144 / kOpnaClock;
 constexpr double kTimerBUnit = 16 * kTimerAUnit;
-double fm_hz(int block, int fnum) {
-    return fnum * std::ldexp(1.0, block - 1) * (kChipClock / 144) / (1 << 20);
-}
 // The interval timer's counter 0 counts at 2.4576 MHz on a machine of that base clock.
 constexpr double kCounterHz = 2457600;
 

@@ -4,13 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 
 #include "core/settings/config.h"
 #include "core/settings/settings.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/rig.h"
 
 namespace mge::test {
@@ -55,20 +55,6 @@ int key_interrupts_for(std::string_view line) {
     return count;
 }
 
-// The music driver of tests/guest/dos_music_tsr.asm on the 86's OPNA at 7.9872 MHz: its score, its tick
-// (timer B at 221) and its notes.
-constexpr double kOpnClock = 7987200;
-double fm_hz(int block, int fnum) {
-    return fnum * std::ldexp(1.0, block - 1) * (kOpnClock / 144) / (1 << 20);
-}
-double ssg_hz(int period) {
-    return kOpnClock / 64 / period;
-}
-const double kScore[] = {fm_hz(4, 1038), ssg_hz(284), fm_hz(4, 654),  ssg_hz(200),
-                         fm_hz(5, 800),  ssg_hz(500), fm_hz(3, 1000), ssg_hz(150)};
-constexpr double kMusicTick = 35 * 288e-6;
-constexpr double kNote = 24 * kMusicTick;
-constexpr double kStep = 30 * kMusicTick;
 constexpr int kLoud = 1000;
 
 // At the fastest clock the processor's count of clocks wraps in under a minute. Across the wrap, the timer,
@@ -121,14 +107,16 @@ TEST_F(DosLong, ClocksKeepTogetherAcrossTheWrap) {
     ASSERT_GT(start, 0) << "nothing sounded";
     EXPECT_NEAR(number_after(music, "TICKS=") * kMusicTick, stopped - start, 0.25) << music;
     const double wrap_heard = wrap - listening;
-    for (int k = static_cast<int>((wrap_heard - 3 - start) / kStep); start + k * kStep < wrap_heard + 3;
-         ++k) {
+    for (int k = static_cast<int>((wrap_heard - 3 - start) / kMusicStep);
+         start + k * kMusicStep < wrap_heard + 3; ++k) {
         SCOPED_TRACE("note " + std::to_string(k));
-        const double due = start + k * kStep;
-        EXPECT_NEAR(left.onset(due - kStep / 2 + kNote / 2, due + kNote / 2, kLoud), due, 0.004);
-        const double hz = kScore[k % 8];
-        EXPECT_NEAR(left.part(due + 0.02, due + kNote - 0.02).pitch(), hz, hz / 200);
-        EXPECT_LT(left.part(due + kNote + 0.01, due + kStep - 0.005).peak(), kLoud) << "the gap after it";
+        const double due = start + k * kMusicStep;
+        EXPECT_NEAR(left.onset(due - kMusicStep / 2 + kMusicNote / 2, due + kMusicNote / 2, kLoud), due,
+                    0.004);
+        const double hz = kMusicScore[k % 8];
+        EXPECT_NEAR(left.part(due + 0.02, due + kMusicNote - 0.02).pitch(), hz, hz / 200);
+        EXPECT_LT(left.part(due + kMusicNote + 0.01, due + kMusicStep - 0.005).peak(), kLoud)
+            << "the gap after it";
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/memory/audio.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/rhythm_tones.h"
 #include "support/rig.h"
 #include "support/stylus.h"
@@ -58,10 +59,8 @@ struct SourceTone {
 
 // As tests/guest/dos_srcrate.asm plays them, in turn.
 constexpr SourceTone kSources[] = {
-    {"FM", 7987200.0 / 144 * 1038 * 16 / (1 << 21), 0.6},
-    {"SSG", 125000.0 / 284, 0.6},
-    {"bass drum", 300, 0.6},
-    {"ADPCM", 55466.0 * 26062 / 65536 / 40, 2.1},
+    {"FM", fm_hz(4, 1038), 0.6},       {"SSG", ssg_hz(284), 0.6},
+    {"bass drum", 300, 0.6},           {"ADPCM", 55466.0 * 26062 / 65536 / 40, 2.1},
     {"beeper", 2457600.0 / 2458, 0.6},
 };
 

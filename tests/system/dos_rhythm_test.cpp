@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "core/settings/config.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/rhythm_tones.h"
 #include "support/rig.h"
 
@@ -24,19 +24,13 @@ using testing::HasSubstr;
 
 class DosRhythm : public DosTest {};
 
-// The chip's clock, 7.9872 MHz: FM at a 144th of it. Timer A counts 18 us a step as the machine has it,
-// a little short of the 144 clocks (18.03 us) of the chip.
-constexpr double kChipClock = 7987200;
+// Timer A counts 18 us a step as the machine has it, a little short of the chip's 144 clocks (18.03 us).
 constexpr double kTick = (1024 - 468) * 18e-6;
 constexpr double kNote = 15 * kTick;
 constexpr double kStep = 20 * kTick;
 constexpr int kSteps = 8;
 constexpr double kAmplitude = kToneAmplitude;
 constexpr int kSilent = 60;
-
-double fm_hz(int block, int fnum) {
-    return fnum * std::ldexp(1.0, block - 1) * (kChipClock / 144) / (1 << 20);
-}
 
 // What sounds on each side in a step: an instrument of the rhythm (0-5) at its attenuation, in steps of
 // 0.75 dB, or an FM tone; none on a side that is silent.

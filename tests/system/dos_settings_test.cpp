@@ -11,6 +11,7 @@
 #include "core/settings/config.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/rig.h"
 #include "support/stylus.h"
 
@@ -22,9 +23,8 @@ using testing::HasSubstr;
 
 class DosSettings : public DosTest {};
 
-// TONE.COM's SSG period of 284 on the 86's OPNA at 7.9872 MHz, a 64th of the clock over the period; the
-// 26K's OPN at half the clock divides by half as much.
-constexpr double kToneHz = 7987200.0 / 64 / 284;
+// TONE.COM's SSG period.
+constexpr double kToneHz = ssg_hz(284);
 
 std::string tone_report(std::string_view answer) {
     const auto at = answer.find("TONE ON");

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "sound/stream/sound_stream.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/rig.h"
 
 namespace mge::test {
@@ -23,22 +23,6 @@ using testing::HasSubstr;
 
 class DosSound : public DosTest {};
 
-// The 86's OPNA runs at 7.9872 MHz, FM at a 144th of it and the SSG's tone at a 64th over its period; the
-// 26K's OPN runs at half that clock with dividers of half the size, to the same pitches.
-constexpr double kOpnClock = 7987200;
-double fm_hz(int block, int fnum) {
-    return fnum * std::ldexp(1.0, block - 1) * (kOpnClock / 144) / (1 << 20);
-}
-double ssg_hz(int period) {
-    return kOpnClock / 64 / period;
-}
-
-// The driver's score, as tests/guest/dos_music_tsr.asm holds it.
-const double kScore[] = {fm_hz(4, 1038), ssg_hz(284), fm_hz(4, 654),  ssg_hz(200),
-                         fm_hz(5, 800),  ssg_hz(500), fm_hz(3, 1000), ssg_hz(150)};
-constexpr double kTick = 35 * 288e-6;  // timer B at 221
-constexpr double kNote = 24 * kTick;
-constexpr double kStep = 30 * kTick;
 constexpr int kLoud = 1000;
 
 // The driver plays every note of its score at its pitch and on its tick while DOS lists, types and copies
@@ -76,22 +60,24 @@ TEST_F(DosSound, ResidentMusicDriverKeepsTimeThroughDiskWork) {
         const double start = left.onset(0, stopped, kLoud);
         ASSERT_GT(start, 0) << "nothing sounded";
         // The stop came while the line was typed, some frames before the answer.
-        const int notes = static_cast<int>((stopped - start - 1.0) / kStep);
+        const int notes = static_cast<int>((stopped - start - 1.0) / kMusicStep);
         ASSERT_GT(notes, 16) << "too short a session";
         for (int k = 0; k < notes; ++k) {
             SCOPED_TRACE("note " + std::to_string(k));
-            const double due = start + k * kStep;
-            const double began = left.onset(due - kStep / 2 + kNote / 2, due + kNote / 2, kLoud);
+            const double due = start + k * kMusicStep;
+            const double began =
+                left.onset(due - kMusicStep / 2 + kMusicNote / 2, due + kMusicNote / 2, kLoud);
             EXPECT_NEAR(began, due, 0.004);
-            const double hz = kScore[k % 8];
-            EXPECT_NEAR(left.part(due + 0.02, due + kNote - 0.02).pitch(), hz, hz / 200);
-            EXPECT_LT(left.part(due + kNote + 0.01, due + kStep - 0.005).peak(), kLoud) << "the gap after it";
+            const double hz = kMusicScore[k % 8];
+            EXPECT_NEAR(left.part(due + 0.02, due + kMusicNote - 0.02).pitch(), hz, hz / 200);
+            EXPECT_LT(left.part(due + kMusicNote + 0.01, due + kMusicStep - 0.005).peak(), kLoud)
+                << "the gap after it";
         }
         EXPECT_LT(left.part(stopped, left.samples.size() / double(left.rate)).peak(), kLoud)
             << "after the stop";
 
         const int ticks = number_after(answer, "TICKS=");
-        EXPECT_NEAR(ticks * kTick, stopped - start, 0.25) << answer;
+        EXPECT_NEAR(ticks * kMusicTick, stopped - start, 0.25) << answer;
         EXPECT_EQ(number_after(answer, " NOFLAG="), 0) << answer;
         EXPECT_THAT(listener.run("MUSICOFF"), HasSubstr("NOTHING RESIDENT"));
         EXPECT_TRUE(disk_work_copied(rig));

@@ -15,6 +15,7 @@
 #include "core/settings/config.h"
 #include "support/audio.h"
 #include "support/dos_console.h"
+#include "support/opna_notes.h"
 #include "support/patches.h"
 #include "support/rhythm_tones.h"
 #include "support/rig.h"
@@ -41,8 +42,8 @@ constexpr double kPcmAmplitude = 0x1800 * 16.0 * 15 * 64 / 16384;
 // The beeper: four steps of +-1, times the volume 3 x 256.
 constexpr double kBeepAmplitude = 4 * 3 * 256;
 
-constexpr double kFmHz = 1038 * 8 * (7987200.0 / 144) / (1 << 20);
-constexpr double kSsgHz = 7987200.0 / 64 / 200;
+constexpr double kFmHz = fm_hz(4, 1038);
+constexpr double kSsgHz = ssg_hz(200);
 
 enum class Side { Left, Right, Both };
 
