@@ -32,6 +32,12 @@ constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
 constexpr std::string_view kPrompt = "A:\\>";
+// From the power going on, or a reset, to the prompt.
+constexpr double kBootSeconds = 30;
+// What TIME writes before the time of day.
+constexpr std::string_view kTimeIs = "time is ";
+// A square wave sounds where it is beyond this level, and a period counts where it swings past it both ways.
+constexpr int kSquareLevel = 1000;
 
 }  // namespace
 
@@ -59,7 +65,7 @@ bool boot_dos(Rig& rig, std::span<const u8> floppy) {
     const std::string path = rig.dir.put(kDosFloppy, floppy);
     rig.power_on();
     diskbind_insert_fdd(0, path);
-    return rig.run_until(at_prompt, 30);
+    return rig.run_until(at_prompt, kBootSeconds);
 }
 
 bool boot_or_reset_dos(Rig& rig, bool& powered, std::initializer_list<DosProgram> programs) {
@@ -67,7 +73,7 @@ bool boot_or_reset_dos(Rig& rig, bool& powered, std::initializer_list<DosProgram
         return boot_dos(rig, dos_floppy_with(programs));
     }
     machine_reset();
-    return rig.run_until(at_prompt, 30);
+    return rig.run_until(at_prompt, kBootSeconds);
 }
 
 void DosSessionTest::boot(bool use_144_floppy, const std::function<void(Rig&)>& before) {
@@ -183,7 +189,7 @@ double dos_time(Rig& rig) {
     EXPECT_TRUE(rig.run_until([] { return last_line().find("new time") != std::string::npos; }, 10))
         << screen_text();
     const std::string text = screen_text();
-    const std::size_t at = text.rfind("time is ");
+    const std::size_t at = text.rfind(kTimeIs);
     type_line(rig, "");
     EXPECT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
     if (at == std::string::npos) {
@@ -194,7 +200,7 @@ double dos_time(Rig& rig) {
     int minutes = 0;
     int seconds = 0;
     int hundredths = 0;
-    std::sscanf(text.c_str() + at + 8, "%d:%d:%d.%d", &hours, &minutes, &seconds, &hundredths);
+    std::sscanf(text.c_str() + at + kTimeIs.size(), "%d:%d:%d.%d", &hours, &minutes, &seconds, &hundredths);
     return hours * 3600.0 + minutes * 60 + seconds + hundredths / 100.0;
 }
 
@@ -353,7 +359,7 @@ std::vector<std::size_t> rises(const Signal& signal, int level) {
 }  // namespace
 
 Periods periods(const Signal& signal, double period_samples) {
-    const std::vector<std::size_t> at = rises(signal, 1000);
+    const std::vector<std::size_t> at = rises(signal, kSquareLevel);
     Periods found{at.size(), 0, {}};
     for (std::size_t i = 1; i < at.size(); ++i) {
         const double length = static_cast<double>(at[i] - at[i - 1]);
@@ -376,7 +382,7 @@ void expect_square_waves(const Recording& heard, double rate, double fed, int le
     } sides[] = {{"left", heard.left, left_period}, {"right", heard.right, right_period}};
     for (const auto& side : sides) {
         SCOPED_TRACE(side.side);
-        EXPECT_NEAR(side.signal.duration(1000), fed / rate, 0.003);
+        EXPECT_NEAR(side.signal.duration(kSquareLevel), fed / rate, 0.003);
         const Periods found = periods(side.signal, side.period * side.signal.rate / rate);
         EXPECT_NEAR(static_cast<double>(found.count), fed / side.period, 1);
         EXPECT_EQ(found.wrong, 0) << "first " << found.first_wrong;
