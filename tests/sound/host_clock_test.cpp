@@ -4,9 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/settings/config.h"
 #include "frontend/host/frame_batches.h"
 #include "platform/clock.h"
 #include "platform/memory/audio.h"
+#include "platform/memory/host.h"
 #include "sound/sound_rig.h"
 #include "sound/stream/sound_stream.h"
 
@@ -101,6 +103,28 @@ TEST(HostClock, AnHourOnADeviceThatRunsSlowOrFastIsHeardWithoutABreak) {
         const std::vector<s16> adpcm = play_on_device(3600, drift);
         EXPECT_EQ(gaps(adpcm), 0);
     }
+}
+
+// With No Wait the emulation runs far ahead of the device, so that every window drops its backlog. That lead
+// is the user's choice and no error of the device's crystal: once the pace is back, the frames must not run
+// slow for it and let the lead run out, which gaps the ADPCM.
+TEST(HostClock, AFastForwardLeavesThePaceAsTheDeviceHasIt) {
+    namespace host = platform::memory;
+    SoundRig rig;
+    rig.install(Board::Board86Adpcm);
+    looped_adpcm_sine().run(rig);
+    host_config.no_wait = true;
+    std::vector<s16> samples;
+    for (int block = 0; block < 600; ++block) {
+        for (int turn = 0; turn < 8; ++turn) {
+            app_run_turn();
+        }
+        samples.clear();
+        host::pull_audio_block(samples);
+        host::advance_clock(static_cast<u32>(host::audio_block_frames() * 1000 / host::audio_rate()));
+    }
+    host_config.no_wait = false;
+    EXPECT_EQ(gaps(play_on_device(120, 0)), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -153,10 +154,18 @@ u32 take_backlog() {
     const u32 backlog = stream.least_left_over;
     stream.least_left_over = stream.extra_frames;
     stream.window_blocks = 0;
-    const s32 off_ms = kAimedLeadMs - static_cast<s32>(u64{backlog} * 1000 / sound_clock.rate);
-    stream.settled_trim = std::clamp(stream.settled_trim + off_ms, -kLongestTrim, kLongestTrim);
-    pacing_trim = std::clamp(off_ms * kTrimPerMs + stream.settled_trim, -kLongestTrim, kLongestTrim);
-    return backlog > sound_clock.rate * kLeadMs / 1000 ? backlog : 0;
+    // A backlog that is dropped comes of a stall or of running unpaced, not of the device's crystal, and
+    // leaves no lead behind it. Nor is anything added up while the trim stands at its limit, which would
+    // carry it on past the aim.
+    const bool dropped = backlog > sound_clock.rate * kLeadMs / 1000;
+    const s32 lead_ms = dropped ? 0 : static_cast<s32>(u64{backlog} * 1000 / sound_clock.rate);
+    const s32 off_ms = kAimedLeadMs - lead_ms;
+    const s32 wanted = off_ms * kTrimPerMs + stream.settled_trim;
+    if (!dropped && std::abs(wanted) < kLongestTrim) {
+        stream.settled_trim += off_ms;
+    }
+    pacing_trim = std::clamp(wanted, -kLongestTrim, kLongestTrim);
+    return dropped ? backlog : 0;
 }
 
 void add_source(void* state, SoundStreamCallback callback, bool awaited) {
