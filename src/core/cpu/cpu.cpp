@@ -19,7 +19,6 @@ constexpr u16 kStartOffset = 0xFFF0;
 
 // Far more than any slice or overshoot, yet small enough that sums of clocks cannot overflow.
 constexpr s32 kLongestOvershoot = 0x10000000;
-constexpr u32 kAddressSpace = 16 * kMegabyte;
 
 // Between frames a slice is only planned: at most an overshoot has been taken from it, and it ends in the
 // past only by as much as an event can be late.

@@ -243,9 +243,6 @@ void mem_map_window(u32 window, u32 physical_address) {
     }
 }
 
-// The 80286 drives 24 address lines: a segment base near the top plus its offset comes round to the bottom.
-constexpr u32 kAddressSpace = 0x1000000;
-
 u8 mem_read8_mapped(u32 address) {
     if (address >= kAddressSpace) [[unlikely]] {
         return mem_read8(address % kAddressSpace);

@@ -41,6 +41,8 @@ constexpr u32 kGuestMemorySize = 0x200000;
 
 constexpr u32 kMegabyte = 0x100000;
 constexpr u32 kSegmentSize = 0x10000;
+// The 80286 drives 24 address lines: a segment base near the top plus its offset comes round to the bottom.
+constexpr u32 kAddressSpace = 16 * kMegabyte;
 
 using GuestMemory = std::array<u8, kGuestMemorySize>;
 extern GuestMemory guest_memory;
