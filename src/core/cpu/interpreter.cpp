@@ -123,7 +123,8 @@ void settle_deferred_flags() {
     copy_carry_to_deferred();
 }
 
-// The vector table is at address 0 even in protected mode.
+// In protected mode the 80286 would take a gate from the IDT, which is not emulated: in either mode the
+// vector comes from the table at address 0, and its segment is a paragraph number.
 void cpu_raise_vector(u8 vector) {
     settle_flags();
     if (cpu_interrupt_hook != nullptr) [[unlikely]] {
