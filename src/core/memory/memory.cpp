@@ -42,14 +42,16 @@ u8* in_rom_shadow(u32 address) {
     return &guest_memory[cpu.itf_bank != 0 ? address - kRomArea + kRomShadow : address];
 }
 
+// Where a write to a board's ROM lands, to be lost.
+u8 rom_write_sink;
+
 // The EPSON model's own RAM in the option ROM area answers only in the 4 KB pages that no board's ROM
 // holds; a write to a ROM's page goes nowhere.
 constexpr u32 kEpsonRamPageSize = 0x1000;
-u8 write_to_rom;
 
 u8* in_epson_ram(u32 address) {
     const u32 page = (address - kOptionRomArea) / kEpsonRamPageSize;
-    return (cpu.epson_free_pages >> page & 1) != 0 ? &guest_memory[address] : &write_to_rom;
+    return (cpu.epson_free_pages >> page & 1) != 0 ? &guest_memory[address] : &rom_write_sink;
 }
 
 // Bit n: the memory that window n shows while nothing else is mapped in it holds a board's ROM.
@@ -58,7 +60,7 @@ u8 option_rom_windows;
 u8* in_window_written(u32 address) {
     const u32 window = address / kMemoryWindowSize % kMemoryWindowCount;
     const bool shows_own_memory = cpu.mem_window[window] == &guest_memory[window_address(window)];
-    return shows_own_memory && (option_rom_windows >> window & 1) != 0 ? &write_to_rom : in_window(address);
+    return shows_own_memory && (option_rom_windows >> window & 1) != 0 ? &rom_write_sink : in_window(address);
 }
 
 // The two bytes of a word are located one by one, since they can lie in different windows.
