@@ -30,8 +30,13 @@ u8* behind_a20_gate(u32 address) {
     return &guest_memory[address & cpu.address_mask];
 }
 
+// Which of the four windows at C0000h-CFFFFh shows the address.
+constexpr u32 window_of(u32 address) {
+    return address / kMemoryWindowSize % kMemoryWindowCount;
+}
+
 u8* in_window(u32 address) {
-    return cpu.mem_window[address / kMemoryWindowSize % kMemoryWindowCount] + address % kMemoryWindowSize;
+    return cpu.mem_window[window_of(address)] + address % kMemoryWindowSize;
 }
 
 u8* in_rom_bank(u32 address) {
@@ -58,7 +63,7 @@ u8* in_epson_ram(u32 address) {
 u8 option_rom_windows;
 
 u8* in_window_written(u32 address) {
-    const u32 window = address / kMemoryWindowSize % kMemoryWindowCount;
+    const u32 window = window_of(address);
     const bool shows_own_memory = cpu.mem_window[window] == &guest_memory[window_address(window)];
     return shows_own_memory && (option_rom_windows >> window & 1) != 0 ? &rom_write_sink : in_window(address);
 }
