@@ -179,9 +179,6 @@ bool word_is_within_bank(u32 address) {
     return address < kMainMemorySize && (address + 1) % kBankSize != 0;
 }
 
-// The word that straddles the start of extended memory ignores the A20 gate.
-constexpr u32 kLastMainAddress = kMainMemorySize - 1;
-
 // How many of the `size` bytes from `address` on lie below `end`.
 std::size_t bytes_below(u32 end, u32 address, std::size_t size) {
     return address < end ? std::min<std::size_t>(size, end - address) : 0;
@@ -268,6 +265,9 @@ void mem_write8_mapped(u32 address, u8 value) {
 }
 
 namespace {
+
+// The word that straddles the start of extended memory ignores the A20 gate.
+constexpr u32 kLastMainAddress = kMainMemorySize - 1;
 
 // A word that straddles two banks goes as two bytes. Out of line, so that the handler of a whole word is
 // reached by a jump.
