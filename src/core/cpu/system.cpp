@@ -11,9 +11,12 @@ namespace mge::interpreter {
 
 namespace {
 
-constexpr u16 kSelectorLocal = 0x0004;
+// A selector's bits 3-15 are the index of an 8-byte descriptor, so masked they are its offset in the table;
+// bit 2 names the table; bits 0-1, the requested privilege, are not checked.
+constexpr u16 kSelectorLocal = 0x0004;  // the LDT, not the GDT
 constexpr u16 kSelectorOffset = 0xFFF8;
 
+// Where the fields that are read lie in a descriptor; the access byte and a reserved word follow.
 constexpr u32 kDescriptorLimit = 0;
 constexpr u32 kDescriptorBaseLow = 2;
 constexpr u32 kDescriptorBaseHigh = 4;
