@@ -51,14 +51,17 @@ constexpr u16 kFloatingWord = 0x2588;
 IoPortMap bus;
 std::array<PortClass, 256> port_class;
 
+// 801Eh, 811Eh, ... 8F1Eh.
 bool is_soft_dip_port(Port port) {
     return (port & 0xF0FF) == 0x801E;
 }
 
+// The even ports of 04A0h-04AFh.
 bool is_egc_register(Port port) {
     return (port & 0xFFF1) == 0x04A0;
 }
 
+// 005Ch-005Fh.
 bool is_time_stamp_port(Port port) {
     return (port & 0xFFFC) == 0x005C;
 }
