@@ -24,6 +24,9 @@ constexpr u16 kFlagOverflow = 0x0800;
 
 constexpr u16 kMswProtected = 0x0001;
 
+// The gate of address line 20, as a mask for the 64 KB above 1 MB, which with the line off come round to
+// 0-FFFFh. Those are the only addresses above 1 MB that real-mode code reaches; the board would fold the
+// rest of extended memory too, which only a program in protected mode with the gate closed could see.
 constexpr u32 kAddressMaskA20Off = 0x000FFFFF;
 constexpr u32 kAddressMaskA20On = 0x0FFFFFFF;
 
