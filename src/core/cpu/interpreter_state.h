@@ -50,7 +50,8 @@ struct InterpreterState {
     // again before the next instruction.
     DirectCode direct_code{};
     bool direct_code_found = false;
-    // Counted from the start of a slice.
+    // How often a load of SS or an STI has carried this slice past its end, so that no interrupt comes
+    // before the instruction behind it has run.
     int shadows_past_slice_end = 0;
     // Set by a load of SS, for a single step to see.
     bool ss_loaded = false;
