@@ -65,6 +65,8 @@ void load_system_segment(SystemSegment& segment, u16 selector) {
     segment = {selector, read_descriptor(cpu.gdtr, selector)};
 }
 
+// The 80286 has a base of three bytes and stores the fourth as FFh, whatever LGDT or LIDT was given: programs
+// tell it from its successors so.
 void store_table(CodeStream& code, ModRm modrm, s32 clocks, const DescriptorTable& table) {
     constexpr u16 kUnusedByte = 0xFF00;
     with_memory_operand(code, modrm, clocks, [&](EffectiveAddress operand) {
