@@ -34,15 +34,15 @@ constexpr u8 kMaxExtendedMb = 13;
 struct MachineSettings {
     u32 base_clock;  // Hz
     u32 multiple;
-    u8 cpu_mode;
-    u8 model;
-    u8 disk_interface;
+    u8 cpu_mode;        // kCpuMode8MHz
+    u8 model;           // kModelVm, kModelVx, kModelEpson
+    u8 disk_interface;  // kDiskInterfaceSasi
     u8 ext_mb;
     std::array<u8, 3> dip;
-    u8 rom_flags;
+    u8 rom_flags;  // kRomBiosLoaded
     u32 sound_board;
-    u32 device_flags;
-    u32 real_clock;  // of the processor, in Hz
+    u32 device_flags;  // whether the PC-9861 and the MPU are enabled: only kept
+    u32 real_clock;    // of the processor, in Hz
 
     [[nodiscard]] constexpr bool is_epson() const { return (model & kModelEpson) != 0; }
     [[nodiscard]] constexpr bool is_8mhz_family() const { return (cpu_mode & kCpuMode8MHz) != 0; }
