@@ -16,7 +16,8 @@ using IoReadHandler = u8 (*)(Port port);
 // What a port reads when nothing drives the bus.
 constexpr u8 kOpenBus = 0xFF;
 
-// The mask of most pattern attaches: eight ports, at every second address of a row of sixteen.
+// The mask of most pattern attaches: eight ports, at every second address of a row of sixteen. Its bits 10
+// and 11 only echo the 10-bit decoding, which the attach's name selects: a pattern compares low bytes alone.
 constexpr Port kPortRowMask = 0xCF1;
 
 void ioport_build_classes();
