@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/host_file.h"
 #include "machine/machine.h"
 #include "machine/statefile/sections.h"
 #include "sound/generators/adpcm.h"
@@ -79,10 +80,10 @@ bool lists(std::string_view names, const std::string& name) {
 
 // `alone` is a state file of that one section.
 bool reader_accepts(const SnapSectionSpec& row, const SharedBytes& alone) {
-    constexpr std::string_view kPath = "section.sav";
-    put_file(kPath, alone);
-    const auto file = snap_open_read(kPath);
-    return snap_next_section(*file) && row.read(*file) == kSnapOk;
+    const Path path = hf_program_path("section.sav");
+    put_file(path, alone);
+    const auto file = snap_open_read(path);
+    return file && snap_next_section(*file) && row.read(*file) == kSnapOk;
 }
 
 u32 extreme_value(std::size_t width, Input& in) {
