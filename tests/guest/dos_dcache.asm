@@ -142,11 +142,7 @@ serve:
         test    ah, ah
         jnz     .done
         inc     word [cs:misses]
-        call    take_slot
-        push    di
-        mov     di, [cs:si + E_SLOT]
-        call    to_ext
-        pop     di
+        call    keep_sector
         clc
 .done:  ret
 .pass:
@@ -164,19 +160,11 @@ serve:
         jc      .done
         test    ah, ah
         jnz     .done
-        call    take_slot
-        push    di
-        mov     di, [cs:si + E_SLOT]
-        call    to_ext
-        pop     di
+        call    keep_sector
         clc
         ret
 .keep:
-        call    take_slot
-        push    di
-        mov     di, [cs:si + E_SLOT]
-        call    to_ext
-        pop     di
+        call    keep_sector
         cmp     byte [cs:si + E_DIRTY], 0
         jne     .kept
         mov     byte [cs:si + E_DIRTY], 1
@@ -335,6 +323,16 @@ take_slot:
         mov     [cs:si + E_CX], cx
         mov     [cs:si + E_DX], dx
         mov     [cs:si + E_BX], bx
+        ret
+
+; SI = the request's entry, as take_slot gives it, with the request's BX bytes at ES:BP copied to its slot.
+; Keeps DI.
+keep_sector:
+        call    take_slot
+        push    di
+        mov     di, [cs:si + E_SLOT]
+        call    to_ext
+        pop     di
         ret
 
 ; Writes out the entry at SI when it is dirty. Keeps every register.
