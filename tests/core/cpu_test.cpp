@@ -643,10 +643,31 @@ TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
     cpu.cx() = 0x0010;
     cpu.dx() = 0x000F;  // the second local descriptor, at privilege 3
     run_to_halt();
-    EXPECT_THAT(words_at(0x110, 5), ElementsAre(0x00FF, 0x0000, 0xFF03, 0x0001, 0x0010));
+    EXPECT_THAT(words_at(0x110, 5), ElementsAre(0x00FF, 0x0000, 0xFF03, 0xFFF1, 0x0010));
     EXPECT_EQ(cpu.ldtr.cache.limit, 0x00FF);
     EXPECT_EQ(cpu.ax(), 0xBEEF);
     EXPECT_EQ(cpu.cx(), 0xCAFE);
+}
+
+// The 80286 has only four bits in its status word: the other twelve read as ones, from the reset on, and
+// LMSW does not reach them. Programs tell the processor from its successors by them.
+TEST(CpuProtectedMode, TheStatusWordHasOnlyFourBits) {
+    start_bare_cpu(Bytes{
+        0x0F, 0x01, 0x26, 0x00, 0x01,  // SMSW [100h]
+        0xB8, 0x3E, 0x00,              // MOV AX,003Eh
+        0x0F, 0x01, 0xF0,              // LMSW AX
+        0x0F, 0x01, 0x26, 0x02, 0x01,  // SMSW [102h]
+        0xB8, 0xF1, 0xFF,              // MOV AX,FFF1h
+        0x0F, 0x01, 0xF0,              // LMSW AX
+        0x0F, 0x01, 0xE3,              // SMSW BX
+        0x31, 0xC0,                    // XOR AX,AX
+        0x0F, 0x01, 0xF0,              // LMSW AX
+        0x0F, 0x01, 0x26, 0x04, 0x01,  // SMSW [104h]
+    });
+    run_to_halt();
+    EXPECT_THAT(words_at(0x100, 3), ElementsAre(0xFFF0, 0xFFFE, 0xFFF1));
+    EXPECT_EQ(cpu.bx(), 0xFFF1);
+    EXPECT_EQ(cpu.msw & kMswProtected, kMswProtected);
 }
 
 // Every load of CS but an interrupt's entry, which goes through the vector table at 0.

@@ -16,6 +16,10 @@ namespace {
 constexpr u16 kSelectorLocal = 0x0004;  // the LDT, not the GDT
 constexpr u16 kSelectorOffset = 0xFFF8;
 
+// The status word has four bits, PE, MP, EM and TS; the 80286 reads the other twelve as ones, which programs
+// take to tell it from its successors.
+constexpr u16 kMswReserved = 0xFFF0;
+
 // Where the fields that are read lie in a descriptor; the access byte and a reserved word follow.
 constexpr u32 kDescriptorLimit = 0;
 constexpr u32 kDescriptorBaseLow = 2;
@@ -117,10 +121,11 @@ void table_group(CodeStream& code) {
             return load_table(code, modrm, 12, cpu.idtr);
         case kSmsw:
         case kSmswAlias:
-            return Operand<u16>(decode(code, modrm), {3, 6}).write(cpu.msw);
+            return Operand<u16>(decode(code, modrm), {3, 6}).write(cpu.msw | kMswReserved);
         default:
             // LMSW. Only a reset leaves protected mode.
-            cpu.msw = Operand<u16>(decode(code, modrm), {3, 6}).read() | (cpu.msw & kMswProtected);
+            cpu.msw = (Operand<u16>(decode(code, modrm), {3, 6}).read() & ~kMswReserved) |
+                      (cpu.msw & kMswProtected);
     }
 }
 
