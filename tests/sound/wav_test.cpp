@@ -171,6 +171,57 @@ TEST(Wav, ALevelHeldStaysThroughEveryConverter) {
     }
 }
 
+// Writers put chunks of their own before the format (JUNK, bext, LIST), and describe PCM above 48 kHz, or
+// with a speaker layout, by the extensible format, whose sub-format names the encoding.
+TEST(Wav, OtherWritersHeadersAreRead) {
+    const Samples samples{100, -200, 300, -400};
+    const auto chunks_first = [](const WavFile& file, const Bytes& chunks) {
+        Bytes image = file.image();
+        image.insert(image.begin() + 12, chunks.begin(), chunks.end());
+        store_le<u32>(&image[4], static_cast<u32>(image.size() - 8));
+        return image;
+    };
+    const auto extensible = [](WavFile file, u16 sub_format, u16 extra = 22) {
+        file.format = 0xFFFE;
+        file.format_extension = {static_cast<s16>(extra),
+                                 static_cast<s16>(file.bits),
+                                 4,
+                                 0,
+                                 static_cast<s16>(sub_format),
+                                 0,
+                                 0,
+                                 0x10,
+                                 0x80,
+                                 static_cast<s16>(0xAA00),
+                                 0x3800,
+                                 0x719B};
+        return file;
+    };
+    const WavFile mono = pcm16_wav(samples, 96000);
+    const WavFile eight_bits{.channels = 2, .block_align = 2, .bits = 8, .data = {0x00, 0x80, 0xFF, 0x81}};
+    const std::pair<const char*, Bytes> cases[] = {
+        {"a junk chunk first", chunks_first(mono, {'J', 'U', 'N', 'K', 4, 0, 0, 0, 0, 0, 0, 0})},
+        {"two chunks first, one of odd length",
+         chunks_first(mono, {'b', 'e', 'x', 't', 3, 0, 0, 0, 1, 2, 3, 0, 'L', 'I', 'S', 'T', 0, 0, 0, 0})},
+        {"extensible", extensible(mono, 1).image()},
+        {"extensible with a chunk first",
+         chunks_first(extensible(mono, 1), {'J', 'U', 'N', 'K', 0, 0, 0, 0})},
+    };
+    for (const auto& [what, image] : cases) {
+        EXPECT_EQ(read_all(image, 96000, 1), samples) << what;
+    }
+    EXPECT_EQ(read_all(extensible(eight_bits, 1).image(), 22050, 1), read_all(eight_bits.image(), 22050, 1));
+    ASSERT_EQ(read_all(eight_bits.image(), 22050, 1).size(), 2U);
+
+    // Encodings that are not read stay refused under the extensible format: floating point, and ADPCM, whose
+    // own description the extensible fields take the place of.
+    for (const Bytes& image :
+         {extensible(mono, 3).image(), extensible(mono, 1, 10).image(), extensible(kImaMono, 0x11).image()}) {
+        DecodedSample sample;
+        EXPECT_FALSE(smp_decode_wav(sample, image, 22050));
+    }
+}
+
 TEST(Wav, MalformedFilesAreRefused) {
     const WavFile pcm = pcm16_wav(Samples(8, 1), 22050);
     const auto changed = [](WavFile file, const auto& change) {

@@ -14,6 +14,26 @@ namespace {
 constexpr u16 kFormatPcm = 0x01;
 constexpr u16 kFormatMsAdpcm = 0x02;
 constexpr u16 kFormatImaAdpcm = 0x11;
+constexpr u16 kFormatExtensible = 0xFFFE;
+
+// The extensible format names its encoding by a GUID, whose first two bytes are the encoding's tag and whose
+// other fourteen are the same for every tag. Its fields stand where ADPCM keeps its own description, so only
+// PCM is read through it.
+constexpr std::size_t kExtensibleExtraSize = 16;
+constexpr std::size_t kExtensibleSubFormat = 24;
+constexpr u16 kExtensibleMinExtra = 22;
+constexpr std::array<u8, 14> kSubFormatTail{0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// The tag of the encoding that an extensible format chunk names; 0 when it names none.
+u16 extensible_sub_format(std::span<const u8> chunk) {
+    if (chunk.size() < kExtensibleSubFormat + 2 + kSubFormatTail.size() ||
+        load_le<u16>(&chunk[kExtensibleExtraSize]) < kExtensibleMinExtra ||
+        !std::ranges::equal(chunk.subspan(kExtensibleSubFormat + 2, kSubFormatTail.size()), kSubFormatTail)) {
+        return 0;
+    }
+    return load_le<u16>(&chunk[kExtensibleSubFormat]);
+}
 
 // The last block of a file may be short.
 std::span<const u8> take_block(WavReader& reader) {
@@ -195,6 +215,8 @@ bool wav_set_up_format(WavReader& reader, std::span<const u8> format_chunk) {
             return set_up_ms_adpcm(reader, format_chunk);
         case kFormatImaAdpcm:
             return set_up_ima_adpcm(reader);
+        case kFormatExtensible:
+            return extensible_sub_format(format_chunk) == kFormatPcm && set_up_pcm(reader);
         default:
             return false;
     }

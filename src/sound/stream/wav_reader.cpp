@@ -53,8 +53,12 @@ bool wav_parse_header(WavReader& reader, std::span<const u8> image) {
         load_le<u32>(&image[8]) != four_cc("WAVE")) {
         return false;
     }
+    // The format comes before the data, but not always first: writers put chunks of their own ahead of it.
     auto rest = image.subspan(kRiffHeaderSize);
-    const std::optional<Chunk> format = take_chunk(rest);
+    std::optional<Chunk> format = take_chunk(rest);
+    while (format && format->id != four_cc("fmt ") && format->id != four_cc("data")) {
+        format = take_chunk(rest);
+    }
     if (!format || format->id != four_cc("fmt ") || !format->whole || format->body.size() < kMinFormatSize) {
         return false;
     }
