@@ -75,9 +75,14 @@ std::size_t str_to_ucs2(std::span<char16_t> destination, std::string_view source
 }
 
 std::optional<std::string> str_from_ucs2_exact(std::u16string_view source) {
-    // Code page 932 has look-alikes: it stores a yen sign as the backslash, for one.
+    // Code page 932 has look-alikes: it stores a yen sign as the backslash, for one. Those that it reads back
+    // as another character still name the file, which the host finds by the look-alike (`file_open`).
     auto text = platform::encode_text(edition.code_page, source);
-    return text && str_to_ucs2_exact(*text) == source ? text : std::nullopt;
+    const auto back = text ? str_to_ucs2_exact(*text) : std::nullopt;
+    return back && std::ranges::equal(*back, source, {}, platform::shift_jis_read_back,
+                                      platform::shift_jis_read_back)
+               ? text
+               : std::nullopt;
 }
 
 std::optional<std::u16string> str_to_ucs2_exact(std::string_view source) {

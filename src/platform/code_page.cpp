@@ -43,6 +43,27 @@ EncodedChar encode_utf8(char16_t unit) {
 
 const CodePage kUtf8{decode_utf8, encode_utf8};
 
+char16_t shift_jis_read_back(char16_t unit) {
+    struct LookAlike {
+        char16_t stored, read_back;
+    };
+    static constexpr std::array<LookAlike, 7> kLookAlikes{{
+        {u'\u00A2', u'\uFFE0'},  // cent sign
+        {u'\u00A3', u'\uFFE1'},  // pound sign
+        {u'\u00AC', u'\uFFE2'},  // not sign
+        {u'\u2014', u'\u2015'},  // em dash, horizontal bar
+        {u'\u2016', u'\u2225'},  // double vertical line, parallel to
+        {u'\u2212', u'\uFF0D'},  // minus sign
+        {u'\u301C', u'\uFF5E'},  // wave dash
+    }};
+    for (const LookAlike& pair : kLookAlikes) {
+        if (unit == pair.stored) {
+            return pair.read_back;
+        }
+    }
+    return unit;
+}
+
 std::optional<std::u16string> decode_text(const CodePage& page, std::string_view text) {
     std::u16string units;
     while (!text.empty()) {

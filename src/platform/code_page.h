@@ -40,6 +40,12 @@ constexpr bool is_utf8_continuation(char c) {
     return (c & 0xC0) == 0x80;
 }
 
+// Code page 932 stores some characters in the bytes of a look-alike and reads those bytes back as the
+// look-alike: the wave dash and the minus sign that input methods type come back as their full-width forms.
+// This gives the character that it reads back, and any other character as it stands. The yen sign, which it
+// stores as the backslash, stays itself: in a path that is a separator.
+char16_t shift_jis_read_back(char16_t unit);
+
 // Whole texts: nothing unless every character converts.
 std::optional<std::u16string> decode_text(const CodePage& page, std::string_view text);
 std::optional<std::string> encode_text(const CodePage& page, std::u16string_view text);

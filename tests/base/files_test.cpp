@@ -108,6 +108,24 @@ TEST(HostFilesInBothPrograms, ListingsHoldOnlyWhatCanBeOpened) {
     EXPECT_THAT(names, UnorderedElementsAreArray(expected));
 }
 
+// Input methods type the wave dash U+301C and the minus sign U+2212, which code page 932 reads back as the
+// look-alikes U+FF5E and U+FF0D: the Shift-JIS program names such a file by those, and finds it by them.
+TEST(HostFilesInBothPrograms, NamesWithCodePageLookAlikesAreListedAndOpened) {
+    const TempDir dir;
+    for (const char* name : {"ゲーム〜1.d88", "A−B.hdi"}) {
+        dir.put(name, "disk");
+    }
+    std::vector<std::string> names;
+    HostFileInfo info{};
+    const HostListing listing = hf_list_first(internal_path(dir.path()), info);
+    for (bool more = listing != nullptr; more; more = hf_list_next(listing, info)) {
+        names.emplace_back(info.name.view());
+        EXPECT_EQ(hf_get_size(hf_open_read(path_join(internal_path(dir.path()), info.name))), 4)
+            << names.back();
+    }
+    EXPECT_EQ(names.size(), 2U);
+}
+
 TEST(TextFiles, ReadLinesWhateverEndsThem) {
     const TempDir dir;
     const std::string fills_buffer(255, 'f');  // its CR is the last byte of the first fill

@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +36,30 @@ bool is_there(const fs::path& path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
-// The entry of `folder` that is called `name` in some case; the first in byte order when several are.
+// What a name is compared by: its letters in either case are one, and so are the characters that code page
+// 932 reads back as their look-alikes, which the Shift-JIS program can name only by those. Nothing for a name
+// that is not UTF-8, which no name of the system's can match.
+std::optional<std::u16string> comparable_name(std::string_view name) {
+    auto units = decode_text(kUtf8, name);
+    if (units) {
+        for (char16_t& unit : *units) {
+            unit = unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : shift_jis_read_back(unit);
+        }
+    }
+    return units;
+}
+
+// The entry of `folder` that is called `name` in some case or by look-alikes; the first in byte order when
+// several are.
 fs::path match_name(const fs::path& folder, const fs::path& name) {
     if (is_there(folder / name)) {
         return name;
     }
+    const auto wanted = comparable_name(name.native());
     std::string best;
-    if (const DirHandle dir = open_dir(folder / ".")) {
+    if (const DirHandle dir = open_dir(folder / "."); dir && wanted) {
         while (const dirent* entry = readdir(dir.get())) {
-            if (strcasecmp(entry->d_name, name.c_str()) == 0 && (best.empty() || entry->d_name < best)) {
+            if (comparable_name(entry->d_name) == wanted && (best.empty() || entry->d_name < best)) {
                 best = entry->d_name;
             }
         }
