@@ -223,13 +223,13 @@ void midisynth_set_program(const MidiSynth& synth, MidiChannel& channel, u8 prog
 }
 
 // The drum channel becomes one again, and a part that GS made a drum part stays one: which parts play drums
-// is a setting of the part, which no controller resets.
+// is a setting of the part, which no controller resets. The volume and the pan are settings of the part too:
+// songs set them and then reset the controllers, and they stand.
 void midisynth_reset_controllers(MidiChannel& channel) {
     channel.drums = channel.drums || channel.number == midi::kDrumChannel;
     channel.sustain = false;
     channel.mono = false;
     channel.expression = kFullVolume;
-    channel.volume = kDefaultVolume;
     channel.bend_factor = 1;
 }
 
@@ -364,7 +364,7 @@ void midisynth_reset(MidiSynth& synth) {
     synth.master_volume = kFullVolume;
     for (u8 number = 0; number < midi::kChannels; ++number) {
         MidiChannel& channel = synth.channels[number];
-        channel = {.number = number};
+        channel = {.number = number, .volume = kDefaultVolume};
         midisynth_set_program(synth, channel, 0);
         midisynth_reset_controllers(channel);
     }

@@ -143,6 +143,24 @@ TEST_F(MidiOut, ResetControllersIsNotedForTheResume) {
     EXPECT_EQ(hear_bytes({0x80, 0x45, 0x00}).left.part(0.02, 1).peak(), 0);
 }
 
+// Many songs set a track's volume and then reset its controllers, in that order, at their start: the volume
+// stands, and a resumed machine plays the track as loud as it did before.
+TEST_F(MidiOut, AVolumeOutlivesResetControllersAndTheResume) {
+    install(Board::None);
+    uart({0xB0, 7, 30, 121, 0}).run(*this);
+    const double before = hear_bytes({0x90, 0x45, 0x7F}).left.peak();
+    hear_bytes({0xB0, 120, 0});
+    CommStateBlock saved = state();
+    install(Board::None);
+    uart({0xB0, 7, 90}).run(*this);
+    const double full = hear_bytes({0x90, 0x45, 0x7F}).left.peak();
+    hear_bytes({0xB0, 120, 0});
+    ASSERT_TRUE(mpu_device->message(CommMessage::SetState, &saved));
+    const double after = hear_bytes({0x90, 0x45, 0x7F}).left.peak();
+    EXPECT_NEAR(before / full, 30.0 / 90, 0.01);
+    EXPECT_NEAR(after / before, 1, 0.01);
+}
+
 // A player resets the synthesizer at the start of every song: what the last song left is not brought back on
 // a resume into the next one.
 TEST_F(MidiOut, AResetMessageForgetsTheNotedSettings) {

@@ -73,7 +73,9 @@ TEST_F(Synth, LevelsFollowVelocityVolumePanAndPressure) {
         {{{0xB0, 11, 64}}, {{0xB0, 7, 45}}, 0.252, 0.252},
         {{}, {{0xA0, 69, 32}, {0xA0, 70, 1}}, 0.252, 0.252},
         {{}, {{0xD0, 32, 0}}, 0.252, 0.252},
-        {{{0xB0, 7, 1}, {0xB0, 121, 0}}, {{0xB0, 11, 127}}, 1, 1},
+        // Resetting the controllers brings the expression back, and keeps the volume and the pan.
+        {{{0xB0, 7, 45}, {0xB0, 11, 1}, {0xB0, 121, 0}}, {}, 0.5, 0.5},
+        {{{0xB0, 10, 31}, {0xB0, 121, 0}}, {}, 1, 0.5},
         {{{0xC0, 1, 0}}, {}, 0, 0},
         {{}, {{0x90, 69, 0}}, 0, 0},
         {{}, {{69, 0, 0}}, 0, 0},

@@ -92,16 +92,16 @@ TEST_F(DosMidiScore, APlayersScoreIsHeardAsGeneralMidiHasIt) {
         {2.4, 2.65, note_hz(75), level(127, 64, 127), "bent up half of a range of 12"},
         {2.4, 2.65, 440, kSilent, "not at the unbent pitch"},
         {2.8, 3.05, note_hz(63), level(127, 64, 127), "bent down, modulated"},
-        {3.2, 3.45, 440, level(127, 90, 127), "the controllers reset"},
+        {3.2, 3.45, 440, level(127, 64, 127), "the controllers reset, and the volume kept"},
         {3.55, 3.68, 440, kSilent, "all notes off"},
-        {3.75, 3.88, 440, level(127, 90, 127), "program 0 again"},
+        {3.75, 3.88, 440, level(127, 64, 127), "program 0 again"},
         {3.75, 3.88, note_hz(71), kSilent, "a program without a patch"},
         {3.75, 3.88, note_hz(64), right_only, "the other channel"},
         {3.92, 3.99, 440, kSilent, "all sound off"},
         {3.92, 3.99, note_hz(64), right_only, "on its channel alone"},
         {4.3, 4.75, note_hz(chord_note(kChordNotes - 1)), kSilent, "the 25th key"},
         {4.9, 5.35, note_hz(chord_note(0)), kSilent, "the key let go"},
-        {4.9, 5.35, note_hz(108), level(12, 90, 127), "took its voice"},
+        {4.9, 5.35, note_hz(108), level(12, 64, 127), "took its voice"},
         {4.9, 5.35, note_hz(111), kSilent, "and no other"},
         {5.7, 5.95, 440, level(127, 90, 127), "after the GS reset"},
         {5.7, 5.95, note_hz(64), level(127, 90, 127), "program 0 and the centre again"},
@@ -118,9 +118,9 @@ TEST_F(DosMidiScore, APlayersScoreIsHeardAsGeneralMidiHasIt) {
         expect_level(from, to, hz, expected, what);
     }
     for (int k = 0; k + 1 < kChordNotes; ++k) {
-        expect_level(4.3, 4.75, note_hz(chord_note(k)), level(12, 90, 127), "key " + std::to_string(k));
+        expect_level(4.3, 4.75, note_hz(chord_note(k)), level(12, 64, 127), "key " + std::to_string(k));
         if (k != 0) {
-            expect_level(4.9, 5.35, note_hz(chord_note(k)), level(12, 90, 127), "still " + std::to_string(k));
+            expect_level(4.9, 5.35, note_hz(chord_note(k)), level(12, 64, 127), "still " + std::to_string(k));
         }
     }
     // The resets silence at once.
