@@ -266,10 +266,10 @@ bool midicom_message(MidiOutState& out, CommMessage message, CommStateBlock* blo
 
 // ---- The byte stream ----
 
-// Clock, start, continue, stop, active sensing and reset may come in the middle of a message.
+// Clock, start, continue, stop, active sensing and reset, and the two that are not defined, may come in the
+// middle of a message.
 bool is_real_time(u8 byte) {
-    constexpr std::array<u8, 6> kRealTime{0xF8, 0xFA, 0xFB, 0xFC, 0xFE, 0xFF};
-    return std::ranges::count(kRealTime, byte) != 0;
+    return byte >= 0xF8;
 }
 
 // In MIDI every channel message sets the running status, and a system common message clears it. Here the
@@ -350,10 +350,16 @@ bool continue_message(MidiOutState& out, u8 byte) {
 }
 
 // Returns how many bytes came in for the message that the byte completed, or 0: a message in running status
-// came without its status byte. A status byte aborts no message.
+// came without its status byte. Any status byte but the end of an exclusive message begins a new message, and
+// the one that it cuts short is dropped.
 u32 midicom_write(MidiOutState& out, u8 byte) {
     if (is_real_time(byte)) {
         return 1;
+    }
+    const bool ends_exclusive = byte == midi::kEndOfExclusive &&
+                                (out.parsing == Parsing::Exclusive || out.parsing == Parsing::Overlong);
+    if (!midi::is_data(byte) && !ends_exclusive) {
+        out.parsing = Parsing::Idle;
     }
     if (out.parsing == Parsing::Overlong) {
         out.parsing = byte == midi::kEndOfExclusive ? Parsing::Idle : Parsing::Overlong;

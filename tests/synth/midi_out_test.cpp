@@ -161,6 +161,36 @@ TEST_F(MidiOut, AVolumeOutlivesResetControllersAndTheResume) {
     EXPECT_NEAR(after / before, 1, 0.01);
 }
 
+// A status byte ends a message that is not yet complete, as it does on any MIDI receiver: what a player sends
+// after it, when it was stopped in the middle of a message, is heard, and the broken message plays nothing.
+TEST_F(MidiOut, AStatusByteCutsShortTheMessageBeforeIt) {
+    const struct {
+        const char* what;
+        Bytes broken;
+        Bytes then;
+        double pitch;  // 0: silence
+    } cases[] = {
+        {"a note on, then all notes off", {0x90, 0x45, 0x7F, 0x91, 0x3C}, {0xB0, 123, 0}, 0},
+        {"a note off, then a note", {0x80, 0x45}, {0x90, 0x45, 0x7F}, 440},
+        {"a bend, then a note", {0xE0, 0x00}, {0x90, 0x45, 0x7F}, 440},
+        {"an exclusive message, then a note", {0xF0, 0x41, 0x10}, {0x90, 0x45, 0x7F}, 440},
+        {"a song position, then a note", {0xF2, 0x01}, {0x90, 0x45, 0x7F}, 440},
+    };
+    for (const auto& [what, broken, then, pitch] : cases) {
+        SCOPED_TRACE(what);
+        install(Board::None);
+        uart(broken).run(*this);
+        const Recording heard = hear_bytes(then);
+        if (pitch == 0) {
+            EXPECT_EQ(heard.left.part(0.05, 0.4).peak(), 0);
+        } else {
+            expect_tone(heard, Side::Both, pitch);
+        }
+        // The running status is that of the message that came last.
+        EXPECT_EQ(hear_bytes({0x45, 0x00}).left.part(0.05, 0.4).peak(), 0);
+    }
+}
+
 // A player resets the synthesizer at the start of every song: what the last song left is not brought back on
 // a resume into the next one.
 TEST_F(MidiOut, AResetMessageForgetsTheNotedSettings) {
