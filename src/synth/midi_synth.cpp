@@ -14,6 +14,7 @@ namespace {
 constexpr u8 kDefaultVolume = 90;
 constexpr u8 kFullVolume = 127;
 constexpr u8 kWidestBend = 24;
+constexpr u8 kPedalDown = 64;  // a switch controller is on from here up
 
 template <std::size_t kSize>
 std::array<float, kSize> powers_of_two(int first_step, double steps_in_an_octave) {
@@ -249,7 +250,7 @@ void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 va
             midisynth_update_channel_level(synth, channel);
             break;
         case midi::kSustain:
-            channel.sustain = value != 0;
+            channel.sustain = value >= kPedalDown;
             if (!channel.sustain) {
                 release_voices(synth, channel, VoiceState::Sustained);
             }

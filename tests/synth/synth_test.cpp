@@ -92,7 +92,7 @@ TEST_F(Synth, LevelsFollowVelocityVolumePanAndPressure) {
 }
 
 TEST_F(Synth, ThePedalHoldsNotesAndTheChannelModesEndThem) {
-    send({{0x90, 60, 99}, {0x90, 62, 99}, {0x91, 64, 99}, {0xB0, 64, 1}, {0x80, 60, 0}});
+    send({{0x90, 60, 99}, {0x90, 62, 99}, {0x91, 64, 99}, {0xB0, 64, 127}, {0x80, 60, 0}});
     settled();
     EXPECT_THAT(notes_in(VoiceState::Sustained), ElementsAre(60));
     send({{0xB0, 64, 0}});
@@ -109,9 +109,23 @@ TEST_F(Synth, ThePedalHoldsNotesAndTheChannelModesEndThem) {
     EXPECT_TRUE(midisynth_render(*synth, 1).empty());
 }
 
+// A pedal that sends how far it is down, as a continuous one does, holds from the middle of its travel on: a
+// pedal coming up passes through small values, and lets the notes go there.
+TEST_F(Synth, ThePedalHoldsFromHalfWayDown) {
+    for (const auto& [down, up, held] : {std::tuple{127, 0, true}, {64, 63, true}, {40, 0, false}}) {
+        midisynth_reset(*synth);
+        send({{0x90, 60, 99}, {0xB0, 64, static_cast<u8>(down)}});
+        settled();
+        send({{0x80, 60, 0}});
+        EXPECT_EQ(notes_in(VoiceState::Sustained).size(), held ? 1U : 0U) << down;
+        send({{0xB0, 64, static_cast<u8>(up)}});
+        EXPECT_THAT(notes_in(VoiceState::Sustained), IsEmpty()) << up;
+    }
+}
+
 // Resetting the controllers lets the pedal go, and with it the notes that it held.
 TEST_F(Synth, ResettingTheControllersEndsTheNotesThatThePedalHeld) {
-    send({{0x90, 60, 99}, {0x90, 62, 99}, {0xB0, 64, 1}, {0x80, 60, 0}});
+    send({{0x90, 60, 99}, {0x90, 62, 99}, {0xB0, 64, 127}, {0x80, 60, 0}});
     settled();
     send({{0xB0, 121, 0}});
     EXPECT_THAT(notes_in(VoiceState::Sustained), IsEmpty());
