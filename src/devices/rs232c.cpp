@@ -184,6 +184,11 @@ void rs232c_tick() {
     deliver_tx_interrupt();
 }
 
+void rs232c_tx_enables_changed() {
+    rs232c.tx_ready = 1;
+    deliver_tx_interrupt();
+}
+
 void rs232c_init() {
     rs232c_device = nullptr;
 }

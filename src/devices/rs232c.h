@@ -33,6 +33,10 @@ u8 rs232c_device_status();
 // One character's time has passed.
 void rs232c_tick();
 
+// System port C has been given a transmitter interrupt's enable, or changed one. The chip's ready and empty
+// lines are up while the transmitter has room, so an enable that is on then asks for the interrupt at once.
+void rs232c_tx_enables_changed();
+
 // At the machine's creation and teardown.
 void rs232c_init();
 void rs232c_close();

@@ -39,11 +39,12 @@ u8 sysport_read_port_c(Port) {
 }
 
 void set_port_c(u8 value) {
-    if ((sysport_port_c ^ value) & kSysportTxInterrupts) {
-        rs232c.tx_ready = 1;
-    }
+    const bool tx_enables_changed = ((sysport_port_c ^ value) & kSysportTxInterrupts) != 0;
     sysport_port_c = value;
     buzz_set_port_gate();
+    if (tx_enables_changed) {
+        rs232c_tx_enables_changed();
+    }
 }
 
 void sysport_write_port_c(Port, u8 value) {
@@ -57,7 +58,7 @@ void sysport_write_control(Port, u8 value) {
     sysport_port_c = ppi_apply_bit_command(sysport_port_c, value);
     const u8 bit = ppi_commanded_bit(value);
     if ((bit & kSysportTxInterrupts) != 0) {
-        rs232c.tx_ready = 1;
+        rs232c_tx_enables_changed();
     } else if (bit == kSysportBeeperOff) {
         buzz_set_port_gate();
     }

@@ -78,11 +78,12 @@ TEST_F(Rs232c, TheTransmitterInterruptsOnceForEachCause) {
     out(0x30, 'a');
     EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
     out(0x37, 0x05);
-    EXPECT_TRUE(request_comes_after(kIrqRs232c, kCharacter));
+    EXPECT_TRUE(take_request(kIrqRs232c)) << "the transmitter has room";
     out(0x35, in(0x35));
     EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
     out(0x37, 0x05);
-    EXPECT_TRUE(request_comes_after(kIrqRs232c, kCharacter));
+    EXPECT_TRUE(take_request(kIrqRs232c));
+    EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
     out(0x30, 'b');
     EXPECT_TRUE(take_request(kIrqRs232c));
     EXPECT_EQ(in(0x32), 0x01) << "nothing is connected, and the byte is on the line";
@@ -160,6 +161,40 @@ TEST_F(Rs232c, AnInternalResetRightAfterTheModeMakesTheNextByteAMode) {
     out(0x75, {10, 0});
     out(0x30, 'a');
     EXPECT_TRUE(request_comes_after(kIrqRs232c, 11 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
+}
+
+// The 8251's ready and empty lines stay up while the transmitter has room, so a program that turns their
+// enable on in port C, to have its handler send the first byte of a block, is interrupted at once: whether
+// the baud clock runs or not, and in whichever way it sets the bit.
+TEST_F(Rs232c, EnablingTheTransmitterInterruptWhileItHasRoomRequestsAtOnce) {
+    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
+    const struct {
+        const char* what;
+        bool clock;
+        Port port;
+        u8 value;  // turns an enable on
+    } cases[] = {
+        {"ready, set by its bit", true, 0x37, 0x05},  {"empty, set by its bit", true, 0x37, 0x03},
+        {"ready, set with port C", true, 0x35, 0x04}, {"ready, no baud clock", false, 0x37, 0x05},
+        {"empty, no baud clock", false, 0x37, 0x03},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        out(0x35, in(0x35) & ~0x07);
+        if (c.clock) {
+            set_up(0x4E, 0x37, 0xB6, 16);
+        } else {
+            out(0x32, {0x00, 0x00, 0x00, 0x40, 0x4E, 0x37});
+        }
+        pass_clocks(2 * kCharacter);
+        ASSERT_EQ(in(0x32) & 0x05, 0x05) << "ready and empty";
+        EXPECT_FALSE(take_request(kIrqRs232c));
+        out(c.port, c.port == 0x35 ? (in(0x35) & ~0x07) | c.value : c.value);
+        EXPECT_TRUE(take_request(kIrqRs232c));
+        pass_clocks(2 * kCharacter);
+        EXPECT_FALSE(take_request(kIrqRs232c)) << "once for the enable";
+    }
 }
 
 using Printer = DeviceTest;
