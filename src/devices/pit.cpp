@@ -71,14 +71,12 @@ bool is_gate_triggered(const PitCounter& counter) {
     return counter.mode() % 4 == 1;
 }
 
-// Mode 6 is another name for mode 2.
 bool is_rate_generator(const PitCounter& counter) {
-    return counter.mode() % 4 == 2;
+    return counter.mode() == 2;
 }
 
-// Mode 7 is another name for mode 3.
 bool is_square_wave(const PitCounter& counter) {
-    return counter.mode() % 4 == 3;
+    return counter.mode() == 3;
 }
 
 // The counters run at the base clock.

@@ -36,7 +36,11 @@ struct PitCounter {
     u16 count;          // 0 stands for 65536
     u16 latched_count;
 
-    constexpr unsigned mode() const { return (ctrl & kPitModeMask) >> 1U; }
+    // Modes 6 and 7 are modes 2 and 3 under other names, and are given as those.
+    constexpr unsigned mode() const {
+        const unsigned mode = (ctrl & kPitModeMask) >> 1U;
+        return mode >= 6 ? mode - 4 : mode;
+    }
     // Modes 0 and 1 give a single pulse.
     constexpr bool is_one_shot() const { return mode() <= 1; }
     // Modes 2 (rate generator) and 3 (square wave) reload themselves.

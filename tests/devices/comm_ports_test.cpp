@@ -63,6 +63,22 @@ TEST_F(Rs232c, ReceivesOneByteInEachCharactersTime) {
     }
 }
 
+// Modes 6 and 7 of the 8253 are modes 2 and 3 under other names: the baud clock runs in all four.
+TEST_F(Rs232c, TheBaudClockRunsInEveryPeriodicModeOfTheTimer) {
+    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
+    rs232c_device = std::make_unique<Loopback>();
+    for (const u8 timer_control : {0xB4, 0xB6, 0xBC, 0xBE}) {
+        SCOPED_TRACE(int{timer_control});
+        set_up(0x4E, 0x01, timer_control, 16);
+        out(0x30, {'a', 'b', 'c'});
+        for (const u8 byte : {'a', 'b', 'c'}) {
+            EXPECT_TRUE(request_comes_after(kIrqRs232c, kCharacter));
+            EXPECT_EQ(in(0x30), byte);
+        }
+        EXPECT_EQ(in(0x32) & 0x05, 0x05) << "all sent";
+    }
+}
+
 TEST_F(Rs232c, AOneShotBaudClockTicksOnce) {
     rs232c_device = std::make_unique<Loopback>();
     set_up(0x41, 0x01, 0xB0, 10);

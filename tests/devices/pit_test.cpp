@@ -42,6 +42,7 @@ TEST_F(Pit, TheSystemTimerInterruptsByItsMode) {
         {0x36, 0x1000, 0x1000, true},  {0x34, 9, 9, true},
         {0x36, 8, 65536, true},        {0x36, 0, 65536, true},
         {0x30, 0x1000, 0x1000, false}, {0x38, 0x1000, 0x1000, false},
+        {0x3C, 0x1000, 0x1000, true},  {0x3E, 0x1000, 0x1000, true},  // modes 6 and 7: 2 and 3
     };
     out(0x02, 0x00);
     for (const auto& c : cases) {

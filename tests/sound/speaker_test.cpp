@@ -42,6 +42,17 @@ TEST(Beeper, ItSoundsThePitchOfCounterOne) {
     EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 0);
 }
 
+// Modes 6 and 7 of the counter are modes 2 and 3 under other names: a program that sets either sounds its
+// tone.
+TEST(Beeper, ItSoundsInTheOtherNamesOfTheToneModes) {
+    SoundRig rig;
+    for (const u8 control : {0x7C, 0x7E}) {
+        SCOPED_TRACE(int{control});
+        rig.install(Board::None);
+        expect_tone(rig.hear_after(beep(2000, control)), Side::Both, machine_config.base_clock / 2000.0, 2);
+    }
+}
+
 // Low notes are in tune too, down to a count of 0, which stands for 65536.
 TEST(Beeper, ItsLowNotesAreInTune) {
     SoundRig rig;
