@@ -132,8 +132,13 @@ u32 cdimg_msf_to_lba(std::string_view text) {
     return (field(0) * 60 + field(3)) * kFramesPerSecond + field(6);
 }
 
-// Every INDEX line makes an entry, whatever its number.
-bool cdimg_read_cue(SxsiDevice& device, std::string_view path) {
+struct CueSheet {
+    Path image;
+    std::vector<CdTrackEntry> tracks;
+};
+
+// Every INDEX line makes an entry, whatever its number. A FILE line may give the image's whole path.
+CueSheet read_sheet(std::string_view path) {
     const TextFilePtr sheet = txtfile_open(path);
     Path folder;
     folder.assign(path);
@@ -154,7 +159,8 @@ bool cdimg_read_cue(SxsiDevice& device, std::string_view path) {
             if (!image_path.empty()) {
                 break;
             }
-            image_path = path_join(folder, words[1]);
+            const bool rooted = words[1].starts_with('/') || words[1].starts_with('\\');
+            image_path = path_join(rooted ? std::string_view{} : folder.view(), words[1]);
         } else if (str_equal_nocase(words[0], "TRACK")) {
             current.number = static_cast<u8>(str_parse_int(words[1]));
             if (str_equal_nocase(words[2], "MODE1/2352")) {
@@ -167,14 +173,31 @@ bool cdimg_read_cue(SxsiDevice& device, std::string_view path) {
             tracks.push_back(current);
         }
     }
-    return cdimg_open_image(device, image_path, tracks);
+    return {image_path, std::move(tracks)};
+}
+
+bool cdimg_read_cue(SxsiDevice& device, std::string_view path) {
+    const CueSheet sheet = read_sheet(path);
+    return cdimg_open_image(device, sheet.image, sheet.tracks);
+}
+
+bool is_cue_sheet(std::string_view path) {
+    return str_equal_nocase(path_extension(path), "cue");
 }
 
 }  // namespace
 
 bool cdimg_open(SxsiDevice& device, std::string_view path) {
-    return str_equal_nocase(path_extension(path), "cue") ? cdimg_read_cue(device, path)
-                                                         : cdimg_open_image(device, path, {});
+    return is_cue_sheet(path) ? cdimg_read_cue(device, path) : cdimg_open_image(device, path, {});
+}
+
+Path cdimg_image_file(std::string_view path) {
+    if (is_cue_sheet(path)) {
+        return read_sheet(path).image;
+    }
+    Path file;
+    file.assign(path);
+    return file;
 }
 
 }  // namespace mge

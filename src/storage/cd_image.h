@@ -43,5 +43,7 @@ struct CdImage {
 
 // Gives the device the image, its geometry and its handlers.
 bool cdimg_open(SxsiDevice& device, std::string_view path);
+// The file that holds the sectors: the image that a cue sheet names, or the file itself.
+Path cdimg_image_file(std::string_view path);
 
 }  // namespace mge

@@ -158,6 +158,10 @@ TEST_F(Sxsi, CueSheetListsTheTracksOfAnImageBesideIt) {
     dir.put(longest, make_raw_cd(20));
     EXPECT_TRUE(attach_cue(make_cue(longest)));
     EXPECT_FALSE(attach_cue(make_cue(longest + "y")));
+
+    // A sheet kept apart from its image may give the image's whole path.
+    const std::string whole_path = dir.put("elsewhere.bin", make_raw_cd(20));
+    EXPECT_TRUE(attach("sheets/disc.cue", bytes_of_text(make_cue(whole_path)), SxsiDeviceKind::CdRom));
 }
 
 TEST_F(Sxsi, CueSheetWithAFileForEachTrackReadsTheFirst) {

@@ -36,8 +36,9 @@ ImageReference refer_to(std::string_view path) {
     return image;
 }
 
-// Compares the section's next reference with the image as it is now.
-SnapResult check_image(SnapFile& file, const std::string& label) {
+// Compares the section's next reference with the image as it is now. A CD's cue sheet is there only with
+// the image that it names.
+SnapResult check_image(SnapFile& file, const std::string& label, SxsiDeviceKind kind = SxsiDeviceKind::None) {
     ImageReference saved{};
     if (!snap_read_record(file, saved)) {
         return kSnapFailed;
@@ -47,7 +48,9 @@ SnapResult check_image(SnapFile& file, const std::string& label) {
     }
     HostDate date{};
     HostTime time{};
-    const bool found = hf_get_datetime(hf_open_read(saved.path), date, time);
+    const bool found =
+        hf_get_datetime(hf_open_read(saved.path), date, time) &&
+        (kind != SxsiDeviceKind::CdRom || hf_open_read(cdimg_image_file(saved.path)) != nullptr);
     if (found && date == saved.date && time == saved.time) {
         return kSnapOk;
     }
@@ -133,7 +136,7 @@ SnapResult snap_check_hard_disks(SnapFile& file) {
     SnapResult result = snap_result(snap_read_record(file, kinds));
     for (unsigned index = 0; index < kinds.of.size(); ++index) {
         if (kinds.of[index] != SxsiDeviceKind::None) {
-            result |= check_image(file, device_label(index));
+            result |= check_image(file, device_label(index), kinds.of[index]);
         }
     }
     return result;

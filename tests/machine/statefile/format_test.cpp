@@ -182,6 +182,25 @@ TEST(StateFile, TheCheckNamesEachImageThatChangedOrWent) {
     EXPECT_EQ(sector, Bytes(256, 7));
 }
 
+// A CD that a cue sheet names is there only with the image that the sheet names: with the image gone the
+// check says so, as for any other image, and the load leaves the device empty.
+TEST(StateFile, TheCheckFollowsACueSheetToItsImage) {
+    StateRig rig;
+    rig.power_on();
+    sxsi_set_kind(2, SxsiDeviceKind::CdRom);
+    rig.dir.put("disc.bin", make_raw_cd(20));
+    ASSERT_TRUE(sxsi_open_image(2, rig.dir.put("disc.cue", make_cue("disc.bin"))));
+    rig.save();
+
+    rig.power_on();
+    EXPECT_EQ(rig.check(), kSnapOk);
+    fs::remove(rig.dir / "disc.bin");
+    EXPECT_EQ(rig.check(), kSnapImageChanged);
+    EXPECT_EQ(rig.report.view(), "SASI3: not found\r\n");
+    ASSERT_EQ(rig.load(), kSnapOk);
+    EXPECT_EQ(sxsi_get_image_path(2), "");
+}
+
 TEST(StateFile, WhatCannotBeUsedIsFoundByTheCheckOrFailsTheLoad) {
     using Alteration = std::function<void(StateImage&)>;
     const auto word = [](const char* name, std::size_t offset, u32 value) -> Alteration {
