@@ -184,6 +184,21 @@ TEST_F(Controls, AListScrollsByArrowPageAndThumb) {
     }
 }
 
+TEST_F(Controls, ATapOnTheThumbOfALongListLeavesItWhereItWas) {
+    open_list(5000);  // each pixel of the thumb's travel stands for about 58 rows
+    const auto top_row = [] { return std::get<ListBoxState>(dlg_find_item(kFirst)->state).top_row; };
+    for (const s32 top : {57, 100, 2500, 4989, 4990}) {
+        dlg_send_item(DLGMSG_SET_TOP_ROW, kFirst, top);
+        const s32 thumb_top = 18 + (92 - 6) * top / 4990;
+        tap(on(kFirst, 190, thumb_top + 3));
+        EXPECT_EQ(top_row(), top);
+    }
+    drag(rig, on(kFirst, 190, 106), on(kFirst, 190, 20));
+    EXPECT_EQ(top_row(), 0);
+    drag(rig, on(kFirst, 190, 20), on(kFirst, 190, 120));
+    EXPECT_EQ(top_row(), 4990);
+}
+
 TEST_F(Controls, ATabIsHitPastItsFirstFourPixels) {
     open({{Tab, kFirst, {}, 0, 0, 200, 100}});
     dlg_send_item(DLGMSG_ADD_STRING, kFirst, "Video");

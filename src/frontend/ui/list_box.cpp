@@ -208,9 +208,12 @@ Notice list_move(DialogItem& item, Point point, bool /*inside*/) {
             hold_arrow(item, zone == list.pressed);
             break;
         case ListZone::Thumb:
+            // A pixel of travel may stand for many rows: a thumb that stays on its pixel keeps the top row.
             if (const s32 travel = layout.thumb_travel(); travel > 0) {
                 const s32 offset = std::clamp(point.y - list.grab - layout.track.top, 0, travel);
-                list_box_scroll_to(item, layout.last_top_row * offset / travel);
+                if (offset != layout.thumb.top - layout.track.top) {
+                    list_box_scroll_to(item, layout.last_top_row * offset / travel);
+                }
             }
             break;
         default:
