@@ -142,6 +142,28 @@ TEST_F(Controls, ASliderStepsAtATapAndFollowsItsKnob) {
     }
 }
 
+TEST_F(Controls, ATapOnTheKnobLeavesTheValue) {
+    const struct {
+        SliderRange range;
+        s32 width;
+        s32 height;
+        s32 value;
+    } cases[] = {
+        {{100, 1000}, 160, 13, 156}, {{100, 1000}, 160, 13, 995}, {{0, 255}, 160, 11, 254},
+        {{0, 255}, 160, 11, 1},      {{-1, -100}, 80, 9, -60},    {{1, 16}, 80, 13, 16},
+    };
+    for (const auto& c : cases) {
+        open({{Slider, kFirst, c.range, 0, 0, c.width, c.height}});
+        set_value(kFirst, c.value);
+        const Point knob = dlg_find_item(kFirst)->rect.top_left();
+        const s32 span = std::abs(c.range.maximum - c.range.minimum);
+        const s32 knob_width = c.height >= 13 ? 7 : 5;
+        const s32 at = (c.width - knob_width) * std::abs(c.value - c.range.minimum) / span + 2;
+        tap(knob + dlg_surface().origin + Point{at, 4});
+        EXPECT_EQ(value_of(kFirst), c.value) << c.range.minimum << ".." << c.range.maximum;
+    }
+}
+
 TEST_F(Controls, ADragThatEndedBeyondTheScreenDoesNotTakeTheNextTap) {
     open({{Slider, kFirst, SliderRange{0, 100}, 0, 0, 80, 9}, {Button, kSecond, "OK", 0, 20, 80, 21}});
     drag(rig, on(kFirst, 2, 4), on(kFirst, 500, 4));

@@ -131,6 +131,10 @@ Notice slider_move(DialogItem& item, Point point, bool /*inside*/) {
     }
     const s32 travel = knob_travel(item);
     const s32 position = std::clamp(along(item, point) - *grab, 0, travel);
+    // Where a pixel stands for several values, the knob's own pixel may lead to another of them.
+    if (position == knob_position(item)) {
+        return {};
+    }
     const s32 offset = travel == 0 ? 0 : (span_of(range) * position + travel / 2) / travel;
     slider_set(item, range.minimum + direction_of(range) * offset);
     return command_from(item);
