@@ -2,6 +2,7 @@
 
 #include "frontend/host/resume.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/cpu/cpu.h"
@@ -12,6 +13,7 @@
 #include "frontend/ui/overlay.h"
 #include "storage/disk_binding.h"
 #include "storage/floppy_drive.h"
+#include "storage/sxsi.h"
 #include "support/disk_images.h"
 #include "support/file_size_limit.h"
 #include "support/state_image.h"
@@ -165,6 +167,28 @@ TEST_F(Resume, OnlyCancelOrQuittingAtAConflictEndsTheProgramAndLeavesTheFileAlon
         EXPECT_EQ(read_file(state_file) == saved, !runs);
         EXPECT_EQ(outcome.windows_closed, 1);
     }
+}
+
+TEST_F(Resume, TheQuestionSurvivesAConflictOverEveryDisk) {
+    rig.power_on();
+    std::vector<std::string> images;
+    for (unsigned drive = 0; drive < 2; ++drive) {
+        images.push_back(rig.dir.put("disk" + std::to_string(drive) + ".d88", make_d88(kFloppy2HD)));
+        fdd_open_image(drive, images.back());
+    }
+    for (u8 unit = 0; unit < 2; ++unit) {
+        images.push_back(rig.dir.put("hard" + std::to_string(unit) + ".thd", make_thd(kSmallHardDisk)));
+        sxsi_set_kind(unit, SxsiDeviceKind::HardDisk);
+        ASSERT_TRUE(sxsi_open_image(unit, images.back()));
+    }
+    rig.start_code(Bytes{0xF4});
+    ASSERT_TRUE(app_save_resume("sav"));
+    for (const std::string& image : images) {
+        fs::last_write_time(image, fs::last_write_time(image) + 1h);
+    }
+    const Run outcome = run();
+    EXPECT_THAT(outcome.shown, testing::HasSubstr("SASI2: updated|"));
+    EXPECT_THAT(outcome.shown, testing::EndsWith("Continue?|"));
 }
 
 TEST_F(Resume, ALoadThatFailsAtItsEndLeavesNothingOfTheSavedMachine) {

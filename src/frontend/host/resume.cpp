@@ -2,6 +2,7 @@
 
 #include "frontend/host/resume.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/host_file.h"
@@ -25,9 +26,14 @@ MessageBoxAnswer report_failure(std::string_view caption) {
 // Leaving the question without an answer (its close box, F11) keeps the fresh machine, as No does; only
 // Cancel ends the program. Told to end while it asks, the program ends as by Cancel all the same: the
 // fresh machine has not run, and saving it at the exit would put it in place of the one the user kept.
+// The report has a line for each disk. Where the blank lines would push the question out of the box, they
+// give way.
 MessageBoxAnswer ask_about_conflict(std::string_view report, std::string_view caption) {
-    const MessageBoxAnswer answer = msgbox_show("Conflict!\n\n" + std::string(report) + "\nContinue?",
-                                                caption, kMsgBoxYesNoCancel | kMsgBoxQuestion);
+    constexpr std::size_t kLinesBesideReport = 4;  // the title and the question, each behind a blank line
+    const bool spaced = std::ranges::count(report, '\n') + kLinesBesideReport <= kMsgBoxMaxLines;
+    const std::string text = spaced ? "Conflict!\n\n" + std::string(report) + "\nContinue?"
+                                    : "Conflict!\n" + std::string(report) + "Continue?";
+    const MessageBoxAnswer answer = msgbox_show(text, caption, kMsgBoxYesNoCancel | kMsgBoxQuestion);
     if (answer != MessageBoxAnswer::Dismissed) {
         return answer;
     }

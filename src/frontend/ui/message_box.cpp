@@ -34,7 +34,7 @@ constexpr std::array<std::span<const MessageBoxAnswer>, 6> kButtonSets{
 constexpr std::array<std::string_view, 8> kButtonTexts{"",       "OK",   kCancelText, "中止",
                                                        "再試行", "無視", "はい",      "いいえ"};
 
-constexpr std::size_t kMaxLines = 8;  // the last one stays empty: there the text was cut
+constexpr std::size_t kMaxLines = kMsgBoxMaxLines + 1;  // the last one stays empty: there the text was cut
 constexpr std::size_t kMaxLineBytes = 127;
 constexpr s32 kMaxLineWidth = 489;
 

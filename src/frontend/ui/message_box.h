@@ -2,11 +2,15 @@
 
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "base/types.h"
 
 namespace mge {
+
+// What a message box shows of its text; the lines beyond are cut.
+constexpr std::size_t kMsgBoxMaxLines = 7;
 
 // The flags are a set of buttons and, optionally, an icon.
 constexpr u32 kMsgBoxOk = 0x00;
