@@ -173,6 +173,36 @@ TEST_F(Controls, ADragThatEndedBeyondTheScreenDoesNotTakeTheNextTap) {
     EXPECT_THAT(commands(), ElementsAre(kSecond));
 }
 
+TEST_F(Controls, AStrokeThatLeavesTheScreenIsFollowedToItsEnd) {
+    open({{Slider, kFirst, SliderRange{0, 100}, 0, 0, 80, 9}, {Button, kSecond, "OK", 0, 20, 80, 21}});
+    set_value(kFirst, 100);
+    const Picture at_maximum = rig.picture();
+    set_value(kFirst, 0);
+    const Picture at_rest = rig.picture();
+    const Point beyond{700, 500};  // right of and below the 640 x 480 screen
+
+    press(on(kFirst, 2, 4));
+    move(beyond);
+    lift(beyond);
+    EXPECT_EQ(value_of(kFirst), 100);
+    EXPECT_TRUE(rig.picture() == at_maximum);
+    EXPECT_THAT(commands(), ElementsAre(kFirst));
+
+    set_value(kFirst, 0);
+    press(on(kSecond, 40, 10));
+    move(beyond);
+    lift(beyond);
+    EXPECT_TRUE(rig.picture() == at_rest);
+    EXPECT_THAT(commands(), IsEmpty());
+
+    rig.key_down(kF11);  // closes the dialog
+    rig.key_down(kF11);
+    press(menu_route({"FDD1"}).front());
+    move(beyond);
+    lift(beyond);
+    EXPECT_FALSE(ui_is_open());
+}
+
 TEST_F(Controls, AListSelectsAtThePressAndReportsASecondTap) {
     open_list(10);  // no scroll bar, so the taps at its right edge are on rows
     tap(on_row(3));

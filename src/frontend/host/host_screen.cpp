@@ -204,9 +204,13 @@ void hostscr_draw_splash() {
 }
 
 std::optional<Point> hostscr_map_point(Point point) {
-    const Point offset{point.x - display.origin.x, point.y - display.origin.y};
-    const Point mapped = display.rotated ? Point{kAreaWidth - 1 - offset.y, offset.x} : offset;
+    const Point mapped = hostscr_to_area(point);
     return rect_contains(kArea, mapped.x, mapped.y) ? std::optional(mapped) : std::nullopt;
+}
+
+Point hostscr_to_area(Point point) {
+    const Point offset{point.x - display.origin.x, point.y - display.origin.y};
+    return display.rotated ? Point{kAreaWidth - 1 - offset.y, offset.x} : offset;
 }
 
 Point hostscr_to_keyboard_point(Point point) {

@@ -27,6 +27,8 @@ void hostscr_draw_splash();
 
 // A point of the frame buffer as a point of the area; nothing when it lies outside.
 std::optional<Point> hostscr_map_point(Point point);
+// The same wherever it lies.
+Point hostscr_to_area(Point point);
 Point hostscr_to_keyboard_point(Point point);
 bool hostscr_in_menu_corner(Point point);
 // Turns the d-pad with the picture.

@@ -73,12 +73,18 @@ void on_stylus(const platform::Message& message, PointerKind kind) {
         skbd_release();
     }
     const auto point = hostscr_map_point({message.x, message.y});
+    if (ui_is_open()) {
+        // A stroke begun on the menu or dialog is followed beyond the screen's edge, so that what holds the
+        // stylus learns where it went and where it was lifted.
+        if (point || kind != PointerKind::Press) {
+            ui_on_pointer(hostscr_to_area({message.x, message.y}), kind);
+        }
+        return;
+    }
     if (!point) {
         return;
     }
-    if (ui_is_open()) {
-        ui_on_pointer(*point, kind);
-    } else if (kind == PointerKind::Press) {
+    if (kind == PointerKind::Press) {
         skbd_press_at(hostscr_to_keyboard_point(*point));
     } else if (kind == PointerKind::Release && hostscr_in_menu_corner(*point)) {
         appmenu_open(*point);

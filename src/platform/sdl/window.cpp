@@ -50,6 +50,7 @@ struct HostWindow {
     std::deque<Message> queue;
     bool active = true;
     bool stylus_down = false;
+    SDL_Point stylus_at{-1, -1};                       // in the window, where the stylus was last seen
     std::array<VirtualKey, SDL_NUM_SCANCODES> held{};  // what each key was pressed as
     std::optional<std::uint32_t> minimized_at;
 };
@@ -142,6 +143,7 @@ void fit_to_desktop() {
 }
 
 void post_stylus(MessageKind kind, int x, int y) {
+    window.stylus_at = {x, y};
     Size size{};
     SDL_GetWindowSize(window.handle.get(), &size.width, &size.height);
     const Position dot = window_to_screen(screen_view(frame_size(), size), frame_size(), {x, y});
@@ -177,7 +179,7 @@ void release_key(VirtualKey& held) {
 void set_active(bool active) {
     if (!active) {
         std::for_each(window.held.begin(), window.held.end(), release_key);
-        set_stylus(false, -1, -1);
+        set_stylus(false, window.stylus_at.x, window.stylus_at.y);  // lifted where it was
     }
     if (window.active != active) {
         window.active = active;
