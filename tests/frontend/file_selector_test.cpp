@@ -129,6 +129,27 @@ TEST_F(FileSelector, FollowsLinksPassesColonsAndStopsAtTheRoot) {
     });
 }
 
+// A disk named from the program's folder may be reached through "." and "..": the parent is still above.
+TEST_F(FileSelector, TheParentOfADotFolderLiesAbove) {
+    rig.dir.put("sub/a.d88", "");
+    rig.dir.put("other.d88", "");
+    const std::string program_folder = rig.dir.path().filename().string();
+    const struct {
+        const char* start;
+        int steps_up;  // to the folder that holds the program's
+    } cases[] = {{"sub/../sub/a.d88", 2}, {"./other.d88", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        run(c.start, [&] {
+            for (int step = 0; step < c.steps_up; ++step) {
+                tap_item(rig, kParent);
+            }
+            EXPECT_THAT(rows(), testing::Contains(program_folder));
+            tap_item(rig, kIdCancel);
+        });
+    }
+}
+
 TEST_F(FileSelector, OffersNoNameThatTheEncodingCannotHoldInBothPrograms) {
     for (const char* name : {"\xFF.d88", "😀.d88", "a\\b.d88", "한.d88"}) {
         rig.dir.put(name, "");

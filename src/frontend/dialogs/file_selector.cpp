@@ -66,9 +66,17 @@ std::string_view last_name(std::string_view path) {
     return path;
 }
 
-// A root is its own. A bare name has none to show, and leads to the program's folder.
+// A root is its own. A bare name has none to show, and leads to the program's folder. Above a "." or a ".."
+// lies one more "..".
 Path containing_folder(std::string_view path) {
     Path folder;
+    if (const std::string_view name = last_name(path); name == "." || name == "..") {
+        folder = path_join(path, "..");
+        if (folder.empty()) {
+            folder.assign(path);  // no room for one more: it stays where it is
+        }
+        return folder;
+    }
     folder.assign(path.substr(0, path.size() - last_name(path).size()));
     if (folder.empty()) {
         folder = hf_program_path("");
