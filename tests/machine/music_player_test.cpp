@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/cpu/cpu.h"
 #include "core/iobus/iobus.h"
 #include "core/memory/memory.h"
 #include "core/settings/settings.h"
@@ -59,11 +60,11 @@ void start_adpcm() {
 
 class MusicPlayer : public testing::Test {
 protected:
-    MusicPlayer() {
+    explicit MusicPlayer(u32 multiple = 8) {
         machine_config.sound_board = static_cast<u8>(SoundBoardType::Board86Adpcm);
         machine_config.board86_jumpers = 0x7F;  // 188h, interrupt 12
         machine_config.latency_ms = 100;
-        machine_config.multiple = 8;
+        machine_config.multiple = multiple;
         put_sine_bank(rig.dir);
         rig.power_on();
         rig.boot_to_disk_request();
@@ -133,6 +134,33 @@ TEST_F(MusicPlayer, ResumedInTheMiddleItPlaysOn) {
     EXPECT_NEAR(rig.result16(0) - pcm_before, seconds * 11025 / 2048, 2) << "PCM interrupts";
     EXPECT_NEAR(rig.result16(2) - timer_a_before, seconds / (512 * 18e-6), 3) << "timer A";
     EXPECT_NEAR(rig.result16(2), (saved_at + seconds) / (512 * 18e-6), 3) << "timer A";
+    EXPECT_EQ(rig.result16(6), 0) << "board interrupts that found no flag";
+    EXPECT_EQ(rig.result16(8), 0) << "times the FIFO ran dry";
+    expect_steady(heard.left, kPcmHz, "PCM");
+    expect_steady(heard.right, kAdpcmHz, "ADPCM");
+}
+
+// At the fastest clock the processor's count of clocks comes round in less than a minute.
+class MusicPlayerAtTheFastestClock : public MusicPlayer {
+protected:
+    MusicPlayerAtTheFastestClock() : MusicPlayer(kMaxMultiple) {}
+};
+
+TEST_F(MusicPlayerAtTheFastestClock, SavedJustBeforeTheClockCountComesRoundItPlaysOnPastIt) {
+    const double wrap_seconds = 4294967296.0 / machine_settings.real_clock;
+    rig.run_seconds(wrap_seconds - 1 - rig.seconds());
+    const std::string path = internal_path(rig.dir / "player.sav");
+    ASSERT_TRUE(snap_save(path));
+    const u16 pcm_before = rig.result16(0);
+    const u16 timer_a_before = rig.result16(2);
+    rig.power_on();
+    ASSERT_EQ(snap_load(path), kSnapOk);
+    ASSERT_GT(cpu.total_clocks, 0xFFFF'FFFFU - 2 * machine_settings.real_clock) << "the count is in the file";
+    const Recording heard = record_audio(rig, 3);
+    const double seconds = rig.seconds();
+    ASSERT_LT(cpu.total_clocks, 3U * machine_settings.real_clock) << "the count came round";
+    EXPECT_NEAR(rig.result16(0) - pcm_before, seconds * 11025 / 2048, 2) << "PCM interrupts";
+    EXPECT_NEAR(rig.result16(2) - timer_a_before, seconds / (512 * 18e-6), 3) << "timer A";
     EXPECT_EQ(rig.result16(6), 0) << "board interrupts that found no flag";
     EXPECT_EQ(rig.result16(8), 0) << "times the FIFO ran dry";
     expect_steady(heard.left, kPcmHz, "PCM");
