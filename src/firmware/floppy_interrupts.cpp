@@ -84,11 +84,18 @@ void count_down(u32 timer) {
 }
 
 // Tells whether the flag was set.
-bool take_received_flag() {
+bool take_received_flag(unsigned unit) {
     const Interface& interface = selected_interface();
-    const bool received = bios_test_bits(interface.received_flags, interface.flag_of(fdc.unit));
-    bios_set_bits(interface.received_flags, interface.flag_of(fdc.unit), false);
+    const bool received = bios_test_bits(interface.received_flags, interface.flag_of(unit));
+    bios_set_bits(interface.received_flags, interface.flag_of(unit), false);
     return received;
+}
+
+// The unit of the call that is waiting, which AL still names. The controller's own unit is not it: a handler
+// that asks INT 1Bh about another drive while the wait lets interrupts in moves that.
+unsigned waiting_unit() {
+    constexpr u8 kDeviceUnit = 0x03;
+    return cpu.al() & kDeviceUnit;
 }
 
 }  // namespace
@@ -109,7 +116,7 @@ void bios_fdc_interrupt_1m() {
 }
 
 void bios_fdc_await_interrupt() {
-    take_received_flag();
+    take_received_flag(fdc.unit);
     cpu.cs() = rom::kBiosSegment;
     cpu.ip = rom::kCellFloppyWait;
 }
@@ -117,7 +124,7 @@ void bios_fdc_await_interrupt() {
 void bios_fdc_wait() {
     if (seeksnd_is_busy()) {
         bios_wait();
-    } else if (!take_received_flag()) {
+    } else if (!take_received_flag(waiting_unit())) {
         cpu.remaining_clocks -= kPollClocks;
         bios_repeat_cell();
     }
