@@ -3,7 +3,8 @@
 ; the timer's handler does meanwhile, every 16th tick, with interrupts on again and its request ended:
 ;   S  asks INT 1Bh for the sense of the second drive (AL = 91h), which needs no interrupt of the controller;
 ;   K  asks INT 18h whether a key waits (AH = 01h);
-;   R  reads the first sector of the same drive into a buffer of its own;
+;   D  reads the first sector of the same drive into a buffer of its own, while the program itself reads no
+;      floppy but waits for a key through INT 18h AH=00h, and prints "KEY=hhhh" behind the rest;
 ;   anything else, nothing.
 ; Prints START before the first read and END after the last, then "TICKS=n VSYNCS=n NESTED=n ERRORS=n
 ; SUM=hhhh", the sum of all bytes read, in words, modulo 10000h.
@@ -25,7 +26,13 @@ TRACK_BYTES     equ     8192
         out     64h, al
         sti
         PRINT   start_text
-
+        cmp     byte [mode], 'D'
+        jne     .tracks
+        xor     ah, ah
+        int     18h
+        mov     [key], ax
+        jmp     .done
+.tracks:
         xor     si, si                  ; cylinder and head: SI / 2, SI & 1
 .track:
         mov     ax, si
@@ -60,6 +67,7 @@ TRACK_BYTES     equ     8192
         cmp     si, CYLINDERS * 2
         jb      .track
 
+.done:
         PRINT   end_text
         cli
         MASK_BACK old_mask2
@@ -83,6 +91,12 @@ TRACK_BYTES     equ     8192
         PRINT   sum_text
         mov     ax, [sum]
         call    print_hex_word
+        cmp     byte [mode], 'D'
+        jne     .no_key
+        PRINT   key_text
+        mov     ax, [key]
+        call    print_hex_word
+.no_key:
         PRINT   crlf
         EXIT
 
@@ -105,7 +119,7 @@ timer:
         inc     word [cs:nested]
         jmp     .back
 .key:
-        cmp     byte [cs:mode], 'R'
+        cmp     byte [cs:mode], 'D'
         jne     .sense_key
         push    cs
         pop     es
@@ -144,6 +158,7 @@ vsyncs_text:    db      " VSYNCS=$"
 nested_text:    db      " NESTED=$"
 errors_text:    db      " ERRORS=$"
 sum_text:       db      " SUM=$"
+key_text:       db      " KEY=$"
 crlf:           db      13, 10, "$"
 
 old08:          dd      0
@@ -157,6 +172,7 @@ vsyncs:         dw      0
 nested:         dw      0
 errors:         dw      0
 sum:            dw      0
+key:            dw      0
 
 own_sector:     times 1024 db 0
 buffer:

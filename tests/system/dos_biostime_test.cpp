@@ -82,13 +82,21 @@ TEST_F(DosBiosTime, FloppyReadsWhileTheTimerHandlerCallsTheBios) {
     }
 }
 
-// A read of the same drive from the handler, while the program's read waits out its transfer time, takes
-// the interrupt-received bit that the program's read had already been given, and the program waits for ever.
-TEST_F(DosBiosTime, DISABLED_FloppyReadOfTheSameDriveFromTheTimerHandler) {
+// A program waits for a key in INT 18h while the timer's handler reads a sector at every 16th tick: each read
+// comes back, and the key reaches the program.
+TEST_F(DosBiosTime, KeyAwaitedWhileTheTimerHandlerReadsTheFloppy) {
     Rig rig;
-    bool powered = false;
-    read_while_the_handler_calls(rig, powered,
-                                 {"NEST R", "the handler reads a sector of the same drive", true});
+    ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_bios_nest", "NEST"}}))) << screen_text();
+    type_line(rig, "NEST D");
+    ASSERT_TRUE(rig.run_until([] { return shows("START"); }, 10)) << screen_text();
+    rig.run_seconds(2);
+    press(rig, {'A', false});
+    ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
+    const std::string answer = answer_to("NEST D");
+    EXPECT_THAT(answer, HasSubstr(" ERRORS=0 SUM=0000 KEY=1D61")) << answer;
+    const int ticks = number_after(answer, "TICKS=");
+    EXPECT_GT(ticks, 1900) << answer;
+    EXPECT_NEAR(number_after(answer, " NESTED="), ticks / 16, 2) << answer;
 }
 
 }  // namespace
