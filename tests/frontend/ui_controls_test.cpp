@@ -201,6 +201,11 @@ TEST_F(Controls, AStrokeThatLeavesTheScreenIsFollowedToItsEnd) {
     move(beyond);
     lift(beyond);
     EXPECT_FALSE(ui_is_open());
+
+    rig.key_down(kF11);  // a stroke beside the screen touches nothing
+    press(beyond);
+    lift(beyond);
+    EXPECT_TRUE(ui_is_open());
 }
 
 TEST_F(Controls, AListSelectsAtThePressAndReportsASecondTap) {

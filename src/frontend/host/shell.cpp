@@ -42,6 +42,7 @@ struct FrontEndFlags {
 
 FrontEndFlags front_end;
 bool app_running;
+bool stroke_on_screen = false;  // the stylus went down on the screen and is not yet lifted
 
 void app_set_running() {
     app_running = true;
@@ -73,10 +74,12 @@ void on_stylus(const platform::Message& message, PointerKind kind) {
         skbd_release();
     }
     const auto point = hostscr_map_point({message.x, message.y});
+    const bool on_screen_stroke = kind == PointerKind::Press ? point.has_value() : stroke_on_screen;
+    stroke_on_screen = on_screen_stroke && kind != PointerKind::Release;
     if (ui_is_open()) {
         // A stroke begun on the menu or dialog is followed beyond the screen's edge, so that what holds the
-        // stylus learns where it went and where it was lifted.
-        if (point || kind != PointerKind::Press) {
+        // stylus learns where it went and where it was lifted; one begun beside the screen touches nothing.
+        if (on_screen_stroke) {
             ui_on_pointer(hostscr_to_area({message.x, message.y}), kind);
         }
         return;
