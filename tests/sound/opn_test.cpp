@@ -374,5 +374,25 @@ TEST(Opn, ThePsgEnvelopeSoundsAsAWaveAtItsOwnPitch) {
     }
 }
 
+// A tone under a repeating envelope is the tone times the envelope. The tone's counter runs on through the
+// envelope's silent steps, so a tone of four periods to the envelope's cycle keeps its pitch and sounds only
+// at multiples of the envelope's frequency. Were it to stand through them it would lose a sixteenth of its
+// pitch.
+TEST(Opn, APsgToneKeepsItsPitchThroughTheSilentStepsOfItsEnvelope) {
+    SoundRig rig;
+    rig.install(Board::Board26);
+    constexpr double kToneHz = 125000.0 / 100;
+    for (const int shape : {0x08, 0x0A, 0x0C, 0x0E}) {
+        SCOPED_TRACE(shape);
+        const Signal heard =
+            rig
+                .hear_after(PortScript().regs(
+                    kOpn, {{0, 100}, {1, 0}, {7, 0xBE}, {8, 0x10}, {11, 25}, {12, 0}, {13, shape}}))
+                .left;
+        EXPECT_GT(heard.level_at(kToneHz), kPsgFullLevel / 8);
+        EXPECT_LT(heard.level_at(kToneHz * 15 / 16), kPsgFullLevel / 100);
+    }
+}
+
 }  // namespace
 }  // namespace mge::test

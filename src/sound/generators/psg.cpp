@@ -183,6 +183,11 @@ constexpr std::array<s32, 256> kHighLessLow = [] {
 // envelope that is still changing: with nothing enabled, the channel then puts out the envelope as its wave.
 s32 run_channel(PsgTone& tone, u8 mixer, u8 noise, bool moving) {
     const s32 level = static_cast<s32>(*tone.level_src);
+    // The tone's counter runs whatever the mixer lets through and whatever the level: a tone under an
+    // envelope that passes through silence comes back in the phase it would have had.
+    if (level == 0 || (mixer & kMixerTone) == 0) {
+        tone.phase += kSubSteps * tone.step;
+    }
     if (level == 0) {
         return 0;
     }
