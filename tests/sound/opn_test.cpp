@@ -394,5 +394,19 @@ TEST(Opn, APsgToneKeepsItsPitchThroughTheSilentStepsOfItsEnvelope) {
     }
 }
 
+// Like the tone's, the envelope's counter runs on when its period is written: a period shorter than the time
+// the present step has already lasted ends that step at once, and the rest follow at the new period.
+TEST(Opn, AShorterPsgEnvelopePeriodTakesEffectWithinTheStep) {
+    SoundRig rig;
+    rig.install(Board::Board26);
+    // Steps of half a second; the first has begun.
+    PortScript().psg_tone(kOpn, 0).regs(kOpn, {{8, 0x10}, {11, 0xFF}, {12, 0xFF}, {13, 0x09}}).run(rig);
+    rig.run_seconds(0.01);
+    // Steps of 0.8 ms: the fall ends 13 ms on.
+    const Signal heard = rig.hear(PortScript().regs(kOpn, {{11, 100}, {12, 0}}), 0.05).left;
+    EXPECT_GT(heard.part(0, 0.001).peak(), kPsgFullLevel / 2);
+    EXPECT_EQ(heard.part(0.015, 0.05).peak(), 0);
+}
+
 }  // namespace
 }  // namespace mge::test

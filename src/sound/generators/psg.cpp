@@ -105,8 +105,15 @@ void write_register(PsgState& psg, u8 reg, u8 value) {
         // Kept to a fraction of a frame: played as a waveform, the envelope's steps are often only a few
         // frames long. A period of 0 counts as 1.
         const u32 period = std::max<u32>(make_word(psg.regs[kRegEnvelopeLow], psg.regs[kRegEnvelopeHigh]), 1);
+        const u32 old_period = psg.env_period;
         psg.env_period = static_cast<u32>(
             std::max<u64>(u64{period} * psg_config.rate * u64{kFrame} / kCountsPerSecond, 1));
+        // The counter of a step under way runs on and is held against the new period: a shorter one than
+        // it has reached ends the step in the next frame. Before the first step there is no count yet.
+        if (psg.env_moving && psg.env_steps < 16) {
+            const s64 left = s64{psg.env_countdown} + s64{psg.env_period} - s64{old_period};
+            psg.env_countdown = static_cast<s32>(std::max<s64>(left, 1));
+        }
     } else if (reg == kRegEnvelopeShape) {
         psg.env_steps = 16;
         psg.env_shape = kEnvelopeShapes[value & 0x0F];
