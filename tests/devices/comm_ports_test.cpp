@@ -27,6 +27,10 @@ private:
     std::size_t taken_ = 0;
 };
 
+// A character of mode 4Eh (start bit, 8 bits, 1 stop bit, x16) at a divisor of 16, in processor clocks, four
+// to a tick of the timer.
+constexpr s32 kCharacter = 10 * 16 * 16 * 4;
+
 class Rs232c : public PoweredDeviceTest {
 protected:
     static void set_up(u8 mode, u8 command, u8 timer_control, u16 divisor) {
@@ -65,7 +69,6 @@ TEST_F(Rs232c, ReceivesOneByteInEachCharactersTime) {
 
 // Modes 6 and 7 of the 8253 are modes 2 and 3 under other names: the baud clock runs in all four.
 TEST_F(Rs232c, TheBaudClockRunsInEveryPeriodicModeOfTheTimer) {
-    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     rs232c_device = std::make_unique<Loopback>();
     for (const u8 timer_control : {0xB4, 0xB6, 0xBC, 0xBE}) {
         SCOPED_TRACE(int{timer_control});
@@ -88,7 +91,6 @@ TEST_F(Rs232c, AOneShotBaudClockTicksOnce) {
 }
 
 TEST_F(Rs232c, TheTransmitterInterruptsOnceForEachCause) {
-    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     set_up(0x4E, 0x00, 0xB6, 16);
     out(0x32, 0x37);  // only the first command word counts
     out(0x30, 'a');
@@ -120,7 +122,6 @@ TEST_F(Rs232c, AnInternalResetAloneMakesTheNextByteAMode) {
 
 // A polling program sees a received byte until it reads it, however long it takes, and then no more.
 TEST_F(Rs232c, AReceivedByteIsReadyUntilItIsRead) {
-    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     rs232c_device = std::make_unique<Loopback>();
     set_up(0x4E, 0x37, 0xB6, 16);
     out(0x35, in(0x35) & ~0x07);
@@ -136,7 +137,6 @@ TEST_F(Rs232c, AReceivedByteIsReadyUntilItIsRead) {
 // The enable of the transmitter-empty interrupt: the transmitter is empty until a byte is written, and again
 // once it has gone.
 TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
-    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     set_up(0x4E, 0x00, 0xB6, 16);
     out(0x35, in(0x35) & ~0x07);
     pass_clocks(2 * kCharacter);
@@ -156,7 +156,6 @@ TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
 // The 8251's command word (transmitter, DTR, receiver) is no business of the system port: its interrupt
 // enables stay as the program set them.
 TEST_F(Rs232c, TheCommandWordLeavesTheInterruptEnablesAlone) {
-    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     out(0x35, (in(0x35) & ~0x07) | 0x01);
     set_up(0x4E, 0x37, 0xB6, 16);
     EXPECT_EQ(in(0x35) & 0x07, 0x01);
@@ -183,7 +182,6 @@ TEST_F(Rs232c, AnInternalResetRightAfterTheModeMakesTheNextByteAMode) {
 // enable on in port C, to have its handler send the first byte of a block, is interrupted at once: whether
 // the baud clock runs or not, and in whichever way it sets the bit.
 TEST_F(Rs232c, EnablingTheTransmitterInterruptWhileItHasRoomRequestsAtOnce) {
-    constexpr s32 kCharacter = 10 * 16 * 16 * 4;
     const struct {
         const char* what;
         bool clock;

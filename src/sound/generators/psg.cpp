@@ -30,8 +30,9 @@ constexpr u8 kMixerAny = 0x3F;
 constexpr u8 kFall = 0x00;
 constexpr u8 kRise = 0x0F;  // a mask that turns the steps left into the level
 constexpr u8 kHold = 0x10;
-constexpr u8 kHigh = 0x20;  // where it holds
-constexpr u8 kSaw = 0x40;   // it repeats without turning round
+constexpr u8 kHigh = 0x20;         // where it holds
+constexpr u8 kSaw = 0x40;          // it repeats without turning round
+constexpr u8 kEnvelopeSteps = 16;  // of a cycle; a cycle not yet begun has them all still to come
 
 // clang-format off
 constexpr std::array<u8, 16> kEnvelopeShapes{
@@ -110,12 +111,12 @@ void write_register(PsgState& psg, u8 reg, u8 value) {
             std::max<u64>(u64{period} * psg_config.rate * u64{kFrame} / kCountsPerSecond, 1));
         // The counter of a step under way runs on and is held against the new period: a shorter one than
         // it has reached ends the step in the next frame. Before the first step there is no count yet.
-        if (psg.env_moving && psg.env_steps < 16) {
+        if (psg.env_moving && psg.env_steps < kEnvelopeSteps) {
             const s64 left = s64{psg.env_countdown} + s64{psg.env_period} - s64{old_period};
             psg.env_countdown = static_cast<s32>(std::max<s64>(left, 1));
         }
     } else if (reg == kRegEnvelopeShape) {
-        psg.env_steps = 16;
+        psg.env_steps = kEnvelopeSteps;
         psg.env_shape = kEnvelopeShapes[value & 0x0F];
         psg.env_countdown = 1;  // the first step comes in the next frame
         psg.env_moving = true;
@@ -139,7 +140,7 @@ void step_envelope(PsgState& psg) {
         psg.idle_frames = psg_config.pulse_frames;
     } else {
         if (psg.env_steps == 0) {
-            psg.env_steps = 16;
+            psg.env_steps = kEnvelopeSteps;
             psg.env_shape ^= (psg.env_shape & kSaw) != 0 ? 0 : kRise;
         }
         --psg.env_steps;
