@@ -245,8 +245,50 @@ TEST_F(GdcDraw, ADataWriteRepeatsOneDatumUnderTheMask) {
                     expect_bit({word.x + i, word.y}, (c.data << i & 0x8000) != 0);
                 }
             }
+            if (word.y == 409) {
+                plane = (plane + 1) % 4;  // G runs on into E, and E into B
+            }
         }
         EXPECT_EQ(dots.difference(), "");
+    }
+}
+
+// DC has fourteen bits: the flag above them serves the mixed display mode. The planes lie one after another
+// in the GDC's memory, so that a data write runs on from the end of one into the next, and so does the
+// cursor.
+TEST_F(GdcDraw, ADataWriteCountsFourteenBitsAndRunsOnIntoTheNextPlane) {
+    struct Case {
+        int address;  // of the first word, eighteen bits
+        int direction;
+        int dc_low, dc_high;
+        std::initializer_list<int> written;
+        int cursor;  // where it is left
+    };
+    const Case cases[] = {{0x4064, 2, 0x01, 0x40, {0x4064, 0x4065}, 0x4066},
+                          {0x7FFF, 2, 0x02, 0x00, {0x7FFF, 0x8000, 0x8001}, 0x8002},
+                          {0x8005, 4, 0x01, 0x00, {0x8005, 0x7FDD}, 0x7FB5},
+                          {0xFFFF, 2, 0x01, 0x00, {0xFFFF, 0x10000}, 0x10001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        begin(4);  // replace, page 1
+        gdc_command(kGraphicGdc, 0x49, {c.address, c.address >> 8, 0});
+        gdc_command(kGraphicGdc, 0x4C, {c.direction, c.dc_low, c.dc_high});
+        gdc_command(kGraphicGdc, 0x4A, {0xFF, 0xFF});
+        gdc_command(kGraphicGdc, 0x20, {0x5A, 0xC3});
+        for (const int address : c.written) {
+            const int word = address & 0x3FFF;
+            const int bit = 1 << ((address >> 14) + 3) % 4;  // the planes are E, B, R and G
+            for (int i = 0; i < 16; ++i) {
+                u8& colour = dots.at(word % 40 * 16 + i, word / 40);
+                colour = (0x5AC3 << i & 0x8000) != 0 ? colour | bit : colour & ~bit;
+            }
+        }
+        EXPECT_EQ(dots.difference(), "");
+        gdc_command(kGraphicGdc, 0xE0);
+        int cursor = ioport_read8(0xA2);
+        cursor |= ioport_read8(0xA2) << 8;
+        cursor |= (ioport_read8(0xA2) & 3) << 16;
+        EXPECT_EQ(cursor, c.cursor);
     }
 }
 

@@ -32,6 +32,8 @@ constexpr GdcDataSize gdc_data_size(u8 data_command) {
 
 // A GDC address names a dot: the word within its plane, the plane (E, B, R, G) and the dot within the word.
 constexpr u32 kGdcWordMask = 0x3FFF;
+constexpr u32 kGdcAddressMask = 0x3FFFF;  // the cursor's eighteen bits
+constexpr u8 kGdcCursorHighBits = 0x03;   // of GdcUnit::cursor_dot: address bits 16-17
 constexpr unsigned kGdcPlaneShift = 14;
 constexpr unsigned kGdcDotShift = 20;
 constexpr unsigned kGdcWordsPerLine = 40;

@@ -114,7 +114,8 @@ void gdcdraw_plot(GdcPlotter& plotter, Point at) {
 }
 
 // Writes one datum to DC + 1 words from the cursor on, past the graphic chargers, stepping in the figure's
-// direction; the cursor is left on the word after the last.
+// direction; the cursor is left on the word after the last. The planes lie one after another in the GDC's
+// memory, so that the words run on from the end of one plane into the next, as the cursor does.
 void gdcdraw_write_data() {
     GdcUnit& unit = gdc.graphic;
     u16 data = unit.write_data;
@@ -133,20 +134,21 @@ void gdcdraw_write_data() {
             break;
     }
 
-    const u32 count = unit.figure.dc + 1;
+    const u32 count = (unit.figure.dc & kGdcParameterMask) + 1;
     gdcdraw_charge_dots(count);
     const unsigned page = gdc_flags.access_page;
-    const unsigned plane = plane_of(unit.cursor_word);
     const GdcDrawMode mode = gdc_draw_mode(unit.last_command);
     const Point step = gdc_direction_step(unit.figure.direction);
     const u32 word_step = step.y * kGdcWordsPerLine + step.x;
-    u32 word = unit.cursor_word;
-    for (u32 i = 0; i < count; ++i, word += word_step) {
-        const u32 offset = (word & kGdcWordMask) * 2;
+    u32 address = unit.cursor_word | (unit.cursor_dot & kGdcCursorHighBits) << 16;
+    for (u32 i = 0; i < count; ++i, address = (address + word_step) & kGdcAddressMask) {
+        const unsigned plane = plane_of(address);
+        const u32 offset = (address & kGdcWordMask) * 2;
         modify(vram_at(page, plane, offset), mode, data, mask);
         vram_mark_written<u16>(page, offset);
     }
-    gdc_move_cursor_word(unit, word);
+    unit.cursor_word = static_cast<u16>(address);
+    unit.cursor_dot = static_cast<u8>((unit.cursor_dot & ~kGdcCursorHighBits) | address >> 16);
 }
 
 }  // namespace mge
