@@ -130,12 +130,12 @@ TEST_F(GdcDraw, ArcsLieOnTheirCircle) {
         begin(direction);
         const int first = direction * 3;
         const int last = direction % 2 == 0 ? 500 : 60;
+        // D is the radius less one; 100 over the root of 2 is a hair above 70.7, which makes 71 steps.
         draw({320, 200}, {.type_and_direction = 0x20 + direction, .dc = last, .d = 99, .dm = first});
-        // 99 over the root of 2 is a hair above 70, which makes 71 steps.
         for (int step = first; step <= std::min(last, 71); ++step) {
             const double sine = step / 71.0 * std::sqrt(0.5);
             expect_pattern_dot(
-                in_octant({320, 200}, direction, step, std::lround(99 * (1 - std::sqrt(1 - sine * sine)))));
+                in_octant({320, 200}, direction, step, std::lround(100 * (1 - std::sqrt(1 - sine * sine)))));
         }
         check();
     }

@@ -220,16 +220,13 @@ void gdcdraw_line(u32 address, const GdcFigureParams& params, u16 pattern, GdcDr
     });
 }
 
-// An eighth of a circle of radius D, of which the steps from DM to DC are drawn.
+// An eighth of a circle, of which the steps from DM to DC are drawn. D is the radius less one, as programs
+// and the BIOS give it to the chip.
 void gdcdraw_arc(u32 address, const GdcFigureParams& params, u16 pattern, GdcDrawMode mode) {
-    const u32 radius = params.d & kGdcParameterMask;
+    const u32 radius = (params.d & kGdcParameterMask) + 1;
     const u32 steps = (radius * 10000 + 14141) / 14142;  // the radius over the root of 2, rounded up
     const u32 last = std::min<u32>(params.dc & kGdcParameterMask, steps);
     draw_figure(address, pattern, mode, [&](GdcPlotter& plotter) {
-        if (steps == 0) {
-            gdcdraw_plot(plotter, plotter.start);
-            return;
-        }
         for (u32 along = params.dm & kGdcParameterMask; along <= last; ++along) {
             const u32 fall = arc_table[along * kArcSteps / steps] * radius;
             plot_in_octant(plotter, params, along, (fall + (1U << kArcFractionBits) / 2) >> kArcFractionBits);
