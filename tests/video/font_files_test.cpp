@@ -354,7 +354,8 @@ TEST_F(FontFiles, AFullDiskOrACrashLeavesNoPartOfAFontToBeReused) {
     EXPECT_EQ(kanji_half(0x10, 0x21, 0), host_half("亜", 0));
 }
 
-TEST_F(FontFiles, AHostWithoutFontsLeavesNoFileAndTheBuiltInLetters) {
+// The letters are the 8x8 ones doubled; the glyphs that no other machine's font has are built in.
+TEST_F(FontFiles, AHostWithoutFontsLeavesNoFileAndTheBuiltInGlyphs) {
     const auto load_without_fonts = [this] {
         setenv("XDG_DATA_DIRS", dir_.path().c_str(), 1);
         setenv("FONTCONFIG_FILE",
@@ -362,7 +363,15 @@ TEST_F(FontFiles, AHostWithoutFontsLeavesNoFileAndTheBuiltInLetters) {
         fontrom_load("", true);
         const bool doubled =
             slice(ank16('A'), 0, 8, 2) == ank8('A') && slice(ank16('A'), 1, 8, 2) == ank8('A');
-        std::_Exit(doubled && ank16('A') != kBlank ? 0 : 1);
+        const bool built_in = ank16(0x1F) == slice(kBuiltinControls, 0x1F * 16, 16) &&
+                              ank16(0x95) == slice(kBuiltinGraphics, 0x15 * 16, 16) &&
+                              ank16(0xFC) == slice(kBuiltinGraphics, 0x3C * 16, 16) &&
+                              kanji_half(0x09, 0x41, 0) == slice(kBuiltinHalfWidth, 0x20 * 16, 16);
+        if (!doubled || ank16('A') == kBlank) {
+            std::_Exit(1);
+        }
+        expect_builtin_kanji();
+        std::_Exit(built_in && !testing::Test::HasFailure() ? 0 : 2);
     };
     EXPECT_EXIT(load_without_fonts(), testing::ExitedWithCode(0), "");
     EXPECT_FALSE(exists(dir_ / "font.tmp"));

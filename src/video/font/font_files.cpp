@@ -357,10 +357,22 @@ FontFileKind fontrom_load(std::string_view path, bool force) {
         // A font file that loads is kept as it stands. One that does not load whole, cut short or damaged,
         // would leave the kanji blank for as long as it is there, and is drawn anew like a missing one.
         const Path generated = hf_program_path("font.tmp");
-        if (fontrom_load_bmp(generated, missing) == missing) {
+        FontPartMask after = fontrom_load_bmp(generated, missing);
+        if (after == missing) {
             fontrom_make_tmp(generated);
-            fontrom_load_bmp(generated, missing);
+            after = fontrom_load_bmp(generated, missing);
         }
+        missing = after;
+    }
+    // A host without a Japanese font gives no "font.tmp"; what is built in still shows then.
+    if (font_claim_part(missing, kFontPartAnk16Low)) {
+        fontrom_put_ank16_controls();
+    }
+    if (font_claim_part(missing, kFontPartAnk16High)) {
+        fontrom_put_ank16_graphics();
+    }
+    if (font_claim_part(missing, kFontPartLevel1)) {
+        fontrom_put_builtin_kanji();
     }
     return kind;
 }
