@@ -246,9 +246,10 @@ bool d88_read_next_id(const FloppyDrive& drive) {
         return fdd_fail(DiskStatus::NoTrack);
     }
     // A track whose headers do not count its sectors ends where its data end, and the disk comes round to
-    // the first ID there.
+    // the first ID there. A search that began there has seen the whole track at its end.
+    const bool from_first = fdc.read_id_counter == 0;
     for (const bool round_again : {false, true}) {
-        if (round_again && fdc.read_id_counter == 0) {
+        if (round_again && from_first) {
             break;
         }
         if (round_again) {

@@ -185,6 +185,27 @@ TEST_F(FloppyImage, D88KeepsWhatIsOddAboutItsSectors) {
     EXPECT_EQ(read({9, 9, 1, 1}), Bytes(256, 1));
 }
 
+// The IDs of the other recording mode pass by unseen, wherever they stand on the track: after the last ID
+// that the command can see comes the first again.
+TEST_F(FloppyImage, ReadIdComesRoundPastTheIdsOfTheOtherRecordingMode) {
+    const D88Track track{
+        {.id = {0, 0, 1, 1}, .data = Bytes(256, 1)},
+        {.id = {0, 0, 2, 1}, .data = Bytes(256, 2)},
+        {.id = {0, 0, 3, 0}, .data = Bytes(128, 3), .fm = true},
+    };
+    ASSERT_TRUE(insert("mixed.d88", D88Disk{.tracks = {track}}.bytes()));
+    for (const auto& [recording, expected] :
+         {std::pair{kRecordingMfm, Bytes{1, 2, 1, 2, 1}}, std::pair{kRecordingFm, Bytes{3, 3, 3}}}) {
+        fdc.recording = recording;
+        fdc.read_id_counter = 0;
+        Bytes numbers;
+        for (std::size_t i = 0; i < expected.size() && fdd_read_next_id(); ++i) {
+            numbers.push_back(fdc.id.r);
+        }
+        EXPECT_EQ(numbers, expected) << int{recording};
+    }
+}
+
 TEST_F(FloppyImage, FormatMovesTheTracksBehindOneThatGrows) {
     // A file may have the shorter track table, and a second disk behind the first.
     for (const u32 table_entries : {164, 160}) {
