@@ -36,6 +36,7 @@ D88TrackCache cache;
 
 struct Sector {
     D88SectorHeader header;
+    u8* header_place;    // in the cache
     std::span<u8> data;  // in the cache, and cut off where the track ends
 };
 
@@ -48,6 +49,7 @@ public:
             return std::nullopt;
         }
         sector.header = load_le<D88SectorHeader>(rest_.data());
+        sector.header_place = rest_.data();
         rest_ = rest_.subspan(sizeof sector.header);
         sector.data = rest_.first(std::min<std::size_t>(sector.header.data_length, rest_.size()));
         ++passed_;
@@ -231,12 +233,21 @@ bool d88_read_sector(const FloppyDrive& drive) {
 }
 
 bool d88_write_sector(const FloppyDrive& drive) {
-    const auto sector = d88_find_sector(drive, Recording::Ignored);
+    auto sector = d88_find_sector(drive, Recording::Ignored);
     if (!sector) {
         return false;
     }
     std::copy_n(fdc.buffer.begin(), sector->data.size(), sector->data.begin());
-    cache.dirty |= !sector->data.empty();
+    if (sector->data.empty()) {
+        return true;
+    }
+    cache.dirty = true;
+    // The data go out behind a new data mark and with their own CRC, so whatever the sector was stored
+    // with is gone.
+    if (sector->header.status == DiskStatus::DataError || sector->header.status == DiskStatus::NoDataMark) {
+        sector->header.status = DiskStatus::Ok;
+        store_le<D88SectorHeader>(sector->header_place, sector->header);
+    }
     return true;
 }
 

@@ -206,6 +206,24 @@ TEST_F(FloppyImage, ReadIdComesRoundPastTheIdsOfTheOtherRecordingMode) {
     }
 }
 
+// A write puts a new data mark and a new CRC behind the ID: a sector that was stored with a data error, or
+// without its data mark, reads back as it was written.
+TEST_F(FloppyImage, WriteGivesADamagedSectorASoundDataField) {
+    D88Disk disk{.tracks = {{
+                     {.id = {0, 0, 1, 1}, .data = Bytes(256, 1), .status = 0xB0},
+                     {.id = {0, 0, 2, 1}, .data = Bytes(256, 2), .status = 0xF0},
+                 }}};
+    ASSERT_TRUE(insert("damaged.d88", disk.bytes()));
+    for (const u8 r : {1, 2}) {
+        std::fill_n(fdc.buffer.begin(), 256, static_cast<u8>(0x50 + r));
+        ASSERT_TRUE(write({0, 0, r, 1})) << int{r};
+        EXPECT_EQ(read({0, 0, r, 1}), Bytes(256, 0x50 + r)) << int{r};
+        EXPECT_EQ(fdd_result_status, DiskStatus::Ok) << int{r};
+        disk.tracks[0][r - 1] = {.id = {0, 0, r, 1}, .data = Bytes(256, 0x50 + r)};
+    }
+    EXPECT_EQ(read_file(file), disk.bytes());
+}
+
 TEST_F(FloppyImage, FormatMovesTheTracksBehindOneThatGrows) {
     // A file may have the shorter track table, and a second disk behind the first.
     for (const u32 table_entries : {164, 160}) {
