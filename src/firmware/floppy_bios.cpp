@@ -317,6 +317,7 @@ DiskStatus format_track(const FloppyAccess& access) {
     if (!fdd_format_begin()) {
         return fdd_ignores_format() ? clear_flat_track() : fdd_result_status;
     }
+    fdc_set_recording(command_has(kMfm) ? kRecordingMfm : kRecordingFm);  // the track's recording mode
     for (u32 address = buffer_address(); fdd_format_busy(); address += sizeof(SectorId)) {
         SectorId id{};
         mem_read_linear_block(address, bytes_of(id));

@@ -1,6 +1,5 @@
 // Formatting a track of a D88 image. The track is built in memory, sector by sector, and then put into the
 // file; what lies behind it moves up when it needs more room.
-// Not emulated: FM formats. Every new sector is marked MFM.
 
 #include <algorithm>
 #include <limits>
@@ -42,6 +41,7 @@ void append_sector(SectorId id) {
         return;
     }
     header.id = id;
+    header.density = fdc.recording == kRecordingFm ? kD88Fm : kD88Mfm;
     header.data_length = static_cast<u16>(size);
     if (track.names_mode) {
         header.mode_144 = fdc.mode_144[fdc.unit];

@@ -11,11 +11,14 @@
 
 namespace mge {
 
+constexpr u8 kD88Mfm = 0x00;
+constexpr u8 kD88Fm = 0x40;
+
 // Precedes each sector's data.
 struct D88SectorHeader {
     SectorId id;
     u16 sectors_in_track;
-    u8 density;  // 00h MFM, 40h FM: the reverse of a command's bit
+    u8 density;  // kD88Mfm or kD88Fm: the reverse of a command's bit
     u8 deleted;  // not interpreted
     DiskStatus status;
     std::array<u8, 4> reserved;

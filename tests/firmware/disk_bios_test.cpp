@@ -177,6 +177,22 @@ TEST_F(DiskBios, BlankDiskIsFormattedWrittenAndReadAfterARestart) {
     EXPECT_EQ(buffer(4096), data);
 }
 
+// The first track of a disk of 128-byte sectors is formatted in FM, as the table's FM entry for the length
+// asks, and reads back in FM alone.
+TEST_F(DiskBios, TrackFormattedInFmReadsBackInFm) {
+    insert("blank.d88", D88Disk{}.bytes());
+    for (u8 r = 1; r <= 26; ++r) {
+        mem_write_linear_block(kScratch + 4 * (r - 1), Bytes{0, 0, r, 0});
+    }
+    ASSERT_EQ(call({0x1D90, 104, 0x0000, 0x00E5}), 0);
+    EXPECT_EQ(call({0x0A90, 0, 0x0000, 0x0000}), 0);
+    EXPECT_EQ(cpu.cx(), 0x0000);
+    EXPECT_EQ(cpu.dx(), 0x0001);
+    EXPECT_EQ(call({0x4A90, 0, 0x0000, 0x0000}), 0xE0) << "no MFM ID on the track";
+    EXPECT_EQ(call({0x0690, 256, 0x0000, 0x0019}), 0);
+    EXPECT_EQ(buffer(256), Bytes(256, 0xE5));
+}
+
 // As a game's loader meets it: the drive's own interrupts are still waiting when each call begins.
 TEST_F(DiskBios, LoaderWithInterruptsOffSeesTheDiskChange) {
     const auto read_into_graphics = [&] {

@@ -323,6 +323,23 @@ TEST_F(Fdc, FormatsAD88TrackOrSaysThatItCouldNot) {
     EXPECT_EQ(read_file(file), disk.bytes());
 }
 
+// A track takes the recording mode of the command that formats it, and is read back in that mode alone.
+TEST_F(Fdc, FormatInFmMakesAnFmTrack) {
+    insert("blank.d88", D88Disk{}.bytes());
+    mem_write_linear_block(kDmaBuffer, Bytes{0, 0, 1, 0, 0, 0, 2, 0});
+    EXPECT_EQ(slice(command_with_dma({0x0D, 0, 0, 2, 0x1B, 0xE5}, kFromMemory, 8), 0, 3), (Bytes{0, 0, 0}));
+    const D88Track track{{.id = {0, 0, 1, 0}, .data = Bytes(128, 0xE5), .fm = true},
+                         {.id = {0, 0, 2, 0}, .data = Bytes(128, 0xE5), .fm = true}};
+    EXPECT_EQ(read_file(file), D88Disk{.tracks = {track}}.bytes());
+
+    EXPECT_EQ(command({0x0A, 0}), (Bytes{0, 0, 0, 0, 0, 1, 0})) << "read ID in FM";
+    EXPECT_EQ(slice(command({0x4A, 0}), 0, 3), (Bytes{0x40, 0x01, 0})) << "read ID in MFM";
+    mem_write_linear_block(kDmaBuffer, Bytes(256, 0));
+    EXPECT_EQ(command_with_dma({0x06, 0, 0, 0, 1, 0, 2, 0x07, 0xFF}, kToMemory, 256),
+              (Bytes{0, 0, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(slice(guest_memory, kDmaBuffer, 256), Bytes(256, 0xE5));
+}
+
 TEST_F(Fdc, ChangedDiskLeavesAtOnceAndArrivesTwentyFramesLater) {
     const std::string path = rig.dir.put("a.d88", make_d88(kFloppy2HD));
     diskbind_insert_fdd(2, path);
