@@ -15,7 +15,9 @@ namespace {
 
 constexpr u8 kWriteProtected = 0x10;
 constexpr u32 kMaxTrackLength = 0x6000;
-constexpr u32 kMaxSectorsWalked = 40;  // a walk through a track gives up after so many
+// A walk through a track gives up after so many: more than any track holds (some fifty sectors of 128 bytes
+// on a high-density disk), and as many as the read-ID counter can count.
+constexpr u32 kMaxSectorsWalked = 255;
 
 // Some files have room for only 160 tracks: their first sector lies where the last entries would be.
 constexpr unsigned kShortTrackCount = 160;

@@ -362,6 +362,21 @@ TEST_F(FloppyImage, SectorWalkEndsWithTheLoadedTrack) {
     }
 }
 
+// A high-density track holds some fifty sectors of 128 bytes, and every one of them is found again.
+TEST_F(FloppyImage, FormatOfManyShortSectorsReadsBackWhole) {
+    ASSERT_TRUE(insert("short.d88", make_d88(kTiny)));
+    const D88Track track = blank_track(0, 0, 52, 0);
+    ASSERT_TRUE(format(track));
+    EXPECT_EQ(read({0, 0, 52, 0}), Bytes(128, 0xE5));
+    Bytes numbers;
+    for (int i = 0; i < 53 && fdd_read_next_id(); ++i) {
+        numbers.push_back(fdc.id.r);
+    }
+    ASSERT_EQ(numbers.size(), 53U);
+    EXPECT_EQ(numbers.back(), 1) << "after the last comes the first";
+    EXPECT_EQ(numbers[51], 52);
+}
+
 TEST_F(FloppyImage, FormatOnAFullHostDiskChangesNothing) {
     const Bytes image = make_d88(kTiny);
     ASSERT_TRUE(insert("full.d88", image));
