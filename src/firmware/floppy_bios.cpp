@@ -78,7 +78,8 @@ constexpr u8 kLastDoubleStepCylinder = 42;
 constexpr u16 kExpansionRomEntry = 0x0018;
 
 // How the controller is to finish the command.
-enum class Ending : u8 { None, Normal, SeekEnd, NoData, EndOfCylinder, NotReady, NotWritable };
+// SectorError reports the error that a D88 sector was stored with, the outcome's status.
+enum class Ending : u8 { None, Normal, SeekEnd, NoData, EndOfCylinder, NotReady, NotWritable, SectorError };
 
 struct Outcome {
     DiskStatus status = DiskStatus::Ok;
@@ -213,7 +214,7 @@ Outcome verify_sectors() {
     const auto [done, damaged] =
         transfer_sectors([](u32, std::span<u8>) { return fdd_read_sector(); }, false);
     if (damaged) {
-        return {fdd_result_status, Ending::NoData, done};
+        return {fdd_result_status, Ending::SectorError, done};
     }
     return done == byte_count() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
                                 : Outcome{DiskStatus::NoSector, Ending::NoData, done};
@@ -228,7 +229,10 @@ Outcome read_sectors() {
         mem_write_linear_block(address, data);
         return true;
     };
-    const u32 done = transfer_sectors(read, true).bytes;
+    const auto [done, damaged] = transfer_sectors(read, true);
+    if (damaged && done < byte_count()) {
+        return {fdd_result_status, Ending::SectorError, done};
+    }
     if (done < byte_count()) {
         const bool diagnostic = function() == Function::ReadDiagnostic;
         return {diagnostic ? DiskStatus::Ok : fdd_result_status, Ending::NoData, done};
@@ -239,7 +243,7 @@ Outcome read_sectors() {
     } else {
         bios_unstable_clear();
     }
-    return {status, Ending::Normal, done};
+    return {status, damaged ? Ending::SectorError : Ending::Normal, done};
 }
 
 // A track goes to the file in one piece: when its last sector is written, or when the call ends.
@@ -395,7 +399,7 @@ bool function_waits_for_interrupt() {
     return std::ranges::count(kFunctions, function()) != 0;
 }
 
-void bios_fdc_result(Ending ending) {
+void bios_fdc_result(Ending ending, DiskStatus status = DiskStatus::Ok) {
     if (!function_waits_for_interrupt()) {
         return;
     }
@@ -419,6 +423,9 @@ void bios_fdc_result(Ending ending) {
             break;
         case Ending::NotWritable:
             fdc_end_abnormally(kSt1NotWritable);
+            break;
+        case Ending::SectorError:
+            fdc_end_abnormally(fdc_errors_of_sector(status));
             break;
     }
     bios_fdc_await_interrupt();
@@ -457,7 +464,7 @@ DiskStatus bios_floppy_service(const FloppyAccess& access) {
     seeksnd_follow_heads();
     const u8 old_cylinder = fdc.cylinder();
     const Outcome outcome = run_function(access);
-    bios_fdc_result(outcome.ending);
+    bios_fdc_result(outcome.ending, outcome.status);
     if (fdc.cylinder() != old_cylinder) {
         seeksnd_seek(fdc.unit, fdc.cylinder(), outcome.bytes);
     }

@@ -181,23 +181,6 @@ bool advance_to_next_sector() {
     return false;
 }
 
-// A D88 sector keeps the status that the BIOS reports for it, which stands for these bits of the
-// controller's.
-u32 errors_of_sector(DiskStatus status) {
-    switch (status) {
-        case DiskStatus::IdError:
-            return kSt1DataError;
-        case DiskStatus::DataError:
-            return kSt1DataError | kSt2DataFieldError;
-        case DiskStatus::NoTrack:
-            return kSt1MissingAddressMark;
-        case DiskStatus::NoDataMark:
-            return kSt1MissingAddressMark | kSt2MissingDataMark;
-        default:
-            return 0;
-    }
-}
-
 // Only a CRC error in the data lets the data through: the command ends with it when the sector is read out.
 // The controller keeps it until then, since the machine may be saved while the guest takes the bytes.
 bool sector_has_data_error() {
@@ -215,7 +198,7 @@ void read_sector() {
         // A track that offers no ID at all (none there, or in another density) is a missing address mark;
         // IDs that do not name the sector are no data.
         fdc_end_abnormally(fdd_result_status == DiskStatus::NoTrack ? kSt1MissingAddressMark : kSt1NoData);
-    } else if (const u32 errors = errors_of_sector(fdd_result_status);
+    } else if (const u32 errors = fdc_errors_of_sector(fdd_result_status);
                errors != 0 && !sector_has_data_error()) {
         fdc_end_abnormally(errors);
     } else {
@@ -548,6 +531,21 @@ void write_144_port(Port, u8 value) {
 }
 
 }  // namespace
+
+u32 fdc_errors_of_sector(DiskStatus status) {
+    switch (status) {
+        case DiskStatus::IdError:
+            return kSt1DataError;
+        case DiskStatus::DataError:
+            return kSt1DataError | kSt2DataFieldError;
+        case DiskStatus::NoTrack:
+            return kSt1MissingAddressMark;
+        case DiskStatus::NoDataMark:
+            return kSt1MissingAddressMark | kSt2MissingDataMark;
+        default:
+            return 0;
+    }
+}
 
 void fdc_write_data(u8 value) {
     if (fdc.phase == FdcPhase::Parameters) {

@@ -9,6 +9,7 @@
 
 #include "base/types.h"
 #include "devices/dmac.h"
+#include "storage/disk_status.h"
 
 namespace mge {
 
@@ -184,6 +185,10 @@ void fdc_on_interrupt_event(EventItem& item);
 void fdc_end_with_status();
 void fdc_end_normally();
 void fdc_end_abnormally(u32 cause);
+
+// A D88 sector keeps the status that the BIOS reports for it, which stands for these bits of a status
+// word. 0 for a sector that can be read.
+u32 fdc_errors_of_sector(DiskStatus status);
 
 // A seek has no result phase: its interrupt is answered with SENSE INTERRUPT STATUS.
 void fdc_end_seek(u32 errors = 0);

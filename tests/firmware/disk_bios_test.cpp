@@ -295,6 +295,32 @@ TEST_F(DiskBios, DataErrorInTheMiddleOfAReadIsReported) {
     EXPECT_EQ(buffer(3072), track);
 }
 
+// The controller's result, which the interrupt service keeps, tells of the same error as AH.
+TEST_F(DiskBios, ResultOfADamagedSectorNamesItsError) {
+    const Bytes data(1024, 0x11);
+    insert("a.d88", D88Disk{.tracks = {{{.id = {0, 0, 1, 3}, .data = data},
+                                        {.id = {0, 0, 2, 3}, .data = data, .status = 0xB0},
+                                        {.id = {0, 0, 3, 3}, .data = data, .status = 0xA0},
+                                        {.id = {0, 0, 4, 3}, .data = data, .status = 0xF0}}}}
+                        .bytes());
+    const struct {
+        const char* what;
+        CallRegisters registers;
+        int status;
+        Bytes result;
+    } cases[] = {
+        {"data error", {0x5690, 1024, 0x0300, 2}, 0xB0, {0x40, 0x20, 0x20, 0, 0, 2, 3}},
+        {"data error after a good sector", {0x5690, 3072, 0x0300, 1}, 0xB0, {0x40, 0x20, 0x20, 0, 0, 2, 3}},
+        {"ID error", {0x5690, 1024, 0x0300, 3}, 0xA0, {0x40, 0x20, 0x00, 0, 0, 3, 3}},
+        {"no data mark", {0x5690, 1024, 0x0300, 4}, 0xF0, {0x40, 0x01, 0x01, 0, 0, 4, 3}},
+        {"verify of a data error", {0x5190, 2048, 0x0300, 1}, 0xB0, {0x40, 0x20, 0x20, 0, 0, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(call(c.registers), c.status) << c.what;
+        EXPECT_EQ(slice(guest_memory, kResults1M, 7), c.result) << c.what;
+    }
+}
+
 // The driver reads three times, and waits for each in another way: by polling a flag, halting, and polling
 // the retrace. Whatever the processor does, the controller moves a byte every 8 processor clocks.
 TEST_F(DiskBios, OwnDriverReadsWhatTheBiosReadsAsFastWhateverItDoesMeanwhile) {
