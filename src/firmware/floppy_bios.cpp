@@ -259,8 +259,11 @@ Outcome write_sectors() {
     };
     const u32 done = transfer_sectors(write, false).bytes;
     const bool stored = fdd_write_back();
-    return stored && done == byte_count() ? Outcome{DiskStatus::Ok, Ending::Normal, done}
-                                          : Outcome{fdd_result_status, Ending::EndOfCylinder, done};
+    if (stored && done == byte_count()) {
+        return {DiskStatus::Ok, Ending::Normal, done};
+    }
+    const bool damaged = fdd_result_status == DiskStatus::IdError;
+    return {fdd_result_status, damaged ? Ending::SectorError : Ending::EndOfCylinder, done};
 }
 
 Outcome transfer(const FloppyAccess& access, Outcome (*move_sectors)()) {

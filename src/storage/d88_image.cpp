@@ -239,6 +239,10 @@ bool d88_write_sector(const FloppyDrive& drive) {
     if (!sector) {
         return false;
     }
+    // The controller writes behind an ID that it has read without error, and no other.
+    if (sector->header.status == DiskStatus::IdError) {
+        return fdd_fail(DiskStatus::IdError);
+    }
     std::copy_n(fdc.buffer.begin(), sector->data.size(), sector->data.begin());
     if (sector->data.empty()) {
         return true;

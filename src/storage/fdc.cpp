@@ -252,7 +252,8 @@ void write_received_sector() {
         return;
     }
     if (!fdd_write_sector() || !fdd_write_back()) {
-        fdc_end_abnormally(kSt1NoData);
+        const u32 errors = fdc_errors_of_sector(fdd_result_status);
+        fdc_end_abnormally(errors != 0 ? errors : kSt1NoData);
     } else if (fdc.terminal_count != 0) {
         end_at_terminal_count(sector_done);
     } else if (advance_to_next_sector()) {

@@ -319,6 +319,13 @@ TEST_F(DiskBios, ResultOfADamagedSectorNamesItsError) {
         EXPECT_EQ(call(c.registers), c.status) << c.what;
         EXPECT_EQ(slice(guest_memory, kResults1M, 7), c.result) << c.what;
     }
+
+    // Nothing is written behind an ID that cannot be read.
+    mem_write_linear_block(kScratch, Bytes(1024, 0x5A));
+    EXPECT_EQ(call({0x5590, 1024, 0x0300, 3}), 0xA0);
+    EXPECT_EQ(slice(guest_memory, kResults1M, 7), (Bytes{0x40, 0x20, 0x00, 0, 0, 3, 3}));
+    EXPECT_EQ(call({0x5690, 1024, 0x0300, 3}), 0xA0);
+    EXPECT_EQ(buffer(1024), data);
 }
 
 // The driver reads three times, and waits for each in another way: by polling a flag, halting, and polling

@@ -434,6 +434,12 @@ TEST_F(Fdc, SectorStoredWithAnErrorEndsTheReadWithThatError) {
     EXPECT_EQ(slice(command_with_dma({0x46, 0, 0, 0, 1, 3, 4, 0, 0}, kToMemory, 2048), 0, 3),
               (Bytes{0x40, 0x20, 0x20}))
         << "the transfer stops at the damaged sector";
+
+    ioport_write8(base + 4, 0x00);
+    send({0x45, 0, 0, 0, 2, 3, 2, 0, 0});
+    EXPECT_EQ(command(Bytes(1024, 0x5A)), (Bytes{0x40, 0x20, 0x00, 0, 0, 2, 3}))
+        << "no write behind an ID with a CRC error";
+    EXPECT_EQ(read_file(file), disk.bytes());
 }
 
 // With MT the two sides of a cylinder make one track: after the last sector (EOT) of side 0 the transfer goes
