@@ -116,6 +116,16 @@ bool recording_matches(const D88SectorHeader& sector) {
 
 enum class Recording : bool { Ignored, Checked };
 
+bool track_shows_an_id(Recording recording) {
+    SectorWalk walk;
+    while (const auto sector = walk.next()) {
+        if (recording == Recording::Ignored || recording_matches(sector->header)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The sector that the ID registers name, with as much of its data as a transfer moves.
 std::optional<Sector> d88_find_sector(const FloppyDrive& drive, Recording recording) {
     if (!d88_select_track(drive, fdc.cylinder())) {
@@ -137,7 +147,8 @@ std::optional<Sector> d88_find_sector(const FloppyDrive& drive, Recording record
         sector->data = sector->data.first(size);
         return sector;
     }
-    fdd_fail(DiskStatus::NoSector);
+    // A track without a single ID that can be seen is as if unformatted.
+    fdd_fail(track_shows_an_id(recording) ? DiskStatus::NoSector : DiskStatus::NoTrack);
     return std::nullopt;
 }
 

@@ -334,6 +334,8 @@ TEST_F(Fdc, FormatInFmMakesAnFmTrack) {
 
     EXPECT_EQ(command({0x0A, 0}), (Bytes{0, 0, 0, 0, 0, 1, 0})) << "read ID in FM";
     EXPECT_EQ(slice(command({0x4A, 0}), 0, 3), (Bytes{0x40, 0x01, 0})) << "read ID in MFM";
+    EXPECT_EQ(command({0x46, 0, 0, 0, 1, 0, 2, 0x07, 0xFF}), (Bytes{0x40, 0x01, 0, 0, 0, 1, 0}))
+        << "read in MFM: no address mark at all";
     mem_write_linear_block(kDmaBuffer, Bytes(256, 0));
     EXPECT_EQ(command_with_dma({0x06, 0, 0, 0, 1, 0, 2, 0x07, 0xFF}, kToMemory, 256),
               (Bytes{0, 0, 0, 1, 0, 1, 0}));
