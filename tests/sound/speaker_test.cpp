@@ -107,6 +107,30 @@ TEST(Beeper, OneShotsPlayAsPulsesOfTheirExactWidth) {
     EXPECT_NEAR(heard.level_at(0) / 2, 3072 / 4, 8);
 }
 
+// The log of changes keeps their time at any processor speed: a pulse a millisecond comes every 44.1 frames,
+// however far it falls from the stream's last sync point.
+TEST(Beeper, PulsesKeepTheirSpacingAtEveryProcessorSpeed) {
+    SoundRig rig;
+    for (const u32 multiple : {1U, 4U, 16U, 20U, 32U}) {
+        SCOPED_TRACE(multiple);
+        machine_config.multiple = multiple;
+        rig.install(Board::Amd98);
+        const PortScript pulse = PortScript().out(kBeepCount, {low_byte(614), high_byte(614)});
+        const Signal heard = rig.hear(each_millisecond(beep(3, 0x70)), 0.5, pulse).left.part(0.1, 0.5);
+        std::vector<double> rises;
+        for (std::size_t i = 1; i < heard.samples.size(); ++i) {
+            if (heard.samples[i - 1] == 0 && heard.samples[i] != 0) {
+                // The part of the frame before the edge.
+                rises.push_back(static_cast<double>(i) + 1.0 - heard.samples[i] / 3072.0);
+            }
+        }
+        ASSERT_GT(rises.size(), 300U);
+        for (std::size_t i = 1; i < rises.size(); ++i) {
+            ASSERT_NEAR(rises[i] - rises[i - 1], 44.1, 0.2) << "pulse " << i;
+        }
+    }
+}
+
 TEST(Beeper, AFloodOfChangesIsHeardWholeAndOverflowsNothing) {
     SoundRig rig;
     PortScript flood = beep(0xFFFF, 0x70);

@@ -32,7 +32,9 @@ constexpr s32 kToneSubStepLevel = kFullLevel / kToneSubSteps;
 struct BeepConfig {
     u32 rate;
     u32 volume;
-    u32 frames_per_clock;  // 16.16
+    // In 1/2^32 of a frame. In 16.16 alone the fraction lost would put changes up to 2 per cent too early
+    // at the highest clocks, and each sync point would pull them back with a jump.
+    u64 frames_per_clock;
     // The fractions below the saved tone step and phase: a whole step alone puts low notes up to a fifth of
     // a semitone flat. The step's is worked out again from the count after a state load.
     u16 tone_step_fraction;
@@ -58,7 +60,8 @@ void log_level() {
     beep_state.logged_level = level;
     if (beep_state.event_count < beep_state.events.size()) {
         const u32 now = cpu_now();
-        const u32 delay = (now - beep_state.last_clock) * beep_config.frames_per_clock;
+        const u32 delay =
+            static_cast<u32>(u64{now - beep_state.last_clock} * beep_config.frames_per_clock >> 16);
         beep_state.events[beep_state.event_count++] = {delay, level};
         beep_state.last_clock = now;
     }
@@ -131,7 +134,7 @@ void buzz_set_volume(u32 volume) {
 void buzz_shutdown() {}
 
 void buzz_update_ratio() {
-    beep_config.frames_per_clock = beep_config.rate / 25 * kWholeFrame / (machine_settings.real_clock / 25);
+    beep_config.frames_per_clock = (u64{beep_config.rate} << 32) / machine_settings.real_clock;
 }
 
 void buzz_reset() {
