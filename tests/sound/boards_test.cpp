@@ -271,6 +271,39 @@ TEST(Boards, AnOpnTimerInterruptsOncePerFlag) {
     EXPECT_TRUE(logged_interrupts(rig).empty());
 }
 
+// The OPNA's flag control, register 10h of bank 1, resets every flag of the chip with bit 7, the timers'
+// too: a handler may answer the chip with that one write, and timer A then interrupts at each period.
+TEST(Boards, TheOpnasFlagResetAnswersTheTimers) {
+    const struct {
+        Board board;
+        bool extend;
+        bool answered;
+    } cases[] = {
+        {Board::Board86, true, true},
+        {Board::Board86Adpcm, true, true},
+        {Board::Board26And86, true, true},
+        {Board::Board118, true, true},
+        {Board::Speak, false, true},
+        {Board::Board86, false, false},  // an OPN, whose bank 1 is not there to answer it
+    };
+    constexpr double kPeriod = 18e-6 * (1024 - 512);
+    SoundRig rig;
+    for (const auto& [board, extend, answered] : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(board) << (extend ? " extended" : ""));
+        rig.install(board);
+        PortScript start = extend ? PortScript().extend() : PortScript();
+        start.regs(kOpn, {{0x24, 0x80}, {0x25, 0}, {0x27, 0x05}});
+        start.run(rig, PortScript().regs(kOpnBank1, {{0x10, 0x80}}));
+        rig.run_seconds(0.2);
+        if (answered) {
+            expect_interrupts(rig, 12, kPeriod, 20, 20e-6);
+        } else {
+            EXPECT_EQ(logged_interrupts(rig).size(), 1U);
+        }
+        EXPECT_EQ(PortScript().in(kOpn).run(rig), Bytes{answered ? u8{0} : u8{1}});
+    }
+}
+
 TEST(Boards, TimerBKeepsItsPeriodUnderASlowHandler) {
     const struct {
         u32 base_clock;

@@ -116,9 +116,18 @@ void opn_write_data_ext(const OpnWiring& chip, u8 value) {
     image(chip, 1)[reg] = value;
     if (reg >= kFmFirstRegister) {
         fm_write_register(chip.channel_base + kFmBankChannels, reg, value);
-    } else if (chip.adpcm && reg < kAdpcmRegisterCount) {
+        return;
+    }
+    if (chip.adpcm && reg < kAdpcmRegisterCount) {
         adp_write_register(adpcm_state, reg, value);
-    } else if (!chip.second_chip && reg == kAdpcmRegFlagControl && (value & kAdpcmClearFlags) == 0) {
+    }
+    // The flag control of a second chip has no timers behind it: those flags are the first chip's.
+    if (chip.second_chip || reg != kAdpcmRegFlagControl) {
+        return;
+    }
+    if ((value & kAdpcmClearFlags) != 0) {
+        fmtmr_reset_flags();
+    } else if (!chip.adpcm) {
         fm_registers.status_mask = ~(value & kOpnaAdpcmFlags);
     }
 }

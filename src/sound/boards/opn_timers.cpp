@@ -73,15 +73,18 @@ bool line_active() {
 // stays active: a handler that clears the last flag, or stops both timers, withdraws a request that came
 // meanwhile. The 86's PCM unit and the 118's codec drive the same line, and a request of theirs stands
 // while their flag does.
+void lower_line_unless_shared(bool timers_quiet) {
+    if (timers_quiet && pcm86_state.irq_flag == 0 && !codec_requests(opn_timers.irq)) {
+        pic_lower(opn_timers.irq);
+    }
+}
+
 void write_control(u8 value) {
     opn_timers.control = value;
     opn_timers.status &= ~(value >> kControlClearShift & kOpnTimerFlags);
     run_timer((value & kTimerA) != 0, EventId::FmTimerA, fmtmr_arm_a);
     run_timer((value & kTimerB) != 0, EventId::FmTimerB, fmtmr_arm_b);
-    if (((value & kOpnTimerFlags) == 0 || !line_active()) && pcm86_state.irq_flag == 0 &&
-        !codec_requests(opn_timers.irq)) {
-        pic_lower(opn_timers.irq);
-    }
+    lower_line_unless_shared((value & kOpnTimerFlags) == 0 || !line_active());
 }
 
 // The chip reloads a counter at its overflow for as long as the load bit stays set, so a timer keeps
@@ -136,6 +139,11 @@ void fmtmr_write_register(u8 reg, u8 value) {
         default:
             break;
     }
+}
+
+void fmtmr_reset_flags() {
+    opn_timers.status &= ~kOpnTimerFlags;
+    lower_line_unless_shared(true);
 }
 
 bool fmtmr_line_active() {

@@ -37,6 +37,9 @@ void fmtmr_reset(u8 setting);
 // Acts on registers 24h-27h and ignores the others.
 void fmtmr_write_register(u8 reg, u8 value);
 
+// The OPNA's flag reset, bit 7 of register 10h of bank 1, which clears the timers' flags with the others.
+void fmtmr_reset_flags();
+
 // Whether a flag of the timers holds the board's request line up.
 bool fmtmr_line_active();
 
