@@ -80,7 +80,8 @@ u16 bios_boot_from_floppy(u8 unit, u8 interfaces) {
             return segment;
         }
     }
-    fdc_select_interface(true);
+    // The 640 KB attempt also lowered the density: the controller goes back to 1 MB disks, as at power-on.
+    fdc_set_mode(kFloppyMode1M);
     return kNothingBooted;
 }
 

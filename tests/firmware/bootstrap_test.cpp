@@ -6,11 +6,13 @@
 
 #include <bit>
 
+#include "core/cpu/cpu.h"
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
 #include "core/settings/settings.h"
 #include "firmware/service.h"
 #include "storage/disk_binding.h"
+#include "storage/floppy_drive.h"
 #include "support/disk_images.h"
 #include "support/rig.h"
 
@@ -152,6 +154,28 @@ TEST(Bootstrap, PassesOverAnUnreadableBootSectorToAnFmDisk) {
     EXPECT_EQ(bios_bootstrap(), 0x1FE0);
     EXPECT_EQ(mem_read8(kBootDevice), 0x91);
     EXPECT_EQ(slice(guest_memory, 0x1FE00, 512), slice(disk_contents(kSingleDensity), 0, 512));
+}
+
+// A program on the hard disk that reads a floppy with a driver of its own relies on the controller as the
+// BIOS leaves it at power-on, for 1 MB disks: a floppy passed over on the way, which was tried at every
+// density, must not leave it at the density that was tried last.
+TEST(Bootstrap, AFloppyPassedOverLeavesTheControllerFor1MbDisks) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    diskbind_set_hdd_file(0, rig.dir.put("0.thd", make_thd(kSmallHardDisk)));
+    diskbind_attach_hdds();
+    diskbind_insert_fdd(0, rig.dir.put("blank.d88", D88Disk{}.bytes()));
+    ASSERT_EQ(bios_bootstrap(), 0x1FC0);
+    ASSERT_EQ(mem_read8(kBootDevice), 0x80);
+
+    diskbind_insert_fdd(0, rig.dir.put("2hd.d88", make_d88(kFloppy2HD)));
+    rig.start_guest("fdc_driver");
+    ASSERT_TRUE(rig.run_until_done());
+    EXPECT_EQ(rig.results(0, 2), (Bytes{0x20, 5}));
+    EXPECT_EQ(rig.results(2, 7), (Bytes{0x04, 0, 0, 5, 1, 5, 3}));
+    EXPECT_EQ(slice(guest_memory, 0x30000, 3072),
+              slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(5, 1, 1), 3072));
 }
 
 }  // namespace
