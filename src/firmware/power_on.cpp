@@ -122,8 +122,15 @@ void describe_floppy_drives() {
         bios_set_bits(work::kFloppy144Drives, fdc.equipped, true);
     }
 
+    // A restart through port F0h resets the processor alone, and leaves the controller as the last boot
+    // did: it is switched to the interface that the work area names, and no drive stays in 1.44 MB mode.
     const bool interface_1m = bios_boot_choice() != BootChoice::Floppy640K;
-    bios_set_disk_equipment(interface_1m ? kFloppyMode1M : kFloppyMode640K, true);
+    const u8 mode = interface_1m ? kFloppyMode1M : kFloppyMode640K;
+    fdc_set_mode(mode);
+    for (unsigned drive = 0; drive < kFloppyDriveCount; ++drive) {
+        fdc_set_144_mode(drive, false);
+    }
+    bios_set_disk_equipment(mode, true);
     mem_write8(work::kBiosFlags0, work::kBiosFlags0Always | bit_if(interface_1m, work::kBiosFlags0Floppy1M));
 }
 

@@ -178,5 +178,47 @@ TEST(Bootstrap, AFloppyPassedOverLeavesTheControllerFor1MbDisks) {
               slice(disk_contents(kFloppy2HD), kFloppy2HD.offset(5, 1, 1), 3072));
 }
 
+// A program restarts the machine through port F0h, which resets the processor alone, after a 2DD disk has
+// booted through the 640 KB interface or a 1.44 MB disk in that mode. With no disk to boot this time, the
+// work area describes 1 MB drives, and the controller must be set for them: a 2HD disk inserted then is
+// read by a driver of the program's own and through the BIOS.
+TEST(Bootstrap, ARestartSetsTheControllerFor1MbDisksAgain) {
+    Rig rig;
+    machine_config.use_144_floppy = true;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    const std::pair<const char*, DiskShape> boot_disks[] = {{"2dd.d88", kFloppy2DD}, {"144.img", kFloppy144}};
+    for (const auto& [name, shape] : boot_disks) {
+        SCOPED_TRACE(name);
+        diskbind_insert_fdd(0, rig.dir.put(name, make_image(name, shape)));
+        ASSERT_NE(bios_bootstrap(), 0);
+        ASSERT_EQ(mem_read8(kBootDevice), shape.device);
+        fdd_remove_image(0);
+
+        constexpr std::array<u8, 6> kRestart{0xB0, 0x00, 0xE6, 0xF0, 0xEB, 0xFE};  // OUT F0h, 0; JMP $
+        rig.start_code(kRestart);
+        rig.run_frames(1);
+        rig.boot_to_disk_request();
+        EXPECT_EQ(mem_read16(kEquipment), 0x0003);
+
+        diskbind_insert_fdd(0, rig.dir.put("2hd.d88", make_d88(kFloppy2HD)));
+        const Bytes vectors = slice(guest_memory, 0, 0x400);
+        rig.start_guest("fdc_driver");
+        ASSERT_TRUE(rig.run_until_done());
+        EXPECT_EQ(rig.results(2, 7), (Bytes{0x04, 0, 0, 5, 1, 5, 3}));
+        mem_write_linear_block(0, vectors);  // the driver's interrupt handler would swallow the BIOS's
+
+        Bytes call = guest_program("bios_call");
+        call.at(2) = 0x1B;
+        rig.start_code(call);
+        cpu.registers = {0x5690, 0x0300, 0x0001, 0x0400, cpu.sp(), 0x0400, 0, 0};  // C0 H0 R1 to 2000:0400
+        cpu.es() = 0x2000;
+        cpu.es_base = 0x20000;
+        ASSERT_TRUE(rig.run_until_done(1));
+        EXPECT_EQ(cpu.ah(), 0x00);
+        EXPECT_EQ(slice(guest_memory, 0x20400, 1024), slice(disk_contents(kFloppy2HD), 0, 1024));
+    }
+}
+
 }  // namespace
 }  // namespace mge::test
