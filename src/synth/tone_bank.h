@@ -20,7 +20,8 @@ constexpr u8 kToneStripEnvelope = 0x04;
 constexpr u8 kToneKeepEnvelope = 0x08;
 constexpr u8 kToneStripTail = 0x10;
 
-using ToneName = FixedText<64>;
+// A patch may be named by its whole path.
+using ToneName = Path;
 
 // One program line.
 struct ToneEntry {

@@ -72,6 +72,19 @@ TEST(ToneBank, TheFolderNamedLastIsSearchedFirstInBothPrograms) {
     }
 }
 
+// Without a "dir" line a patch is named by its path, which is longer than its own name.
+TEST(ToneBank, APatchNamedByALongPathIsFound) {
+    SynthRig rig;
+    const std::string folder = "patches_for_the_synthesizer/freepats_as_installed/Tone_000";
+    rig.dir.put(folder + "/000_Acoustic_Grand_Piano.pat", patch_file({{.data = {0, 0}, .rate = 7}}));
+    const std::string absolute = internal_path(rig.dir / folder / "000_Acoustic_Grand_Piano");
+    rig.load_config("bank 0\n0 " + folder + "/000_Acoustic_Grand_Piano\n1 \"" + absolute + ".pat\"\n");
+    for (const int program : {0, 1}) {
+        ASSERT_NE(rig.bank->tones.instruments[program], nullptr) << program;
+        EXPECT_EQ(rig.bank->tones.instruments[program]->samples[0].sample_rate, 7);
+    }
+}
+
 TEST(ToneBank, SourcingEndsWhateverTheFilesDo) {
     SynthRig rig;
     const auto source_line = [](const std::string& name, int times) {
