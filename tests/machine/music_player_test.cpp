@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/cpu/cpu.h"
 #include "core/iobus/iobus.h"
@@ -12,6 +13,7 @@
 #include "core/settings/settings.h"
 #include "devices/pic.h"
 #include "machine/statefile/state_file.h"
+#include "sound/boards/mpu98.h"
 #include "sound/boards/sound_board.h"
 #include "sound/generators/pcm86.h"
 #include "support/audio.h"
@@ -138,6 +140,36 @@ TEST_F(MusicPlayer, ResumedInTheMiddleItPlaysOn) {
     EXPECT_EQ(rig.result16(8), 0) << "times the FIFO ran dry";
     expect_steady(heard.left, kPcmHz, "PCM");
     expect_steady(heard.right, kAdpcmHz, "ADPCM");
+}
+
+// A guest that found the MIDI interface goes on sending to it after a resume on a host where there is no
+// tone bank, or no audio device, to play it: waiting for the interface to take each byte, it must not wait
+// for ever.
+TEST_F(MusicPlayer, ResumedWithoutItsToneBankItPlaysOnWithoutTheSynthesizer) {
+    rig.run_seconds(1);
+    const std::string path = internal_path(rig.dir / "player.sav");
+    ASSERT_TRUE(snap_save(path));
+    std::filesystem::remove(rig.dir / "timidity.cfg");
+    rig.power_on();
+    ASSERT_EQ(snap_load(path), kSnapOk);
+    const u16 midi_before = rig.result16(10);
+    rig.run_seconds(1);
+    EXPECT_NEAR(rig.result16(10) - midi_before, 3125 / 3, 3125 / 30) << "MIDI messages";
+    EXPECT_EQ(rig.result16(8), 0) << "times the FIFO ran dry";
+
+    // Resumed again where the synthesizer is back, the channels are as they were first saved.
+    const auto channels = [] {
+        CommStateBlock block;
+        EXPECT_TRUE(mpu_device->message(CommMessage::GetState, &block));
+        return Bytes(block.payload.begin(), block.payload.begin() + 512);
+    };
+    const Bytes before = channels();
+    ASSERT_TRUE(snap_save(path));
+    put_sine_bank(rig.dir);
+    rig.power_on();
+    ASSERT_EQ(snap_load(path), kSnapOk);
+    EXPECT_EQ(mpu_device->kind(), CommKind::MidiOut);
+    EXPECT_EQ(channels(), before);
 }
 
 // At the fastest clock the processor's count of clocks comes round in less than a minute.

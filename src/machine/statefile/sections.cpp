@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include "core/cpu/cpu.h"
 #include "core/host.h"
@@ -192,7 +193,28 @@ bool write_comm_device(SnapFile& file, const CommHandle& device) {
            snap_write(file, block.payload);
 }
 
-// A back end that does not take the block starts afresh: the tone bank may be gone, for one.
+// A guest that found the MIDI interface before the machine was saved waits on it for each byte that it sends,
+// and would wait for ever on an interface that is gone. Where this host has no synthesizer to give it (no
+// tone bank, no audio device), this stands in: the interface stays, its bytes go nowhere at the rate of the
+// wire, and its saved state goes on into the next file.
+class UnplayedMidi final : public CommDevice {
+public:
+    explicit UnplayedMidi(CommStateBlock block) : CommDevice(CommKind::MidiOut), block_(std::move(block)) {}
+
+    u32 write(u8 /*byte*/) override { return 1; }
+    bool message(CommMessage message, CommStateBlock* block) override {
+        if (message == CommMessage::GetState && block != nullptr) {
+            *block = block_;
+            return true;
+        }
+        return message == CommMessage::Reset;
+    }
+
+private:
+    CommStateBlock block_;
+};
+
+// A back end that does not take the block starts afresh.
 SnapResult read_comm_device(SnapFile& file, CommHandle& device, CommPortId port) {
     CommBlockHeader header{};
     if (!snap_read_record(file, header) || header.total_size > file.section.size) {
@@ -207,7 +229,11 @@ SnapResult read_comm_device(SnapFile& file, CommHandle& device, CommPortId port)
     }
     cdev_release(device);
     device = cdev_create(port);
-    device->message(CommMessage::SetState, &block);
+    if (port == CommPortId::Midi && device->kind() == CommKind::Null) {
+        device = std::make_unique<UnplayedMidi>(std::move(block));
+    } else {
+        device->message(CommMessage::SetState, &block);
+    }
     return kSnapOk;
 }
 
