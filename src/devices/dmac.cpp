@@ -243,12 +243,12 @@ void clear_flip_flop(Port, u8) {
     dmac.flip_flop = 0;
 }
 
-// As the chip's reset does, this also clears the flip-flop and the status; the channels are told only at the
-// next arbitration.
+// As the chip's reset does, this also clears the flip-flop and the status, and stops a transfer at once.
 void master_clear(Port, u8) {
     dmac.mask = kAllChannels;
     dmac.flip_flop = 0;
     dmac.tc_bits = 0;
+    dmac_arbitrate();
 }
 
 // Ports 21h, 23h, 25h and 27h belong to channels 1, 2, 3 and 0.

@@ -155,9 +155,8 @@ TEST_F(Dmac, KeepsItsPaceWhenTheProcessorOverrunsIt) {
 TEST_F(Dmac, MasksStartAndStopAChannel) {
     program(kToMemory, 0x30000, 9);
     out(0x1F, 0x0D);
-    out(0x1B, 0);  // masks it, which only the next arbitration notices
     pass_clocks(kClocksPerByte);
-    dmac_arbitrate();
+    out(0x1F, 0x0F);
     EXPECT_FALSE(sched_is_armed(EventId::Dma));
     pass_clocks(10 * kClocksPerByte);
     EXPECT_EQ(device_log, "(a)");
@@ -241,6 +240,27 @@ TEST_F(Dmac, MasterClearStartsTheFlipFlopAndTheStatusAfresh) {
     EXPECT_EQ(in(0x11), 0x00);
     out(0x05, {0x00, 0x40});
     EXPECT_EQ(channel().address, 0x34000);
+}
+
+// Master clear masks every channel as the reset line does, so that a driver that uses it to stop a transfer
+// finds no more bytes moved, and its device is started afresh when the channel is unmasked again.
+TEST_F(Dmac, AMasterClearStopsATransferAtOnce) {
+    program(kToMemory, 0x30000, 9);
+    out(0x15, 0x01);
+    pass_clocks(2 * kClocksPerByte);
+    out(0x1B, 0);
+    EXPECT_EQ(device_log, "(ab)");
+    pass_clocks(10 * kClocksPerByte);
+    EXPECT_EQ(device_log, "(ab)");
+    EXPECT_EQ(memory(0x30000, 3), std::string("ab\0", 3));
+    EXPECT_FALSE(sched_is_armed(EventId::Dma));
+
+    out(0x05, {0x10, 0x00});
+    out(0x07, {2, 0});
+    out(0x15, 0x01);
+    pass_clocks(10 * kClocksPerByte);
+    EXPECT_EQ(device_log, "(ab)(cd!e") << "the device was started again";
+    EXPECT_EQ(memory(0x30010, 3), "cde");
 }
 
 // A count register of N gives N + 1 bytes, as a byte at a time; the terminal count shows in the status and

@@ -307,6 +307,26 @@ TEST(Codec, PlaysAnAutoInitialisedBufferOverAndOver) {
     }
 }
 
+// A driver that stops its sound with a master clear of the DMA controller, lets the ring play out and then
+// programs and unmasks the channel alone, with the codec still enabled, hears its buffer again.
+TEST(Codec, PlaysAgainOnItsChannelAfterAMasterClearStoppedIt) {
+    constexpr std::size_t kFrames = 800;
+    SoundRig rig;
+    rig.install(Board::Board118, 22050);
+    const Bytes data = encode({1, false, 0x80}, 8000, kFrames);
+    mem_write_linear_block(kDmaBuffer, data);
+    PortScript play;
+    codec_reg(start_dma(play, data.size(), 1, kAutoInitialisedRead), 9, 0x05);
+    expect_sine(rig.hear_after(play, 0.2).left, kLeftHz, kAmplitude, 0.2);
+
+    EXPECT_EQ(rig.hear_after(PortScript().out(0x1B, 0), 0.2).left.part(0.1, 0.2).peak(), 0)
+        << "the channel gives no more";
+    PortScript again;
+    again.out(0x19, 0).out(0x05, {0, 0}).out(0x07, {low_byte(kFrames - 1), high_byte(kFrames - 1)});
+    const Recording heard = rig.hear_after(again.out(0x15, 0x01), 0.2);
+    expect_sine(heard.left, kLeftHz, kAmplitude, 0.2);
+}
+
 // Double buffering as drivers do it: the DMA channel holds several blocks, and the codec's own count, of
 // frames less one, ends each of them. Without auto-initialisation the buffer plays once.
 TEST(Codec, CountsItsOwnBlocksOfFramesAndInterruptsAtEach) {
