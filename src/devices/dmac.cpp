@@ -239,6 +239,11 @@ void write_all_masks(Port, u8 value) {
     dmac_arbitrate();
 }
 
+void clear_all_masks(Port, u8) {
+    dmac.mask = 0;
+    dmac_arbitrate();
+}
+
 void clear_flip_flop(Port, u8) {
     dmac.flip_flop = 0;
 }
@@ -264,7 +269,7 @@ constexpr std::array<IoWriteHandler, 8> kControlWriters{
     write_channel_register<&DmaChannel::mode>,     // 17h
     clear_flip_flop,                               // 19h
     master_clear,                                  // 1Bh
-    nullptr,                                       // 1Dh
+    clear_all_masks,                               // 1Dh
     write_all_masks,                               // 1Fh
 };
 constexpr std::array<IoReadHandler, 8> kControlReaders{read_status};

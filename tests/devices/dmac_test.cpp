@@ -161,11 +161,18 @@ TEST_F(Dmac, MasksStartAndStopAChannel) {
     pass_clocks(10 * kClocksPerByte);
     EXPECT_EQ(device_log, "(a)");
 
+    program(kToMemory, 0x30000, 9);
+    out(0x1D, 0);  // clears the mask register, which unmasks every channel
+    EXPECT_EQ(dmac.mask, 0);
+    pass_clocks(kClocksPerByte);
+    EXPECT_EQ(device_log, "(a");
+
+    program(kToMemory, 0x30000, 9);
     accepts = false;
     EXPECT_FALSE(ends_slice([] { out(0x15, 0x01); }));
     accepts = true;
     transfer();
-    EXPECT_EQ(device_log, "(a)(") << "a device that declined is not asked again";
+    EXPECT_EQ(device_log, "(") << "a device that declined is not asked again";
 }
 
 // A device that asks again after the terminal count finds the channel masked, until the guest unmasks it.
