@@ -460,8 +460,22 @@ u8 data_direction() {
     return fdc.main_status & (kFdcRequest | kFdcToProcessor);
 }
 
+// Bits 0-3 of the main status register: the drives whose seek or recalibration is under way. A seek takes
+// the time that its interrupt takes to come; SENSE INTERRUPT STATUS answering it also ends it.
+constexpr u8 kFdcDriveBusyBits = 0x0F;
+
+u8 drives_seeking() {
+    u8 drives = 0;
+    for (unsigned unit = 0; unit < kFloppyDriveCount; ++unit) {
+        if ((fdc.unit_status[unit] & kSt0SeekEnd) != 0 && fdc.interrupt_pending == 0) {
+            drives |= static_cast<u8>(1U << unit);
+        }
+    }
+    return drives & kFdcDriveBusyBits;
+}
+
 u8 read_status_port(Port port) {
-    return is_selected(port) ? fdc.main_status : kOpenBus;
+    return is_selected(port) ? fdc.main_status | drives_seeking() : kOpenBus;
 }
 
 u8 read_data_port(Port port) {

@@ -49,9 +49,10 @@ protected:
         }
     }
 
+    // Of the main status, the phase: the low bits name the drives that seek meanwhile.
     Bytes receive_while(u8 main_status) const {
         Bytes bytes;
-        while (status() == main_status) {
+        while ((status() & 0xF0) == main_status) {
             bytes.push_back(ioport_read8(base + 2));
         }
         return bytes;
@@ -579,6 +580,32 @@ TEST_F(Fdc, DataLengthCutsEverySectorOfLengthCodeZero) {
         disk.tracks[0][index].data = patched(Bytes(128), 0, Bytes(64, 0x5A));
     }
     EXPECT_EQ(read_file(file), disk.bytes());
+}
+
+// A seek has no result phase: the bit of its drive in the main status register says that it is under way,
+// and once it clears, SENSE INTERRUPT STATUS has the seek's result. Other commands are taken meanwhile.
+TEST_F(Fdc, DriveBusyBitsShowEachSeekUntilItEnds) {
+    insert("a.hdm", disk_contents(kFloppy2HD));
+    command({0x0F, 0x00, 40});
+    EXPECT_EQ(status(), 0x81);
+    command({0x07, 0x01});
+    EXPECT_EQ(status(), 0x83);
+    EXPECT_EQ(command({0x04, 0x00}), Bytes{0x28}) << "drive status during the seeks";
+    EXPECT_EQ(status(), 0x83);
+    for (int frame = 0; frame < 10 && (status() & 0x0F) != 0; ++frame) {
+        rig.run_frames(1);
+    }
+    EXPECT_EQ(status(), 0x80);
+    EXPECT_EQ(command({0x08}), (Bytes{0x20, 40}));
+    EXPECT_EQ(command({0x08}), (Bytes{0x29, 0}));
+    EXPECT_EQ(command({0x08}), Bytes{0x80});
+
+    // With an interrupt already waiting, a seek's result is there at once, and its bit shows none under way.
+    command({0x0F, 0x00, 10});
+    rig.run_frames(1);
+    command({0x0F, 0x00, 20});
+    EXPECT_EQ(command({0x08}), (Bytes{0x20, 20}));
+    EXPECT_EQ(status(), 0x80);
 }
 
 }  // namespace
