@@ -526,8 +526,30 @@ u8 read_mode_port(Port) {
     return (fdc.mode & (kFdcMode1M | kFdcModeHighDensity)) | kModeFixedBits;
 }
 
+// The interface that the mode selects carries the controller's DMA request and its interrupt: switching
+// it in the middle of a command takes both to the other DMA channel and interrupt level.
 void write_mode_port(Port, u8 value) {
+    if (((fdc.mode ^ value) & kFdcMode1M) == 0) {
+        fdc_set_mode(value);
+        return;
+    }
+    const bool dma_requested =
+        dmac.channels[fdc.is_1m_interface() ? kDmaChannel1M : kDmaChannel640K].ready != 0;
+    const u8 old_level = fdc_interrupt_level();
+    const bool interrupt_raised = (pic.slave.irr & pic_bit(old_level)) != 0 && fdc.interrupt_pending != 0;
+    if (dma_requested) {
+        set_dma_request(false);
+    }
+    if (interrupt_raised) {
+        pic_lower(old_level);
+    }
     fdc_set_mode(value);
+    if (dma_requested) {
+        set_dma_request(true);
+    }
+    if (interrupt_raised) {
+        pic_raise(fdc_interrupt_level());
+    }
 }
 
 unsigned addressed_144_drive() {

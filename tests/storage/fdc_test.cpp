@@ -608,5 +608,48 @@ TEST_F(Fdc, DriveBusyBitsShowEachSeekUntilItEnds) {
     EXPECT_EQ(status(), 0x80);
 }
 
+// The mode port moves the controller to the other interface with its DMA request and its interrupt: the
+// interface that was left keeps neither, and a command that it then begins moves its data.
+TEST_F(Fdc, SwitchingTheInterfaceTakesTheRequestsAlong) {
+    const Bytes contents = disk_contents(kFloppy2HD);
+    insert("a.hdm", contents);
+    ioport_write8(0x94, 0x10);
+    send({0x46, 0, 0, 0, 1, 3, 8, 0, 0});
+    EXPECT_EQ(status(), 0x30);
+    ioport_write8(0xBE, 0x02);
+    EXPECT_EQ(dmac.channels[2].ready, 0);
+    EXPECT_EQ(dmac.channels[3].ready, 1);
+    ioport_write8(0xCC, 0x90);  // a reset abandons the command
+    EXPECT_EQ(dmac.channels[3].ready, 0);
+    ioport_write8(0xCC, 0x10);
+    base = 0xC8;
+    rig.run_frames(1);
+    while (command({0x08}) != Bytes{0x80}) {
+    }
+
+    // The next command's channel is made ready some time before the command.
+    base = 0x90;
+    ioport_write8(0xBE, 0x03);
+    ioport_write8(0x17, kToMemory | 2);
+    dmac.channels[2].address = kDmaBuffer;
+    dmac.channels[2].count = 1024 - 1;
+    ioport_write8(0x15, 2);
+    rig.run_frames(1);
+    send({0x46, 0, 0, 0, 2, 3, 8, 0, 0});
+    rig.run_frames(1);
+    EXPECT_EQ(result(), (Bytes{0, 0, 0, 0, 0, 3, 3}));
+    EXPECT_EQ(slice(guest_memory, kDmaBuffer, 1024), slice(contents, kFloppy2HD.offset(0, 0, 1), 1024));
+
+    // A seek's interrupt request, switched with the controller, is answered on the other interface.
+    command({0x0F, 0x00, 5});
+    rig.run_frames(1);
+    EXPECT_EQ(pic.slave.irr & pic_bit(kIrqFloppy1M), pic_bit(kIrqFloppy1M));
+    ioport_write8(0xBE, 0x02);
+    EXPECT_EQ(pic.slave.irr & (pic_bit(kIrqFloppy1M) | pic_bit(kIrqFloppy640K)), pic_bit(kIrqFloppy640K));
+    base = 0xC8;
+    EXPECT_EQ(command({0x08}), (Bytes{0x20, 5}));
+    EXPECT_EQ(pic.slave.irr & (pic_bit(kIrqFloppy1M) | pic_bit(kIrqFloppy640K)), 0);
+}
+
 }  // namespace
 }  // namespace mge::test
