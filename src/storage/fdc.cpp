@@ -76,14 +76,15 @@ void begin_execution(FdcPhase phase, u32 bytes) {
     fdc.phase = phase;
     fdc.buffer_index = 0;
     fdc.bytes_left = bytes;
-    fdc.main_status = kFdcBusy | kFdcExecuting;
+    fdc.main_status = kFdcBusy;
     if (phase == FdcPhase::Writing) {
         std::fill_n(fdc.buffer.begin(), bytes, 0);  // what a terminal count leaves unsent is written as 00h
     }
     // In non-DMA mode, set by SPECIFY, the controller asks for no DMA and hands each byte to the processor,
-    // as it does when the interface does not enable DMA.
+    // as it does when the interface does not enable DMA. The execution bit is set in this mode alone.
     if ((fdc.control & kControlDma) == 0 || fdc.non_dma != 0) {
-        fdc.main_status |= phase == FdcPhase::Reading ? kFdcRequest | kFdcToProcessor : kFdcRequest;
+        fdc.main_status |=
+            kFdcExecuting | (phase == FdcPhase::Reading ? kFdcRequest | kFdcToProcessor : kFdcRequest);
     }
     set_dma_request(fdc.non_dma == 0);
 }

@@ -29,7 +29,7 @@ constexpr u8 kFdcModeHighDensity = 0x02;
 
 // The main status register.
 constexpr u8 kFdcBusy = 0x10;
-constexpr u8 kFdcExecuting = 0x20;
+constexpr u8 kFdcExecuting = 0x20;  // in non-DMA mode only
 constexpr u8 kFdcToProcessor = 0x40;
 constexpr u8 kFdcRequest = 0x80;
 constexpr u8 kFdcResultWaiting = kFdcRequest | kFdcToProcessor | kFdcBusy;

@@ -615,7 +615,7 @@ TEST_F(Fdc, SwitchingTheInterfaceTakesTheRequestsAlong) {
     insert("a.hdm", contents);
     ioport_write8(0x94, 0x10);
     send({0x46, 0, 0, 0, 1, 3, 8, 0, 0});
-    EXPECT_EQ(status(), 0x30);
+    EXPECT_EQ(status(), 0x10);
     ioport_write8(0xBE, 0x02);
     EXPECT_EQ(dmac.channels[2].ready, 0);
     EXPECT_EQ(dmac.channels[3].ready, 1);
@@ -649,6 +649,32 @@ TEST_F(Fdc, SwitchingTheInterfaceTakesTheRequestsAlong) {
     base = 0xC8;
     EXPECT_EQ(command({0x08}), (Bytes{0x20, 5}));
     EXPECT_EQ(pic.slave.irr & (pic_bit(kIrqFloppy1M) | pic_bit(kIrqFloppy640K)), 0);
+}
+
+// The execution bit of the main status register is the non-DMA mode's: with DMA the processor sees the
+// controller busy and nothing more until the result, and by programmed I/O the bit tells it that the bytes
+// it moves are data.
+TEST_F(Fdc, MainStatusShowsExecutionOnlyWithoutDma) {
+    insert("a.hdm", disk_contents(kFloppy2HD));
+    const struct {
+        const char* what;
+        u8 control;
+        Bytes command;
+        u8 executing;
+    } cases[] = {
+        {"read by DMA", 0x10, {0x46, 0, 0, 0, 1, 3, 8, 0, 0}, 0x10},
+        {"write by DMA", 0x10, {0x45, 0, 0, 0, 1, 3, 8, 0, 0}, 0x10},
+        {"format by DMA", 0x10, {0x4D, 0, 3, 8, 0x74, 0xE5}, 0x10},
+        {"read by I/O", 0x00, {0x46, 0, 0, 0, 1, 3, 8, 0, 0}, 0xF0},
+        {"write by I/O", 0x00, {0x45, 0, 0, 0, 1, 3, 8, 0, 0}, 0xB0},
+    };
+    for (const auto& c : cases) {
+        ioport_write8(base + 4, c.control);
+        send(c.command);
+        EXPECT_EQ(status(), c.executing) << c.what;
+        ioport_write8(base + 4, c.control ^ 0x10);  // abandons the command
+        EXPECT_EQ(status(), 0x80) << c.what;
+    }
 }
 
 }  // namespace
