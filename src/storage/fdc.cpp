@@ -509,11 +509,13 @@ void write_control_port(Port port, u8 value) {
         set_dma_request(false);
     }
     // Out of reset the controller polls the four units, finds each one's ready line changed and
-    // interrupts: SENSE INTERRUPT STATUS then answers once for every unit.
+    // interrupts: SENSE INTERRUPT STATUS then answers once for every unit, from unit 0 up, since the reset
+    // leaves no unit selected.
     if ((changed & value & kControlReset) != 0) {
         fdc.terminal_count = 0;
         fdc.interrupt_pending = 0;
         fdc.unit_status = {};
+        fdc_select_drive(0, 0);
     } else if ((changed & kControlReset) != 0) {
         for (unsigned unit = 0; unit < kFloppyDriveCount; ++unit) {
             fdc.unit_status[unit] = kSt0ReadyChanged | (fdd_has_image(unit) ? 0 : kSt0NotReady) | unit;

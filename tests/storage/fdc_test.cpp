@@ -150,13 +150,15 @@ TEST_F(Fdc, SeekResultWaitsForSenseInterruptStatusAlone) {
 }
 
 // Bit 7 of the control port resets the controller: the command under way is gone, and once out of reset the
-// controller interrupts with a ready change for each of the four units.
+// controller interrupts with a ready change for each of the four units, which it polls from unit 0 up,
+// whichever unit the last command named.
 TEST_F(Fdc, ResetFromTheControlPortEndsTheCommandAndReportsEveryUnit) {
     insert("a.hdm", disk_contents(kFloppy2HD));
     for (const Port port : {0x90, 0xC8}) {
         base = port;
         ioport_write8(0xBE, port == 0x90 ? 3 : 2);
-        send({0x46, 0x00});
+        command({0x04, 0x05});
+        send({0x46, 0x02});
         EXPECT_EQ(status(), 0x90);
         ioport_write8(base + 4, 0x80);
         EXPECT_EQ(status(), 0x80);
