@@ -31,6 +31,22 @@ constexpr u8 kEndOfExclusive = 0xF7;
 constexpr u8 kUniversalNonRealTime = 0x7E;
 constexpr u8 kUniversalRealTime = 0x7F;
 
+// The heads of the exclusive messages that the synthesizer acts on, as they follow kExclusive.
+// General MIDI system on or off, to every device; the byte behind it says which.
+constexpr std::array<u8, 3> kGmSystem{kUniversalNonRealTime, 0x7F, 0x09};
+constexpr u8 kGmSystemOn = 0x01;
+// A GS data set, to device 10h: an address of three bytes, its values, and a checksum that makes the low
+// seven bits of their sum 0.
+constexpr std::array<u8, 4> kGsDataSet{0x41, 0x10, 0x42, 0x12};
+
+// GS parameter addresses. Those of a part carry its number in the low four bits of the middle byte.
+constexpr u32 kGsSystemMode = 0x00007F;
+constexpr u32 kGsReset = 0x40007F;
+constexpr u32 kGsMasterVolume = 0x400004;
+constexpr u32 kGsPartBits = 0x000F00;
+constexpr u32 kGsPartProgram = 0x401001;
+constexpr u32 kGsPartRhythm = 0x401015;
+
 enum Controller : u8 {
     kBankSelect = 0,
     kModulation = 1,

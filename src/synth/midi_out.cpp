@@ -153,10 +153,10 @@ void midicom_replay_state(MidiOutState& out) {
 
 // The channels' settings stay noted.
 void midicom_reset(MidiOutState& out) {
-    constexpr std::array<u8, 6> kGmSystemOn{
-        midi::kExclusive, midi::kUniversalNonRealTime, 0x7F, 0x09, 0x01, midi::kEndOfExclusive};
+    constexpr std::array<u8, 6> kMessage{midi::kExclusive,   midi::kGmSystem[0], midi::kGmSystem[1],
+                                         midi::kGmSystem[2], midi::kGmSystemOn,  midi::kEndOfExclusive};
     const SoundChange change;
-    midisynth_sysex(*out.synth, kGmSystemOn);
+    midisynth_sysex(*out.synth, kMessage);
     for (u8 channel = 0; channel < midi::kChannels; ++channel) {
         midisynth_short_message(*out.synth,
                                 midi::short_message(midi::kControlChange | channel, midi::kAllNotesOff));
@@ -195,12 +195,16 @@ void midicom_get_state(const MidiOutState& out, CommStateBlock& block) {
 
 // Sent as the guest would send it, so that the levels follow: a GS data set, its checksum last.
 void replay_master_volume(MidiSynth& synth, u8 volume) {
-    constexpr std::array<u8, 8> kHeader{midi::kExclusive, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x04};
-    std::array<u8, 11> message{};
-    std::ranges::copy(kHeader, message.begin());
-    message[8] = volume;
-    message[9] = static_cast<u8>(-(0x40 + 0x04 + volume) & midi::kDataMask);
-    message[10] = midi::kEndOfExclusive;
+    constexpr u32 kAddress = midi::kGsMasterVolume;
+    constexpr std::array<u8, 3> kAddressBytes{static_cast<u8>(kAddress >> 16), high_byte(kAddress),
+                                              low_byte(kAddress)};
+    const u8 checksum =
+        static_cast<u8>(-(kAddressBytes[0] + kAddressBytes[1] + kAddressBytes[2] + volume) & midi::kDataMask);
+    const auto& head = midi::kGsDataSet;
+    const std::array<u8, 11> message{
+        midi::kExclusive,     head[0],          head[1],          head[2], head[3],
+        kAddressBytes[0],     kAddressBytes[1], kAddressBytes[2], volume,  checksum,
+        midi::kEndOfExclusive};
     midisynth_sysex(synth, message);
 }
 

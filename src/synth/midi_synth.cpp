@@ -298,17 +298,6 @@ void change_control(MidiSynth& synth, MidiChannel& channel, u8 controller, u8 va
 
 // ---- Exclusive messages ----
 
-// Both follow the F0h. Whatever mode the first goes on to ask for, it resets.
-constexpr std::array<u8, 3> kGmSystem{midi::kUniversalNonRealTime, 0x7F, 0x09};
-constexpr std::array<u8, 4> kGsDataSet{0x41, 0x10, 0x42, 0x12};
-
-constexpr u32 kGsSystemMode = 0x00007F;
-constexpr u32 kGsReset = 0x40007F;
-constexpr u32 kGsMasterVolume = 0x400004;
-constexpr u32 kGsPartBits = 0x000F00;
-constexpr u32 kGsPartProgram = 0x401001;
-constexpr u32 kGsPartRhythm = 0x401015;
-
 // The drum channel is the first part, and the channels before it move up.
 u8 channel_of_part(u8 part) {
     if (part == 0) {
@@ -319,17 +308,17 @@ u8 channel_of_part(u8 part) {
 
 // True when it reset the synthesizer.
 bool set_gs_parameter(MidiSynth& synth, u32 address, u8 value) {
-    MidiChannel& channel = synth.channels[channel_of_part(high_byte(address & kGsPartBits))];
-    if (address == kGsSystemMode || address == kGsReset) {
+    MidiChannel& channel = synth.channels[channel_of_part(high_byte(address & midi::kGsPartBits))];
+    if (address == midi::kGsSystemMode || address == midi::kGsReset) {
         midisynth_reset(synth);
         return true;
     }
-    if (address == kGsMasterVolume) {
+    if (address == midi::kGsMasterVolume) {
         synth.master_volume = value;
         midisynth_update_levels(synth);
-    } else if ((address & ~kGsPartBits) == kGsPartProgram) {
+    } else if ((address & ~midi::kGsPartBits) == midi::kGsPartProgram) {
         midisynth_set_program(synth, channel, value);
-    } else if ((address & ~kGsPartBits) == kGsPartRhythm && value <= 2) {
+    } else if ((address & ~midi::kGsPartBits) == midi::kGsPartRhythm && value <= 2) {
         channel.drums = value != 0;
     }
     return false;
@@ -419,11 +408,12 @@ bool midisynth_sysex(MidiSynth& synth, std::span<const u8> message) {
     const auto begins_with = [body](std::span<const u8> head) {
         return body.size() > head.size() && std::ranges::equal(body.first(head.size()), head);
     };
-    if (begins_with(kGmSystem)) {
+    // Whatever mode a General MIDI system message goes on to ask for, it resets.
+    if (begins_with(midi::kGmSystem)) {
         midisynth_reset(synth);
         return true;
     }
-    return begins_with(kGsDataSet) && set_gs_data(synth, body.subspan(kGsDataSet.size()));
+    return begins_with(midi::kGsDataSet) && set_gs_data(synth, body.subspan(midi::kGsDataSet.size()));
 }
 
 std::span<const MixFrame> midisynth_render(MidiSynth& synth, std::size_t count) {
