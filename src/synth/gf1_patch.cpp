@@ -146,12 +146,16 @@ u8 choose_modes(const SampleHeader& header, u8 entry_flags) {
     return (modes & kModeSustain) && has_useful_envelope(header) ? modes : modes & ~kModeEnvelope;
 }
 
-// A rate byte holds a step and, above it, how often to divide that by 8. It is meant for 44100 Hz.
+// A rate byte holds a step in its low six bits and, above them, how often to divide that by 8. It is meant
+// for 44100 Hz.
 void convert_envelope(Gf1Sample& sample, const SampleHeader& header, u32 output_rate) {
+    constexpr u8 kRateStep = 0x3F;
+    constexpr int kRateRangeShift = 6;
+    constexpr u32 kPatchRate = 44100;
     for (unsigned i = 0; i < kEnvelopeStages; ++i) {
         const u32 rate = header[kSampleEnvelopeRates + i];
-        const u32 step = (rate & 0x3F) << (3 * (3 - (rate >> 6)));
-        sample.envelope_rates[i] = static_cast<s32>(step * 44100 / output_rate * 352);
+        const u32 step = (rate & kRateStep) << (3 * (3 - (rate >> kRateRangeShift)));
+        sample.envelope_rates[i] = static_cast<s32>(step * kPatchRate / output_rate * 352);
         sample.envelope_offsets[i] = header[kSampleEnvelopeOffsets + i] << kEnvelopeFractionBits;
     }
 }
