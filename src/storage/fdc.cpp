@@ -62,8 +62,13 @@ constexpr u8 kPort144FixedBits = 0xF0;
 
 // Phases
 
+// The channel that carries the request of the interface that answers.
+DmaChannel& dma_channel() {
+    return dmac.channels[fdc.is_1m_interface() ? kDmaChannel1M : kDmaChannel640K];
+}
+
 void set_dma_request(bool requesting) {
-    dmac.channels[fdc.is_1m_interface() ? kDmaChannel1M : kDmaChannel640K].ready = requesting;
+    dma_channel().ready = requesting;
     dmac_arbitrate();
 }
 
@@ -536,8 +541,7 @@ void write_mode_port(Port, u8 value) {
         fdc_set_mode(value);
         return;
     }
-    const bool dma_requested =
-        dmac.channels[fdc.is_1m_interface() ? kDmaChannel1M : kDmaChannel640K].ready != 0;
+    const bool dma_requested = dma_channel().ready != 0;
     const u8 old_level = fdc_interrupt_level();
     const bool interrupt_raised = (pic.slave.irr & pic_bit(old_level)) != 0 && fdc.interrupt_pending != 0;
     if (dma_requested) {
