@@ -33,7 +33,7 @@ bool is_fitted(unsigned drive) {
 
 // The controller interrupts whenever a drive's ready line changes.
 void announce_change(unsigned drive, bool ready) {
-    fdc.unit_status[drive] = kSt0ReadyChanged | (ready ? 0 : kSt0NotReady) | drive;
+    fdc.unit_status[drive] = fdc_ready_change_status(drive, ready);
     fdc_schedule_interrupt();
     config_changes |= kFloppyChanged;
 }

@@ -523,7 +523,7 @@ void write_control_port(Port port, u8 value) {
         fdc_select_drive(0, 0);
     } else if ((changed & kControlReset) != 0) {
         for (unsigned unit = 0; unit < kFloppyDriveCount; ++unit) {
-            fdc.unit_status[unit] = kSt0ReadyChanged | (fdd_has_image(unit) ? 0 : kSt0NotReady) | unit;
+            fdc.unit_status[unit] = fdc_ready_change_status(unit, fdd_has_image(unit));
         }
         fdc_schedule_interrupt();
     }

@@ -49,6 +49,11 @@ constexpr u32 kSt1EndOfCylinder = 0x80 << 8;
 constexpr u32 kSt2MissingDataMark = 0x01 << 16;
 constexpr u32 kSt2DataFieldError = 0x20 << 16;  // the CRC error was in the data
 
+// The status word of a unit whose ready line changed.
+constexpr u32 fdc_ready_change_status(unsigned unit, bool ready) {
+    return kSt0ReadyChanged | (ready ? 0 : kSt0NotReady) | unit;
+}
+
 constexpr u8 kFdcSenseInterrupt = 0x08;  // the command
 constexpr u32 kFdcResultSize = 7;        // of the longest
 
