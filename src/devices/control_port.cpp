@@ -21,7 +21,6 @@ namespace {
 
 constexpr Port kPort = 0x07EF;
 
-constexpr u32 kBufferSize = 16;  // of the ring and of the reply
 constexpr u32 kMegahertz = 1'000'000;
 
 void ctlport_set_reply(std::string_view text) {
@@ -30,7 +29,7 @@ void ctlport_set_reply(std::string_view text) {
 }
 
 void reply_with_number(u32 number, std::string_view unit) {
-    std::array<char, kBufferSize> digits{};
+    std::array<char, kCtlPortBufferSize> digits{};
     std::to_chars(digits.data(), digits.data() + digits.size(), number);
     ctlport_set_reply(str_view(digits));
     str_append_bounded(ctlport.reply, unit);
@@ -54,9 +53,9 @@ constexpr auto kCommands = std::to_array<Command>({
 
 void ctlport_write(Port, u8 value) {
     ctlport.input_ring[ctlport.input_pos] = value;
-    ctlport.input_pos = (ctlport.input_pos + 1) % kBufferSize;
+    ctlport.input_pos = (ctlport.input_pos + 1) % kCtlPortBufferSize;
 
-    std::array<char, kBufferSize> oldest_first{};
+    std::array<char, kCtlPortBufferSize> oldest_first{};
     std::ranges::rotate_copy(ctlport.input_ring, ctlport.input_ring.begin() + ctlport.input_pos,
                              oldest_first.begin());
     const std::string_view input(oldest_first.data(), oldest_first.size());
@@ -71,7 +70,7 @@ void ctlport_write(Port, u8 value) {
 u8 ctlport_read(Port) {
     const char character = ctlport.reply[ctlport.reply_pos];
     if (character != '\0') {
-        ctlport.reply_pos = (ctlport.reply_pos + 1) % kBufferSize;
+        ctlport.reply_pos = (ctlport.reply_pos + 1) % kCtlPortBufferSize;
     }
     return character;
 }
@@ -79,7 +78,8 @@ u8 ctlport_read(Port) {
 }  // namespace
 
 bool is_loadable(const CtlPortState& state) {
-    return state.input_pos < kBufferSize && state.reply_pos < kBufferSize && state.reply.back() == '\0';
+    return state.input_pos < kCtlPortBufferSize && state.reply_pos < kCtlPortBufferSize &&
+           state.reply.back() == '\0';
 }
 
 void ctlport_power_on() {

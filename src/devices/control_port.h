@@ -8,9 +8,11 @@
 
 namespace mge {
 
+constexpr u32 kCtlPortBufferSize = 16;  // of the ring and of the reply
+
 struct CtlPortState {
-    std::array<u8, 16> input_ring;  // the last bytes written
-    std::array<char, 16> reply;     // ends with a NUL
+    std::array<u8, kCtlPortBufferSize> input_ring;  // the last bytes written
+    std::array<char, kCtlPortBufferSize> reply;     // ends with a NUL
     u32 input_pos;
     u32 reply_pos;
     std::array<u8, 8> reserved;
