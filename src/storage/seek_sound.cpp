@@ -46,7 +46,8 @@ struct SeekSounds {
 
 struct SeekState {
     bool busy = false;
-    std::array<u8, 4> cylinders{kCylinderAtReset, kCylinderAtReset, kCylinderAtReset, kCylinderAtReset};
+    std::array<u8, kFloppyDriveCount> cylinders{kCylinderAtReset, kCylinderAtReset, kCylinderAtReset,
+                                                kCylinderAtReset};
     u32 stop_tick = 0;
     Noise noise = Noise::Silent;
 };
