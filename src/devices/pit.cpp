@@ -88,24 +88,12 @@ u32 ticks_left(EventId event) {
     return static_cast<u32>(std::max(sched_time_left(event), 0)) / machine_settings.multiple;
 }
 
-// The count that the chip shows with this many ticks left in a period. A square wave loads its count,
-// made even, twice in a period and steps it down by two; an odd count keeps its output high one tick longer.
-u16 count_in_period(const PitCounter& counter, u32 left, u32 period) {
-    if (!is_square_wave(counter)) {
-        return static_cast<u16>(left);
-    }
-    const u32 elapsed = (period - left % period) % period;
-    const u32 high_half = (period + 1) / 2;
-    const u32 into_half = elapsed < high_half ? elapsed : elapsed - high_half;
-    return static_cast<u16>((period & ~1U) - 2 * into_half);
-}
-
 // The beep and baud events span many periods of their counters: a tone's, or a character's worth.
 u16 count_in_long_event(const PitCounter& counter, EventId event, u16 too_small) {
     const u32 period = counter.period(too_small);
     const u32 left = ticks_left(event) % period;
     // Where a period begins, a square wave shows its whole count.
-    return count_in_period(counter, left == 0 && is_square_wave(counter) ? period : left, period);
+    return pit_count_in_period(counter, left == 0 && is_square_wave(counter) ? period : left, period);
 }
 
 u16 current_beep_count(const PitCounter& counter) {
@@ -118,7 +106,8 @@ u16 current_beep_count(const PitCounter& counter) {
 u16 current_count(const PitCounter& counter) {
     switch (counter.kind) {
         case kPitSystemTimer:
-            return count_in_period(counter, ticks_left(EventId::SystemTimer), counter.period(kTimerTooSmall));
+            return pit_count_in_period(counter, ticks_left(EventId::SystemTimer),
+                                       counter.period(kTimerTooSmall));
         case kPitBeep:
             return current_beep_count(counter);
         case kPitRs232c:
@@ -268,8 +257,16 @@ u8 pit_read_count(PitCounter& counter) {
     }
 }
 
+// A square wave loads its count, made even, twice in a period and steps it down by two; an odd count keeps
+// its output high one tick longer.
 u16 pit_count_in_period(const PitCounter& counter, u32 left, u32 period) {
-    return count_in_period(counter, left, period);
+    if (!is_square_wave(counter)) {
+        return static_cast<u16>(left);
+    }
+    const u32 elapsed = (period - left % period) % period;
+    const u32 high_half = (period + 1) / 2;
+    const u32 into_half = elapsed < high_half ? elapsed : elapsed - high_half;
+    return static_cast<u16>((period & ~1U) - 2 * into_half);
 }
 
 u32 pit_system_timer_clocks() {
