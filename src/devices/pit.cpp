@@ -161,7 +161,7 @@ void write_timer_count(Port, u8 value) {
     const bool at_next_reload = timer.is_periodic() && !(timer.ctrl & kPitCountAwaited);
     if (pit_write_count(timer, value) && !at_next_reload) {
         pic_lower(kIrqTimer);
-        system_timer().flags |= kOutputPending;
+        timer.flags |= kOutputPending;
         sched_arm(EventId::SystemTimer, pit_system_timer_clocks(), epit, From::Now);
     }
 }
