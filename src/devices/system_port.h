@@ -11,7 +11,7 @@ constexpr u8 kSysportRxInterrupt = 0x01;  // the RS-232C's interrupt enables
 constexpr u8 kSysportTxEmptyInterrupt = 0x02;
 constexpr u8 kSysportTxInterrupt = 0x04;
 constexpr u8 kSysportTxInterrupts = kSysportTxEmptyInterrupt | kSysportTxInterrupt;
-constexpr u8 kSysportRs232cInterrupts = 0x07;
+constexpr u8 kSysportRs232cInterrupts = kSysportRxInterrupt | kSysportTxInterrupts;
 constexpr u8 kSysportBeeperOff = 0x08;
 
 extern u8 sysport_port_c;  // saved in the state file
