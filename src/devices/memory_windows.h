@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/types.h"
+#include "core/memory/memory.h"
 
 namespace mge {
 
@@ -12,7 +13,7 @@ struct MemWindowRegs {
     u8 capacity_mb;
     u8 bank;  // the megabyte that the next window write selects from; 0 restores the window
     std::array<u8, 2> reserved;
-    std::array<u32, 4> window_addr;  // physical addresses
+    std::array<u32, kMemoryWindowCount> window_addr;  // physical addresses
 };
 static_assert(sizeof(MemWindowRegs) == 20, "saved as it stands in the state file");
 
