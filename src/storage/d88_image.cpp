@@ -152,6 +152,28 @@ std::optional<Sector> d88_find_sector(const FloppyDrive& drive, Recording record
     return std::nullopt;
 }
 
+enum class IdSearch : u8 { Found, Unreadable, TrackEnd };
+
+// Reads the IDs from the one that the read-ID counter names on to the end of the track, moving the counter
+// with the disk, until one comes in the recording mode of the command.
+IdSearch read_ids_to_track_end(const FloppyDrive& drive) {
+    SectorWalk walk;
+    while (const auto sector = walk.next()) {
+        if (walk.passed() - 1 != fdc.read_id_counter) {
+            continue;
+        }
+        if (!d88_sector_mode_ok(drive, sector->header)) {
+            return IdSearch::Unreadable;
+        }
+        fdc.id = sector->header.id;
+        fdc.read_id_counter = walk.ends_track(sector->header) ? 0 : walk.passed();
+        if (recording_matches(sector->header)) {
+            return IdSearch::Found;
+        }
+    }
+    return IdSearch::TrackEnd;
+}
+
 }  // namespace
 
 std::optional<unsigned> d88_table_index(const FloppyDrive& drive, u8 cylinder) {
@@ -268,36 +290,21 @@ bool d88_write_sector(const FloppyDrive& drive) {
     return true;
 }
 
-// IDs in the other recording mode pass by unseen.
+// IDs in the other recording mode pass by unseen. A track whose headers do not count its sectors ends where
+// its data end, and the disk comes round to the first ID there. A search that began there has seen the whole
+// track at its end.
 bool d88_read_next_id(const FloppyDrive& drive) {
     if (!d88_select_track(drive, fdc.cylinder())) {
         return fdd_fail(DiskStatus::NoTrack);
     }
-    // A track whose headers do not count its sectors ends where its data end, and the disk comes round to
-    // the first ID there. A search that began there has seen the whole track at its end.
     const bool from_first = fdc.read_id_counter == 0;
-    for (const bool round_again : {false, true}) {
-        if (round_again && from_first) {
-            break;
-        }
-        if (round_again) {
-            fdc.read_id_counter = 0;
-        }
-        SectorWalk walk;
-        while (const auto sector = walk.next()) {
-            if (walk.passed() - 1 != fdc.read_id_counter) {
-                continue;
-            }
-            if (!d88_sector_mode_ok(drive, sector->header)) {
-                fdc.read_id_counter = 0;
-                return fdd_fail(DiskStatus::NoTrack);
-            }
-            fdc.id = sector->header.id;
-            fdc.read_id_counter = walk.ends_track(sector->header) ? 0 : walk.passed();
-            if (recording_matches(sector->header)) {
-                return true;
-            }
-        }
+    IdSearch search = read_ids_to_track_end(drive);
+    if (search == IdSearch::TrackEnd && !from_first) {
+        fdc.read_id_counter = 0;
+        search = read_ids_to_track_end(drive);
+    }
+    if (search == IdSearch::Found) {
+        return true;
     }
     fdc.read_id_counter = 0;
     return fdd_fail(DiskStatus::NoTrack);
