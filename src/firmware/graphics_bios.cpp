@@ -149,15 +149,21 @@ void record_drawing(u32 address, const GdcFigureParams& figure, GdcDrawMode mode
     bios_set_bits(work::kGraphicsMode, static_cast<u8>(mode), true);
 }
 
+// Where the chip's cursor stands once it has drawn a figure: a line leaves it on its last dot, the other
+// figures where they began.
+enum class CursorAfter : u8 { Start, SecondPoint };
+
 // Draws on the plane that CH selects in the block's mode, or on all three in the block's colour.
 template <typename Draw, typename Pattern>
-void draw_figure(const DrawingBlock& block, Draw draw, const GdcFigureParams& figure,
-                 const Pattern& pattern) {
+void draw_figure(const DrawingBlock& block, Draw draw, const GdcFigureParams& figure, const Pattern& pattern,
+                 CursorAfter cursor_after = CursorAfter::Start) {
     const u32 top = lines_of(cpu.ch()) == Lines::SecondHalf ? kHalfLines : 0;
+    const u32 start = gdc_dot_address(block.x1, top + block.y1);
+    const u32 end =
+        cursor_after == CursorAfter::SecondPoint ? gdc_dot_address(block.x2, top + block.y2) : start;
     const auto draw_on = [&](unsigned plane, GdcDrawMode mode) {
-        const u32 address = gdc_dot_address(block.x1, top + block.y1) + gdc_plane_address(plane);
-        draw(address, figure, pattern, mode);
-        record_drawing(address, figure, mode);
+        draw(start + gdc_plane_address(plane), figure, pattern, mode);
+        record_drawing(end + gdc_plane_address(plane), figure, mode);
     };
 
     const unsigned selected = (cpu.ch() >> 4) & 3;
@@ -232,7 +238,7 @@ void bios_gdc_draw() {
         make_word(gdcdraw_reverse_bits(block.pattern[1]), gdcdraw_reverse_bits(block.pattern[0]));
     switch (block.kind) {
         case kFigureKindLine:
-            draw_figure(block, gdcdraw_line, line_figure(block), pattern);
+            draw_figure(block, gdcdraw_line, line_figure(block), pattern, CursorAfter::SecondPoint);
             break;
         case kFigureKindCircle:
         case kFigureKindArc:

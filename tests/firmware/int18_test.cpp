@@ -10,6 +10,7 @@
 #include "devices/keyboard.h"
 #include "support/video_ports.h"
 #include "video/gdc/gdc.h"
+#include "video/gdc/gdc_draw.h"
 
 namespace mge::test {
 namespace {
@@ -321,6 +322,35 @@ TEST_F(DrawingBios, ALineIsDrawnInAColourAndAPattern) {
     EXPECT_EQ(dots_of(kPlaneG), line);
     EXPECT_EQ(guest_memory[kPlaneR + 80 * 205 + 2], 0x9F);
     EXPECT_EQ(mem_read8(0x54D) & 3, 3);
+}
+
+// A program that draws on after the BIOS, with FIGD alone, starts where the chip's cursor stands: on the
+// line's last dot, in the line's plane and mode.
+TEST_F(DrawingBios, ALineLeavesTheCursorOnItsLastDot) {
+    GdcFigureParams down{};
+    gdcdraw_make_line_params(down, 0, 0, 0, 9);
+    for (const auto& [x1, y1, x2, y2] : {std::array{17, 5, 40, 5}, {300, 120, 260, 100}, {8, 50, 9, 80}}) {
+        SetUp();
+        draw(0x4700, 0x90,
+             {{0x02, 3},
+              {0x08, static_cast<u16>(x1)},
+              {0x0A, static_cast<u16>(y1)},
+              {0x16, static_cast<u16>(x2)},
+              {0x18, static_cast<u16>(y2)},
+              {0x20, 0xFFFF},
+              {0x28, 1}});
+        Dots expected = dots_of(kPlaneR);
+        ASSERT_TRUE(expected.contains({x2, y2}));
+        for (int y = y2; y < y2 + 10; ++y) {
+            expected.emplace(x2, y);
+        }
+        gdc_command(kGraphicGdc, 0x4C,
+                    {down.direction, down.dc.low, down.dc.high, down.d.low, down.d.high, down.d2.low,
+                     down.d2.high, down.d1.low, down.d1.high});
+        gdc_command(kGraphicGdc, 0x6C);
+        EXPECT_EQ(dots_of(kPlaneR), expected) << x1 << ',' << y1 << " - " << x2 << ',' << y2;
+        EXPECT_EQ(dots_of(kPlaneB), Dots{});
+    }
 }
 
 TEST_F(DrawingBios, RectanglesArcsAndCharactersGoToOnePlane) {
