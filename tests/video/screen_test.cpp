@@ -255,6 +255,13 @@ TEST_F(Screen, RowsFollowTheAreasTheLineCountersAndTheSmoothScroll) {
          }},
         {"two areas", {0, 15, 16, 0, 0, 0}, 16, 160, [&](int y) { return flat(y < 160 ? y : y + 320); }},
         {"all scrolled", {0, 15, 16, 4, 0, 24}, 16, 0, [&](int y) { return flat(y + 4); }},
+        {"20 rows scrolled",
+         {30, 17, 16, 7, 0, 19},
+         20,
+         0,
+         [](int y) {
+             return Place{(y + 7) / 20, (y + 7) % 20 - 2};
+         }},
         // Rows 2-4 move up; the gap shows the top of row 5, and then row 5 stands in its place.
         {"a region scrolled",
          {0, 15, 16, 4, 30, 2},
@@ -331,6 +338,39 @@ TEST_F(Screen, AGuestsPictureShowsIn16ColoursUnderItsText) {
 
     ioport_write8(0xA4, 1);
     EXPECT_TRUE(next_frame_shows(under_text([](int, int) { return picture_colour(0); })));
+}
+
+// A game draws on the page that is not shown and then shows it, in 400 lines and in 200 with every second
+// line dark.
+TEST_F(Screen, WhatIsDrawnOnTheHiddenPageShowsWhenThePagesAreFlipped) {
+    const auto fill_plane = [](unsigned plane, u8 dots) {
+        for (u32 offset = 0; offset < 0x8000; ++offset) {
+            mem_write8(kPlanes[plane] + offset, dots);
+        }
+    };
+    const u16 green = rgb565(0, 255, 0);
+    start_idle();
+    gdc_command(kGraphicGdc, 0x0D);
+    gdc_command(kGraphicGdc, 0x4B, {0});
+    ioport_write8(0x68, 0x08);
+    ioport_write8(0xA6, 1);
+    fill_plane(1, 0xFF);
+    ioport_write8(0xA6, 0);
+    fill_plane(0, 0xFF);
+    EXPECT_TRUE(next_frame_shows([](int, int) { return kBlue; }));
+
+    ioport_write8(0xA4, 1);
+    fill_plane(0, 0x00);  // while page 1 is shown
+    fill_plane(2, 0xFF);
+    EXPECT_TRUE(next_frame_shows([](int, int) { return kRed; }));
+    ioport_write8(0xA4, 0);
+    EXPECT_TRUE(next_frame_shows([&](int, int) { return green; }));
+
+    ioport_write8(0x68, 0x09);
+    ioport_write8(0xA4, 1);
+    EXPECT_TRUE(next_frame_shows([](int, int y) { return y % 2 != 0 ? kBlack : kRed; }));
+    ioport_write8(0xA4, 0);
+    EXPECT_TRUE(next_frame_shows([&](int, int y) { return y % 2 != 0 ? kBlack : green; }));
 }
 
 TEST_F(Screen, DigitalColoursIgnoreTheFourthPlane) {
