@@ -147,6 +147,38 @@ TEST(Pcm86, AGuestThatRefillsOnEachInterruptIsAskedOnTime) {
     }
 }
 
+// A driver that starts with no more than the level in the FIFO is asked at once, and then each time the FIFO
+// drains back to the level.
+TEST(Pcm86, AFifoPlayingAtOrBelowItsLevelAsksAtOnce) {
+    const struct {
+        int prefill;
+        int refill;
+    } cases[] = {{512, 2048}, {1024, 2048}, {1536, 1024}};
+    SoundRig rig;
+    machine_config.multiple = 16;
+    for (const auto& [prefill, refill] : cases) {
+        SCOPED_TRACE(testing::Message() << prefill << " then " << refill);
+        rig.install(Board::Board86);
+        // At 11025 Hz, in bytes, with the interrupt at 1024.
+        PortScript start;
+        start.out(kPcmFormat, 0x60).out(kPcmControl, 0x24).out(kPcmFormat, 7);
+        start.out(kPcmFifo, Bytes(prefill)).out(kPcmControl, 0xB4);
+        start.run(rig, PortScript().out(kPcmFifo, Bytes(refill)).out(kPcmControl, {0xA4, 0xB4}));
+        rig.run_seconds(1);
+        const auto log = logged_interrupts(rig);
+        ASSERT_GE(log.size(), 6U);
+        const int first_wait = std::max(prefill - 1024, 0);
+        int count = prefill - first_wait;
+        EXPECT_NEAR(log[0].seconds, first_wait / 11025.0, 0.0005);
+        for (std::size_t i = 1; i < 6; ++i) {
+            count += refill;
+            const int wait = std::max(count - 1024, 0);
+            EXPECT_NEAR(log[i].seconds, wait / 11025.0, 0.0005) << i;
+            count -= wait;
+        }
+    }
+}
+
 TEST(Pcm86, TheInterruptComesAfterLongerThanTheClockStampCanCount) {
     SoundRig rig;
     machine_config.multiple = 32;

@@ -166,10 +166,18 @@ void drain_by_clock() {
     }
 }
 
-// Arms the event for the time at which the FIFO will be down to the interrupt level.
+// Arms the event for the time at which the FIFO will be down to the interrupt level. A FIFO that already
+// plays at or below the level, with data written since the last interrupt, asks at once, as the polled check
+// would find it: a driver that starts with less than the level waits for that first request.
 void p86_schedule_irq() {
+    if (!is_playing()) {
+        return;
+    }
     const s32 excess = pcm.virtual_count - pcm.irq_level;
-    if (!is_playing() || excess <= 0) {
+    if (excess <= 0) {
+        if (pcm.request != 0) {
+            sched_arm(EventId::Pcm86, 0, p86_on_fifo_event, From::Now);
+        }
         return;
     }
     const u32 samples = (excess + pcm.frame_mask) >> pcm.frame_shift;
