@@ -395,8 +395,11 @@ void keys_command(u8 byte) {
     }
 }
 
-void keys_restore_locks() {
+void keys_forget_command() {
     saved_key_state.cmd_pending = 0;
+}
+
+void keys_restore_locks() {
     keys.owners[kKeyCaps] = saved_key_state.caps_owner;
     keys.owners[kKeyKana] = saved_key_state.kana_owner;
     skbd_set_lock_state(keys_lock_bits());

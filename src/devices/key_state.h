@@ -89,8 +89,10 @@ u8 keys_read_joystick();
 // Adds one frame's movement. Returns the buttons in bits 7 (left) and 5 (right), active low.
 u8 keys_read_mouse(s16& x, s16& y);
 
-// Called by the keyboard interface: a byte from the guest, and the two steps of a keyboard reset.
+// Called by the keyboard interface: a byte from the guest, and the steps of a keyboard reset. A load takes up
+// the locks again but keeps a command that waits for its parameter.
 void keys_command(u8 byte);
+void keys_forget_command();
 void keys_restore_locks();
 void keys_resend_held();
 

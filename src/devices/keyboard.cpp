@@ -95,6 +95,7 @@ void reset_keyboard() {
     pic_lower(kIrqKeyboard);
     kbd.reply_queue.clear();
     kbd.key_queue.clear();
+    keys_forget_command();
     keys_restore_locks();
     keys_resend_held();
 }
@@ -190,6 +191,7 @@ void ekey(EventItem& item) {
 
 void kbd_power_on() {
     kbd = {};
+    keys_forget_command();
 }
 
 // A program that turned the transmitter on, to send the keyboard its commands from time to time, must not

@@ -6,6 +6,7 @@
 
 #include "core/iobus/iobus.h"
 #include "core/scheduler/scheduler.h"
+#include "devices/keyboard.h"
 #include "storage/floppy_drive.h"
 #include "support/audio.h"
 #include "support/port_script.h"
@@ -177,6 +178,43 @@ TEST(ResumedSound, TheSynthesizerKeepsItsChannelsSettings) {
     const Recording heard = record_audio(rig, 0.3);
     EXPECT_NEAR(heard.left.pitch(), 466.2, 1) << "bent by a semitone";
     EXPECT_LT(heard.right.rms(), heard.left.rms() / 10);
+}
+
+// The keyboard takes the byte that follows a command of two bytes as its parameter, though the machine was
+// saved and loaded between the two.
+TEST(ResumedKeyboard, ACommandTakesItsParameterAfterTheLoad) {
+    constexpr Port kKeyboardData = 0x41;
+    constexpr Port kKeyboardCommand = 0x43;
+    constexpr u8 kTransmitEnable = 0x01;
+    constexpr u8 kLamps = 0x9D;
+    constexpr u8 kCapsLampOn = 0x74;
+    constexpr u8 kWhichLamps = 0x60;
+    StateRig rig;
+    const auto answer = [&rig] {
+        rig.run_frames(1);
+        return ioport_read8(kKeyboardData);
+    };
+    const auto answers = [&](bool resume) {
+        rig.power_on();
+        rig.start_code(Bytes{0xFA, 0xEB, 0xFE});  // no handler takes the bytes
+        ioport_write8(kKeyboardCommand, kTransmitEnable);
+        ioport_write8(kKeyboardData, kLamps);
+        Bytes heard{answer()};
+        if (resume) {
+            rig.save();
+            rig.power_on();
+            EXPECT_EQ(rig.load(), kSnapOk);
+        }
+        for (const u8 byte : {kCapsLampOn, kLamps, kWhichLamps}) {
+            ioport_write8(kKeyboardData, byte);
+            heard.push_back(answer());
+        }
+        heard.push_back(answer());
+        return heard;
+    };
+    const Bytes expected{kKeyboardAck, kKeyboardAck, kKeyboardAck, kKeyboardAck, kCapsLampOn};
+    ASSERT_EQ(answers(false), expected);
+    EXPECT_EQ(answers(true), expected);
 }
 
 // A sector whose data fail their CRC is read out whole, and the controller reports the error at its end: a

@@ -51,9 +51,8 @@ void random_traffic(std::mt19937& random, int accesses) {
 class StateChecks : public testing::TestWithParam<MachineKind> {};
 
 TEST_P(StateChecks, WhateverAGuestBringsAboutIsLoadedAsItWasSaved) {
-    // A load asks for a redraw and works out the display's timing, the MIDI clock and the beeper's step; the
-    // keyboard forgets a command that it was given.
-    const std::set<std::string> derived{"GDC1", "GDC2", "CGWINDOW", "TEXTRAM", "MPU98II", "BEEP", "KEYSTAT"};
+    // A load asks for a redraw and works out the display's timing, the MIDI clock and the beeper's step.
+    const std::set<std::string> derived{"GDC1", "GDC2", "CGWINDOW", "TEXTRAM", "MPU98II", "BEEP"};
     std::mt19937 random(static_cast<u32>(GetParam().board));
     StateRig rig(GetParam());
     machine_config.seek_sound = false;
