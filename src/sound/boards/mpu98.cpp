@@ -370,6 +370,7 @@ void run_plain_command(u8 command) {
         set_switch(mpu.switches_a, command);
     } else if (is_between(command, 0x90, 0x9F)) {
         set_switch(mpu.switches_b, command);
+        mpu_update_tempo();  // the switch that leaves the timebase out of the ticks' rate
         if (command == kHostClockOff) {
             stop_clock_if_unused();
         } else if (command == kHostClockOn) {

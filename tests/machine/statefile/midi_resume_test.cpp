@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cpu/cpu.h"
+#include "core/iobus/iobus.h"
+#include "core/settings/settings.h"
 #include "state_rig.h"
 #include "support/audio.h"
 #include "support/port_script.h"
@@ -95,6 +98,48 @@ TEST(ResumedMidi, TheBoardsAnswersWaitingAreReadAfterTheResume) {
     EXPECT_EQ(PortScript().in(kMidiData).in(kMidiData).in(kMidiCommand).run(rig), (Bytes{0xFE, 0x01, 0x80}));
     // Still intelligent: a command is acknowledged.
     EXPECT_EQ(PortScript().out(kMidiCommand, kUartMode).in(kMidiData).run(rig), Bytes{0xFE});
+}
+
+// The board ticks 24 times a beat once it is told to leave its timebase out (at the default 100 beats a
+// minute, 40 times a second), from that command on, whether or not the machine was saved and loaded since.
+TEST(ResumedMidi, TheTicksFollowTheTimebaseSwitchAtOnce) {
+    constexpr u8 kIgnoreTimebase = 0x93;
+    constexpr u8 kSetHostClockRate = 0xE7;
+    constexpr u8 kEveryTick = 4;  // in quarters of a tick
+    constexpr u8 kClockToHost = 0x95;
+    constexpr u8 kHostClock = 0xFD;
+    constexpr u8 kNoData = 0x80;
+    constexpr double kTicksPerSecond = 24 * 100 / 60.0;
+    StateRig rig;
+    const auto ticks_per_second = [&rig](bool resume) {
+        rig.power_on();
+        rig.start_code(Bytes{0xFA, 0xEB, 0xFE});
+        PortScript()
+            .out(kMidiCommand, kSetHostClockRate)
+            .in(kMidiData)
+            .out(kMidiData, kEveryTick)
+            .out(kMidiCommand, kIgnoreTimebase)
+            .in(kMidiData)
+            .run(rig);
+        if (resume) {
+            rig.save();
+            rig.power_on();
+            EXPECT_EQ(rig.load(), kSnapOk);
+        }
+        ioport_write8(kMidiCommand, kClockToHost);
+        ioport_read8(kMidiData);
+        const u32 start = cpu_now();
+        int ticks = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            rig.run_frames(1);
+            while ((ioport_read8(kMidiCommand) & kNoData) == 0) {
+                ticks += ioport_read8(kMidiData) == kHostClock ? 1 : 0;
+            }
+        }
+        return ticks * static_cast<double>(machine_settings.real_clock) / (cpu_now() - start);
+    };
+    EXPECT_NEAR(ticks_per_second(false), kTicksPerSecond, 1.5);
+    EXPECT_NEAR(ticks_per_second(true), kTicksPerSecond, 1.5);
 }
 
 }  // namespace
