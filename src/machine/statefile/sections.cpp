@@ -69,6 +69,9 @@ constexpr MemoryArea kMainAreas[] = {
     {0, kMainMemorySize}, {kSecondPage + kPlaneB, 3 * kPlaneSize}, {kSecondPage + kPlaneE, kPlaneSize}};
 constexpr u32 kMainAreasSize = kMainMemorySize + kPlaneCount * kPlaneSize;
 constexpr MemoryArea kEpsonAreas[] = {{kTestFirmwareCopy, kBankSize}, {kSecondRomBank, kRomAreaSize}};
+// The shadow in which the guest builds the second bank follows them; files written before it was kept end
+// without it.
+constexpr MemoryArea kEpsonShadow[] = {{kRomShadow, kRomAreaSize}};
 
 bool write_areas(SnapFile& file, std::span<const MemoryArea> areas) {
     return std::ranges::all_of(
@@ -98,13 +101,17 @@ SnapResult read_extended_memory(SnapFile& file) {
 
 bool write_epson(SnapFile& file) {
     return !machine_settings.is_epson() ||
-           (snap_write_record(file, epson_rom_ctl) && write_areas(file, kEpsonAreas));
+           (snap_write_record(file, epson_rom_ctl) && write_areas(file, kEpsonAreas) &&
+            write_areas(file, kEpsonShadow));
 }
 
 SnapResult read_epson(SnapFile& file) {
     const bool loaded = snap_read_record(file, epson_rom_ctl) && read_areas(file, kEpsonAreas);
-    // The shadow in which the guest builds the second bank is not in the file. Were it left empty, the
-    // guest's next commit would wipe the bank.
+    if (loaded && file.bytes_left() >= kRomAreaSize) {
+        return snap_result(read_areas(file, kEpsonShadow));
+    }
+    // A file without the shadow has it start as the bank. Were it left empty, the guest's next commit would
+    // wipe the bank.
     std::ranges::copy(guest_area(kSecondRomBank, kRomAreaSize), &guest_memory[kRomShadow]);
     return snap_result(loaded);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
 #include "core/scheduler/scheduler.h"
 #include "devices/keyboard.h"
 #include "storage/floppy_drive.h"
@@ -215,6 +216,50 @@ TEST(ResumedKeyboard, ACommandTakesItsParameterAfterTheLoad) {
     const Bytes expected{kKeyboardAck, kKeyboardAck, kKeyboardAck, kKeyboardAck, kCapsLampOn};
     ASSERT_EQ(answers(false), expected);
     EXPECT_EQ(answers(true), expected);
+}
+
+// The EPSON model's firmware bank is rebuilt in a shadow that the processor writes while it reads the bank,
+// and put in place at a command. What the guest wrote there before a save is what the command puts in place
+// after the load. A file written before the shadow was kept has it start as the bank.
+TEST(ResumedMemory, TheEpsonShadowBankKeepsWhatWasWrittenToIt) {
+    constexpr Port kFirmwareBank = 0x43D;
+    constexpr Port kBankEnable = 0x43F;
+    constexpr Port kRomCopy = 0xC07;
+    constexpr u8 kSecondBank = 0x02;
+    constexpr u8 kEnableSwitch = 0x42;
+    constexpr u8 kCommitShadow = 0x2A;
+    constexpr u32 kPatched = 0xF8000;
+    constexpr std::size_t kSectionWithoutShadow = 2 + 0x8000 + 0x18000;
+    const Bytes patch{0x12, 0x34, 0x56, 0x78};
+    StateRig rig({"", Board::Board86, "EPSON"});
+    const auto read_bank = [&] {
+        Bytes bank;
+        for (u32 i = 0; i < patch.size(); ++i) {
+            bank.push_back(mem_read8(kPatched + i));
+        }
+        return bank;
+    };
+    for (const bool old_file : {false, true}) {
+        SCOPED_TRACE(old_file);
+        rig.power_on();
+        rig.start_code(Bytes{0xFA, 0xEB, 0xFE});
+        ioport_write8(kBankEnable, kEnableSwitch);
+        ioport_write8(kFirmwareBank, kSecondBank);
+        const Bytes bank = read_bank();
+        ASSERT_NE(bank, patch);
+        for (u32 i = 0; i < patch.size(); ++i) {
+            mem_write8(kPatched + i, patch[i]);
+        }
+        StateImage image = rig.save();
+        if (old_file) {
+            image["EPSON"].resize(kSectionWithoutShadow);
+        }
+        rig.power_on();
+        ASSERT_EQ(rig.load(image), kSnapOk);
+        EXPECT_EQ(read_bank(), bank);
+        ioport_write8(kRomCopy, kCommitShadow);
+        EXPECT_EQ(read_bank(), old_file ? bank : patch);
+    }
 }
 
 // A sector whose data fail their CRC is read out whole, and the controller reports the error at its end: a
