@@ -12,8 +12,7 @@ namespace mge {
 
 namespace {
 
-// About what one turn of a high-density disk holds. Sectors beyond it are counted but not stored.
-constexpr u32 kTrackCapacity = 10600;
+constexpr u32 kTrackCapacity = kD88TrackCapacity;
 constexpr u32 kShiftBlockSize = 1024;  // what moves at a time when the tracks behind make room
 
 struct NewTrack {
@@ -184,6 +183,41 @@ void d88_format_cancel(const FloppyDrive& drive) {
     if (d88_format_busy(drive)) {
         track.drive = nullptr;
     }
+}
+
+// The headers must follow one another up to the end of the track, each with its sector behind it.
+bool is_loadable(const D88FormatRecord& record) {
+    if (record.drive >= kFloppyDriveCount || record.length > kTrackCapacity || record.given < record.stored) {
+        return false;
+    }
+    u32 sectors = 0;
+    u32 position = 0;
+    while (position < record.length) {
+        if (record.length - position < sizeof(D88SectorHeader)) {
+            return false;
+        }
+        position += sizeof(D88SectorHeader) + load_le<D88SectorHeader>(&record.data[position]).data_length;
+        ++sectors;
+    }
+    return position == record.length && sectors == record.stored;
+}
+
+bool d88_format_record(D88FormatRecord& record) {
+    for (u32 unit = 0; unit < kFloppyDriveCount; ++unit) {
+        if (track.drive == fdd_get_drive(unit)) {
+            record = {unit, track.given, track.length, track.stored, track.names_mode, 0, track.data};
+            return true;
+        }
+    }
+    return false;
+}
+
+void d88_format_resume(const D88FormatRecord& record) {
+    const FloppyDrive* drive = fdd_get_drive(record.drive);
+    if (drive == nullptr || drive->kind != FloppyImageKind::D88) {
+        return;
+    }
+    track = {drive, record.names_mode != 0, record.given, record.stored, record.length, record.data};
 }
 
 bool d88_format_commit(const FloppyDrive& drive) {

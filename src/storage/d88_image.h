@@ -44,6 +44,28 @@ bool d88_format_add_sector(const FloppyDrive& drive, SectorId id);
 bool d88_format_busy(const FloppyDrive& drive);
 bool d88_format_commit(const FloppyDrive& drive);
 
+// About what one turn of a high-density disk holds. Sectors beyond it are counted but not stored.
+constexpr u32 kD88TrackCapacity = 10600;
+
+// A format that the controller has under way: the track as far as its IDs have come.
+struct D88FormatRecord {
+    u32 drive;
+    u32 given;   // IDs that the format has passed, stored or not
+    u32 length;  // of `data`, headers and sectors
+    u16 stored;  // sectors in `data`
+    u8 names_mode;
+    u8 reserved;
+    std::array<u8, kD88TrackCapacity> data;
+};
+static_assert(sizeof(D88FormatRecord) == 10616, "saved as it stands in the state file");
+
+bool is_loadable(const D88FormatRecord& record);
+
+// False while no format is under way.
+bool d88_format_record(D88FormatRecord& record);
+// Goes on with the format of a loaded record, if its drive holds a D88 image.
+void d88_format_resume(const D88FormatRecord& record);
+
 // Shared by d88_image.cpp and d88_format.cpp.
 
 // Writes back and drops the cached track if it is this drive's.

@@ -2,9 +2,11 @@
 // tell that the guest's idea of the disk may be out of date.
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "machine/statefile/sections.h"
+#include "storage/d88_image.h"
 #include "storage/disk_binding.h"
 #include "storage/floppy_drive.h"
 #include "storage/sxsi.h"
@@ -112,6 +114,21 @@ SnapResult snap_read_floppies(SnapFile& file) {
             fdd_open_image(drive, image.path, image.type_code, image.read_only_request != 0);
         }
     }
+    return kSnapOk;
+}
+
+bool snap_write_floppy_format(SnapFile& file) {
+    const auto record = std::make_unique<D88FormatRecord>();
+    return !d88_format_record(*record) || snap_write_record(file, *record);
+}
+
+// After the floppy section, which opens the image that the format goes on with.
+SnapResult snap_read_floppy_format(SnapFile& file) {
+    const auto record = std::make_unique<D88FormatRecord>();
+    if (!snap_read_record(file, *record)) {
+        return kSnapFailed;
+    }
+    d88_format_resume(*record);
     return kSnapOk;
 }
 

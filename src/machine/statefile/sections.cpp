@@ -301,6 +301,7 @@ constexpr auto kSections = std::to_array<SnapSectionSpec>({
     comm_device<mpu_device, CommPortId::Midi>("CMMPU98"),
     comm_device<rs232c_device, CommPortId::Rs232c>("CMRS232C"),
     {"FDD", Kind::FloppyFiles, snap_write_floppies, snap_read_floppies},
+    {"FDFORMAT", Kind::Optional, snap_write_floppy_format, snap_read_floppy_format},
     {"SXSI", Kind::HardDiskFiles, snap_write_hard_disks, snap_read_hard_disks},
     {"FMBOARD", Kind::SoundBoard, snap_write_sound_board, snap_read_sound_board},
     record<beep_state>("BEEP"),

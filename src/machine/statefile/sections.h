@@ -56,6 +56,9 @@ SnapResult snap_read_events(SnapFile& file);
 bool snap_write_floppies(SnapFile& file);
 SnapResult snap_check_floppies(SnapFile& file);
 SnapResult snap_read_floppies(SnapFile& file);
+// Only while the controller formats a track of a D88 image.
+bool snap_write_floppy_format(SnapFile& file);
+SnapResult snap_read_floppy_format(SnapFile& file);
 bool snap_write_hard_disks(SnapFile& file);
 SnapResult snap_check_hard_disks(SnapFile& file);
 SnapResult snap_read_hard_disks(SnapFile& file);

@@ -300,5 +300,72 @@ TEST(ResumedDisk, ASectorReadWithADataErrorEndsWithItAfterTheLoad) {
     });
 }
 
+// A program that formats a track through the controller itself hands it the IDs one by one. Saved and loaded
+// half way, the controller still puts every sector of the track on the disk.
+TEST(ResumedDisk, ATrackFormattedByTheProgramIsWholeAfterTheLoad) {
+    constexpr Port kFdcStatus = 0x90;
+    constexpr Port kFdcData = 0x92;
+    constexpr u8 kTakes = 0xB0;  // the processor hands the controller a byte of the command's data
+    constexpr u8 kGives = 0xF0;  // and takes one
+    constexpr u8 kResult = 0xD0;
+    constexpr u8 kSectors = 8;
+    constexpr u8 kFill = 0xE5;
+    StateRig rig;
+    const auto give_ids = [&](u8 from, u8 to) {
+        for (u8 r = from; r <= to; ++r) {
+            for (const u8 byte : Bytes{0, 0, r, 3}) {
+                ASSERT_EQ(ioport_read8(kFdcStatus), kTakes) << "sector " << int{r};
+                ioport_write8(kFdcData, byte);
+            }
+        }
+    };
+    const auto result = [&] {
+        Bytes bytes;
+        while (ioport_read8(kFdcStatus) == kResult) {
+            bytes.push_back(ioport_read8(kFdcData));
+        }
+        return bytes;
+    };
+    in_fresh_process([&] {
+        rig.power_on();
+        rig.start_code(Bytes{0xFA, 0xEB, 0xFE});
+        const D88Disk disk{.tracks = {{{.id = {0, 0, 1, 3}, .data = Bytes(1024, 0x6C)}}}};
+        fdd_open_image(0, rig.dir.put("a.d88", disk.bytes()));
+        for (const u8 byte : Bytes{0x4D, 0, 3, kSectors, 0x74, kFill}) {
+            ioport_write8(kFdcData, byte);
+        }
+        give_ids(1, kSectors / 2);
+        rig.save();
+    });
+    in_fresh_process([&] {
+        // The sectors of the track must follow one another up to its end.
+        constexpr std::size_t kFirstLength = 16 + 14;
+        const StateImage intact(read_file(rig.state_file));
+        StateImage damaged = intact;
+        damaged["FDFORMAT"] = patched(damaged["FDFORMAT"], kFirstLength, Bytes{0xFF, 0xFF});
+        rig.power_on();
+        EXPECT_EQ(rig.load(damaged), kSnapFailed);
+        rig.power_on();
+        ASSERT_EQ(rig.load(intact), kSnapOk);
+        give_ids(kSectors / 2 + 1, kSectors);
+        rig.run_frames(1);
+        const Bytes status = result();
+        ASSERT_EQ(status.size(), 7U);
+        EXPECT_EQ(Bytes(status.begin(), status.begin() + 3), Bytes(3, 0)) << "the format ends normally";
+        for (u8 r = 1; r <= kSectors; ++r) {
+            for (const u8 byte : Bytes{0x46, 0, 0, 0, r, 3, r, 0x74, 0xFF}) {
+                ioport_write8(kFdcData, byte);
+            }
+            Bytes data;
+            while (data.size() < 1024 && ioport_read8(kFdcStatus) == kGives) {
+                data.push_back(ioport_read8(kFdcData));
+            }
+            EXPECT_TRUE(data == Bytes(1024, kFill)) << "sector " << int{r} << ", " << data.size() << " bytes";
+            rig.run_frames(1);
+            result();
+        }
+    });
+}
+
 }  // namespace
 }  // namespace mge::test
