@@ -456,6 +456,21 @@ TEST(Codec, ModeAndIdentityRegisterShowsTheChip) {
     }
 }
 
+// Drivers tell a CS4231 from the older codecs as the chips differ: the first sixteen registers repeat in the
+// upper sixteen until the second mode is set, and the version in I25, like the calibration status in I11,
+// is the chip's own and no write changes it.
+TEST(Codec, ShowsTheModesAndTheReadOnlyRegistersOfTheChip) {
+    SoundRig rig;
+    rig.install(Board::Board118);
+    PortScript script;
+    codec_reg(script, 0, 0x45).out(kCodec + 4, 16).in(kCodec + 5);  // the first mode: I16 is I0
+    codec_reg(codec_reg(codec_reg(script, 12, 0x40), 16, 0x00), 0, 0xAA).out(kCodec + 4, 16).in(kCodec + 5);
+    script.out(kCodec + 4, 0).in(kCodec + 5);
+    for (const u8 index : {25, 11}) {
+        script.out(kCodec + 4, index).in(kCodec + 5).out(kCodec + 5, 0xFF).in(kCodec + 5);
+    }
+    EXPECT_EQ(script.run(rig), (Bytes{0x45, 0x00, 0xAA, 0xA0, 0xA0, 0x00, 0x00}));
+}
 TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
     SoundRig rig;
     rig.install(Board::Board118);

@@ -26,13 +26,19 @@ namespace {
 constexpr u8 kRegFormat = 8;
 constexpr u8 kRegInterface = 9;
 constexpr u8 kRegPinControl = 10;
+constexpr u8 kRegErrorStatus = 11;
 constexpr u8 kRegModeAndId = 12;
 constexpr u8 kRegPlayCountHigh = 14;
 constexpr u8 kRegPlayCountLow = 15;
+constexpr u8 kRegVersion = 25;
 
 // I12: bit 6 is the guest's, the rest is the chip's identity.
 constexpr u8 kModeTwo = 0x40;
 constexpr u8 kChipIdentity = 0x8A;
+// In the first mode the index has four bits: the upper sixteen registers are the lower sixteen again.
+constexpr u8 kModeOneRegisters = 0x0F;
+// I25: the revision of the CS4231A.
+constexpr u8 kChipVersion = 0xA0;
 
 constexpr u8 kFormatRate = 0x0F;  // bit 0 chooses the crystal, bits 1-3 the divisor
 constexpr u8 kFormatStereo = 0x10;
@@ -115,6 +121,10 @@ void update_step() {
     const u8 format = codec.regs[kRegFormat];
     const u32 rate = kCrystals[format & 1] / kDivisors[format >> 1 & 7];
     codec.step = codec_rate == 0 ? 0 : rate * kOne / codec_rate;
+}
+
+u8 addressed(u8 index) {
+    return (codec.regs[kRegModeAndId] & kModeTwo) != 0 ? index : index & kModeOneRegisters;
 }
 
 // Keeps the frames of any new format in step.
@@ -218,6 +228,14 @@ void codec_bind() {
 // Bit 2 of I9 (single channel) only concerns capture, which shares the playback channel when it is set.
 void codec_write_register(u8 index, u8 value) {
     constexpr u8 kDmaBits = kInterfacePlay | kInterfaceProgrammedIo;
+    index = addressed(index);
+    switch (index) {
+        case kRegErrorStatus:
+        case kRegVersion:
+            return;  // the chip's own
+        default:
+            break;
+    }
     const bool was_high = line_is_high();
     const u8 changed = store_register(index, value);
     if (index == kRegPinControl && line_is_high() != was_high) {
@@ -239,8 +257,17 @@ void codec_write_register(u8 index, u8 value) {
 }
 
 u8 codec_read_register(u8 index) {
-    const u8 value = codec.regs[index];
-    return index == kRegModeAndId ? (value & kModeTwo) | kChipIdentity : value;
+    index = addressed(index);
+    switch (index) {
+        case kRegErrorStatus:
+            return 0;
+        case kRegModeAndId:
+            return (codec.regs[index] & kModeTwo) | kChipIdentity;
+        case kRegVersion:
+            return kChipVersion;
+        default:
+            return codec.regs[index];
+    }
 }
 
 void codec_write_sample(u8 value) {
