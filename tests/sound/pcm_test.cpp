@@ -471,6 +471,40 @@ TEST(Codec, ShowsTheModesAndTheReadOnlyRegistersOfTheChip) {
     }
     EXPECT_EQ(script.run(rig), (Bytes{0x45, 0x00, 0xAA, 0xA0, 0xA0, 0x00, 0x00}));
 }
+
+// In the second mode drivers find the source of an interrupt in I24, and acknowledge it there by writing
+// a 0 to its bit, or anything to the status port.
+TEST(Codec, ShowsAndClearsThePlaybackInterruptInTheAlternateStatus) {
+    constexpr u8 kSlaveRequest12 = 1U << (12 - 8);
+    constexpr Port kIndex = kCodec + 4;
+    constexpr Port kData = kCodec + 5;
+    constexpr Port kStatus = kCodec + 6;
+    constexpr double kBlock = 800 / 8000.0;
+    SoundRig rig;
+    rig.install(Board::Board118, 22050);
+    mem_write_linear_block(kDmaBuffer, Bytes(4000, 0x80));
+    PortScript script;
+    codec_reg(codec_count(start_dma(script.out(0x0A, 0xDB), 4000), 800), 12, 0x40);  // request 12 masked
+    codec_reg(codec_reg(script, 10, 0x02), 9, 0x05).run(rig);
+    const auto alternate_status = [&] {
+        ioport_write8(kIndex, 24);
+        return ioport_read8(kData);
+    };
+    EXPECT_EQ(alternate_status() & 0x70, 0);
+    rig.run_seconds(kBlock);
+    EXPECT_EQ(alternate_status() & 0x70, 0x10);
+    EXPECT_EQ(ioport_read8(kStatus) & 1, 1);
+    ioport_write8(kStatus, 0);
+    EXPECT_EQ(alternate_status() & 0x70, 0);
+
+    rig.run_seconds(kBlock);
+    ASSERT_EQ(alternate_status() & 0x70, 0x10);
+    EXPECT_NE(pic.slave.irr & kSlaveRequest12, 0);
+    ioport_write8(kData, 0x70 & ~0x10);  // I24 is still selected
+    EXPECT_EQ(alternate_status() & 0x70, 0);
+    EXPECT_EQ(ioport_read8(kStatus) & 1, 0);
+    EXPECT_EQ(pic.slave.irr & kSlaveRequest12, 0);
+}
 TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
     SoundRig rig;
     rig.install(Board::Board118);

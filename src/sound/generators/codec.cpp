@@ -30,6 +30,7 @@ constexpr u8 kRegErrorStatus = 11;
 constexpr u8 kRegModeAndId = 12;
 constexpr u8 kRegPlayCountHigh = 14;
 constexpr u8 kRegPlayCountLow = 15;
+constexpr u8 kRegAlternateStatus = 24;
 constexpr u8 kRegVersion = 25;
 
 // I12: bit 6 is the guest's, the rest is the chip's identity.
@@ -52,6 +53,8 @@ constexpr u8 kInterfaceProgrammedIo = 0x40;
 
 constexpr u8 kPinIrqEnable = 0x02;
 constexpr u8 kStatusInterrupt = 0x01;
+// I24: which source interrupted. Only the playback count does here, and its bit is the status's INT.
+constexpr u8 kAlternatePlaybackInterrupt = 0x10;
 
 // The crystals, over 64.
 constexpr std::array<u32, 2> kCrystals{384000, 264600};
@@ -233,6 +236,12 @@ void codec_write_register(u8 index, u8 value) {
         case kRegErrorStatus:
         case kRegVersion:
             return;  // the chip's own
+        case kRegAlternateStatus:
+            // A 0 clears an interrupt bit; a 1 leaves it.
+            if ((value & kAlternatePlaybackInterrupt) == 0) {
+                codec_acknowledge();
+            }
+            return;
         default:
             break;
     }
@@ -263,6 +272,8 @@ u8 codec_read_register(u8 index) {
             return 0;
         case kRegModeAndId:
             return (codec.regs[index] & kModeTwo) | kChipIdentity;
+        case kRegAlternateStatus:
+            return (codec_read_status() & kStatusInterrupt) != 0 ? kAlternatePlaybackInterrupt : 0;
         case kRegVersion:
             return kChipVersion;
         default:
@@ -289,7 +300,7 @@ u8 codec_read_status() {
     return codec.status;
 }
 
-// Any write clears the interrupt bit, and the line falls with it.
+// Any write clears the interrupt bit, here and in I24, and the line falls with it.
 void codec_acknowledge() {
     if (line_is_high()) {
         lower_line();
