@@ -85,7 +85,8 @@ codec_asks:
         test    al, 01h
         jnz     .done
         loop    .wait
-.done:  mov     [asked], al
+.done:  and     al, 01h               ; the status's other bits ask for bytes
+        mov     [asked], al
         mov     ax, 0009h
         jmp     codec_reg
 

@@ -505,6 +505,25 @@ TEST(Codec, ShowsAndClearsThePlaybackInterruptInTheAlternateStatus) {
     EXPECT_EQ(ioport_read8(kStatus) & 1, 0);
     EXPECT_EQ(pic.slave.irr & kSlaveRequest12, 0);
 }
+
+// Drivers that feed the codec by programmed output wait for its status to say that it takes another byte.
+TEST(Codec, ProgrammedOutputIsAskedForWhileTheRingHasRoom) {
+    constexpr Port kStatus = kCodec + 6;
+    SoundRig rig;
+    rig.install(Board::Board118);
+    EXPECT_EQ(ioport_read8(kStatus) & 0x02, 0) << "not in programmed output";
+    PortScript programmed_output;
+    codec_reg(programmed_output, 9, 0x40).run(rig);
+    EXPECT_EQ(ioport_read8(kStatus) & 0x02, 0x02);
+    for (std::size_t i = 0; i < kCodecRingSize; ++i) {
+        ioport_write8(kCodec + 7, 0x80);
+    }
+    EXPECT_EQ(ioport_read8(kStatus) & 0x02, 0) << "full, and not playing";
+    PortScript playing;
+    codec_reg(playing, 9, 0x41).run(rig);
+    rig.run_seconds(0.01);
+    EXPECT_EQ(ioport_read8(kStatus) & 0x02, 0x02);
+}
 TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
     SoundRig rig;
     rig.install(Board::Board118);

@@ -53,6 +53,7 @@ constexpr u8 kInterfaceProgrammedIo = 0x40;
 
 constexpr u8 kPinIrqEnable = 0x02;
 constexpr u8 kStatusInterrupt = 0x01;
+constexpr u8 kStatusPlaybackReady = 0x02;  // programmed output takes another byte
 // I24: which source interrupted. Only the playback count does here, and its bit is the status's INT.
 constexpr u8 kAlternatePlaybackInterrupt = 0x10;
 
@@ -297,7 +298,9 @@ u8 codec_read_status() {
     // A driver that polls sees the end of a block as soon as it is heard.
     snd_sync();
     raise_at_block_end();
-    return codec.status;
+    const bool takes_a_byte =
+        (codec.regs[kRegInterface] & kInterfaceProgrammedIo) != 0 && room_in_ring() != 0;
+    return codec.status | (takes_a_byte ? kStatusPlaybackReady : 0);
 }
 
 // Any write clears the interrupt bit, here and in I24, and the line falls with it.
