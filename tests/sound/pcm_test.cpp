@@ -524,6 +524,22 @@ TEST(Codec, ProgrammedOutputIsAskedForWhileTheRingHasRoom) {
     rig.run_seconds(0.01);
     EXPECT_EQ(ioport_read8(kStatus) & 0x02, 0x02);
 }
+
+// The mute bits of the two DAC outputs silence their side, whatever the samples.
+TEST(Codec, TheOutputMuteBitsSilenceTheirSide) {
+    const Bytes data = encode({1, true, 0x80}, 22050, 22050 * 0.2);
+    for (const Side muted : {Side::Left, Side::Right}) {
+        SCOPED_TRACE(muted == Side::Left ? "left" : "right");
+        SoundRig rig;
+        rig.install(Board::Board118, 22050);
+        mem_write_linear_block(kDmaBuffer, data);
+        PortScript script;
+        codec_reg(codec_reg(start_dma(script, data.size()), 8, 0x17), muted == Side::Left ? 6 : 7, 0x80);
+        const Recording heard = rig.hear(codec_reg(script, 9, 0x05), 0.3);
+        expect_sine(heard.left, muted == Side::Left ? 0 : kLeftHz, kAmplitude, 0.2);
+        expect_sine(heard.right, muted == Side::Right ? 0 : kRightHz, kAmplitude, 0.2);
+    }
+}
 TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {
     SoundRig rig;
     rig.install(Board::Board118);

@@ -23,6 +23,8 @@ CodecState codec_state;
 
 namespace {
 
+constexpr u8 kRegLeftOutput = 6;
+constexpr u8 kRegRightOutput = 7;
 constexpr u8 kRegFormat = 8;
 constexpr u8 kRegInterface = 9;
 constexpr u8 kRegPinControl = 10;
@@ -40,6 +42,8 @@ constexpr u8 kChipIdentity = 0x8A;
 constexpr u8 kModeOneRegisters = 0x0F;
 // I25: the revision of the CS4231A.
 constexpr u8 kChipVersion = 0xA0;
+
+constexpr u8 kOutputMute = 0x80;  // of I6 and I7
 
 constexpr u8 kFormatRate = 0x0F;  // bit 0 chooses the crystal, bits 1-3 the divisor
 constexpr u8 kFormatStereo = 0x10;
@@ -384,13 +388,19 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
         return static_cast<s32>(sum / state.step);
     };
     const bool averaging = state.step > kOne;
+    const bool left_heard = (state.regs[kRegLeftOutput] & kOutputMute) == 0;
+    const bool right_heard = (state.regs[kRegRightOutput] & kOutputMute) == 0;
     for (MixFrame& frame : frames) {
         const u32 last = averaging ? (position + state.step - 1) / kOne : position / kOne;
         if (last >= held) {
             break;
         }
-        frame.left += averaging ? mean(0) : interpolate(0);
-        frame.right += averaging ? mean(right_offset) : interpolate(right_offset);
+        if (left_heard) {
+            frame.left += averaging ? mean(0) : interpolate(0);
+        }
+        if (right_heard) {
+            frame.right += averaging ? mean(right_offset) : interpolate(right_offset);
+        }
         position += state.step;
     }
     const u32 played = std::min(held, position / kOne);

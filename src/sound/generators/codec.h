@@ -1,7 +1,8 @@
 // The CS4231 codec of the PC-9801-118, fed by DMA or by programmed output. It plays 8-bit unsigned and 16-bit
 // signed samples of either byte order. It counts the frames that it plays in blocks of I14:I15 + 1 and
 // interrupts at the end of each.
-// Not emulated: the companded and ADPCM formats, which are silent, capture, and the volume registers.
+// Not emulated: the companded and ADPCM formats, which are silent, capture, the timer, and the volume
+// registers but for their mute bits.
 
 #pragma once
 
