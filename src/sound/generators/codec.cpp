@@ -169,9 +169,18 @@ u8 store_register(u8 index, u8 value) {
     const SoundChange change;
     const u8 changed = codec.regs[index] ^ value;
     codec.regs[index] = value;
-    // Playback starts with a whole block. A new count otherwise waits for the present block to end.
-    if (index == kRegInterface && (changed & value & kInterfacePlay) != 0) {
-        codec.frames_left = 0;
+    // Playback starts with a whole block. A new count otherwise waits for the present block to end. Turned
+    // off, it leaves nothing of what was fetched: the chip holds a few frames, where the ring holds up to
+    // 512 bytes, and those would open the next sound, in what may be another format.
+    if (index == kRegInterface && (changed & kInterfacePlay) != 0) {
+        if ((value & kInterfacePlay) != 0) {
+            codec.frames_left = 0;
+        } else {
+            codec.read_pos += codec.count;
+            codec.count = 0;
+            codec.phase = 0;
+            codec.block_ended = 0;
+        }
     }
     if (index == kRegFormat) {
         if ((changed & ~kFormatRate) != 0) {
@@ -247,6 +256,13 @@ void codec_write_register(u8 index, u8 value) {
                 codec_acknowledge();
             }
             return;
+        case kRegInterface:
+            // A block that has ended before playback stops still interrupts.
+            if ((codec.regs[kRegInterface] & ~value & kInterfacePlay) != 0) {
+                snd_sync_exactly();
+                raise_at_block_end();
+            }
+            break;
         default:
             break;
     }
@@ -264,10 +280,6 @@ void codec_write_register(u8 index, u8 value) {
     }
     dmac.channels[codec.dma_channel].ready = (value & kDmaBits) == kInterfacePlay ? 1 : 0;
     dmac_arbitrate();
-    if ((value & kInterfacePlay) == 0) {
-        const SoundLock lock;
-        codec.phase = 0;
-    }
 }
 
 u8 codec_read_register(u8 index) {
