@@ -542,27 +542,32 @@ TEST(Codec, TheOutputMuteBitsSilenceTheirSide) {
 }
 
 // A driver that stops a sound in the middle of a block and starts another, in another format, hears the new
-// one from its first frame: nothing of what the codec had fetched of the old one.
+// one from its first frame: nothing of what the codec had fetched of the old one. Some leave playback on and
+// only stop the DMA channel while they change the format. The old sound is negative, the new one silent,
+// and the old bytes read as 16-bit samples positive.
 TEST(Codec, StoppingMidBlockLeavesNothingOfTheOldSound) {
-    constexpr u16 kFrames = 4410;  // 0.1 s at 44.1 kHz
-    SoundRig rig;
-    rig.install(Board::Board118, 44100);
-    mem_write_linear_block(kDmaBuffer, Bytes(8000, 0x40));  // loud in either format
-    PortScript play;
-    codec_reg(codec_reg(start_dma(play, 8000), 8, 0x00), 9, 0x05);  // 8 kHz, 8-bit mono
-    EXPECT_GT(rig.hear_after(play, 0.05).left.peak(), 10000);
-    PortScript stop;
-    codec_reg(stop, 9, 0x00).out(0x15, 4 | 1).out(kCodec + 6, 0);
-    stop.run(rig);
+    constexpr u16 kFrames = 8820;  // 0.2 s at 44.1 kHz
+    for (const bool turned_off : {true, false}) {
+        SCOPED_TRACE(turned_off ? "playback turned off" : "playback left on");
+        SoundRig rig;
+        rig.install(Board::Board118, 44100);
+        mem_write_linear_block(kDmaBuffer, Bytes(8000, 0x40));
+        PortScript play;
+        codec_reg(codec_reg(start_dma(play.out(0x0A, 0xDB), 8000), 8, 0x00), 9, 0x05);  // 8 kHz, 8-bit mono
+        EXPECT_EQ(rig.hear_after(play, 0.05).left.peak(), 0x4000);
 
-    mem_write_linear_block(kDmaBuffer, Bytes(4 * kFrames, 0));
-    PortScript again;
-    codec_reg(codec_reg(codec_count(again.out(0x0A, 0xDB), kFrames), 10, 0x02), 8, 0xDB);  // 44.1 kHz
-    codec_reg(start_dma(again, 4 * kFrames), 9, 0x05);
-    const Recording heard = rig.hear(again, 0.05);
-    EXPECT_EQ(heard.left.peak(), 0);
-    EXPECT_EQ(heard.right.peak(), 0);
-    EXPECT_EQ(ioport_read8(kCodec + 6) & 1, 0) << "the new block has only begun";
+        mem_write_linear_block(kDmaBuffer, Bytes(4 * kFrames, 0));
+        PortScript again;
+        codec_reg(again, 9, turned_off ? 0x00 : 0x05).out(0x15, 4 | 1);
+        again.out(kCodec + 4, 0x48).out(kCodec + 5, 0xDB).out(kCodec + 4, 0x08);  // 44.1 kHz, 16-bit stereo
+        codec_reg(codec_count(again, kFrames), 10, 0x02).in(kCodec + 6).out(kCodec + 6, 0);
+        codec_reg(start_dma(again, 4 * kFrames), 9, 0x05);
+        const Recording heard = rig.hear(again, 0.05);
+        EXPECT_LE(std::ranges::max(heard.left.samples), 0);
+        EXPECT_LE(std::ranges::max(heard.right.samples), 0);
+        EXPECT_EQ(heard.left.part(0.01, 0.05).peak(), 0);
+        EXPECT_EQ(ioport_read8(kCodec + 6) & 1, 0) << "the new block has only begun";
+    }
 }
 
 TEST(Codec, ProgrammedOutputFillsTheRingAndNoMore) {

@@ -135,12 +135,15 @@ u8 addressed(u8 index) {
     return (codec.regs[kRegModeAndId] & kModeTwo) != 0 ? index : index & kModeOneRegisters;
 }
 
-// Keeps the frames of any new format in step.
-void realign_ring() {
-    const u32 skipped = (0U - codec.read_pos) % kLargestFrame;
-    codec.read_pos += skipped;
-    codec.count -= std::min(skipped, codec.count);
-    codec.count -= codec.count % kLargestFrame;
+// When playback is turned off or the format changes. What the ring holds was fetched for the sound or the
+// format that is over: the chip holds a few frames of it, where the ring holds up to 512 bytes, and those
+// would be heard at the start of the next sound, in its format. The next byte fetched is then the first of a
+// frame, as it is on the chip.
+void drop_held_bytes() {
+    codec.read_pos += codec.count;
+    codec.read_pos += (0U - codec.read_pos) % kLargestFrame;
+    codec.count = 0;
+    codec.phase = 0;
 }
 
 // The free bytes up to the end of the ring. The mixer can only make them more.
@@ -169,22 +172,18 @@ u8 store_register(u8 index, u8 value) {
     const SoundChange change;
     const u8 changed = codec.regs[index] ^ value;
     codec.regs[index] = value;
-    // Playback starts with a whole block. A new count otherwise waits for the present block to end. Turned
-    // off, it leaves nothing of what was fetched: the chip holds a few frames, where the ring holds up to
-    // 512 bytes, and those would open the next sound, in what may be another format.
+    // Playback starts with a whole block. A new count otherwise waits for the present block to end.
     if (index == kRegInterface && (changed & kInterfacePlay) != 0) {
         if ((value & kInterfacePlay) != 0) {
             codec.frames_left = 0;
         } else {
-            codec.read_pos += codec.count;
-            codec.count = 0;
-            codec.phase = 0;
+            drop_held_bytes();
             codec.block_ended = 0;
         }
     }
     if (index == kRegFormat) {
         if ((changed & ~kFormatRate) != 0) {
-            realign_ring();
+            drop_held_bytes();
         }
         update_step();
     }
