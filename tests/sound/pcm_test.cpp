@@ -472,6 +472,24 @@ TEST(Codec, ShowsTheModesAndTheReadOnlyRegistersOfTheChip) {
     EXPECT_EQ(script.run(rig), (Bytes{0x45, 0x00, 0xAA, 0xA0, 0xA0, 0x00, 0x00}));
 }
 
+// Leaving the mode change with autocalibration on, the codec shows ACI in I11 for 384 sample periods: 70 ms
+// at 5512 Hz. Drivers wait for it to rise and then to fall.
+TEST(Codec, CalibratesAfterTheModeChangeWhenAskedTo) {
+    for (const u8 interface : {0x08, 0x00}) {
+        SCOPED_TRACE(interface);
+        SoundRig rig;
+        rig.install(Board::Board118);
+        PortScript script;
+        script.out(kCodec + 4, 0x49).out(kCodec + 5, interface).out(kCodec + 4, 0x48).out(kCodec + 5, 0x01);
+        const Bytes read = script.out(kCodec + 4, 0x0B).in(kCodec + 5).in(kCodec + 4).run(rig);
+        EXPECT_EQ(read, (Bytes{interface == 0x08 ? u8{0x20} : u8{0x00}, 0x0B}));
+        rig.run_seconds(0.03);
+        EXPECT_EQ(ioport_read8(kCodec + 5), interface == 0x08 ? 0x20 : 0x00);
+        rig.run_seconds(0.04);
+        EXPECT_EQ(ioport_read8(kCodec + 5), 0x00);
+    }
+}
+
 // In the second mode drivers find the source of an interrupt in I24, and acknowledge it there by writing
 // a 0 to its bit, or anything to the status port.
 TEST(Codec, ShowsAndClearsThePlaybackInterruptInTheAlternateStatus) {

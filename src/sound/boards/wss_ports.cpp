@@ -134,7 +134,7 @@ void wss_write_port(Port port, u8 value) {
             configure(value);
             break;
         case kIndex:
-            codec.index = value;
+            codec_write_index(value);
             break;
         case kIndexedData:
             codec_write_register(selected_register(), value);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "core/cpu/cpu.h"
 #include "core/scheduler/scheduler.h"
 #include "core/settings/settings.h"
 #include "devices/pic.h"
@@ -45,6 +46,12 @@ constexpr u8 kChipVersion = 0xA0;
 
 constexpr u8 kOutputMute = 0x80;  // of I6 and I7
 
+constexpr u8 kIndexModeChange = 0x40;  // MCE
+constexpr u8 kInterfaceAutoCalibrate = 0x08;
+constexpr u8 kErrorCalibrating = 0x20;  // ACI, in I11
+// Leaving the mode change with autocalibration on, the chip calibrates for this many sample periods.
+constexpr u64 kCalibrationPeriods = 384;
+
 constexpr u8 kFormatRate = 0x0F;  // bit 0 chooses the crystal, bits 1-3 the divisor
 constexpr u8 kFormatStereo = 0x10;
 constexpr u8 kFormatEncoding = 0xE0;
@@ -76,6 +83,14 @@ constexpr u32 kTopUpRate = 44100;
 
 u32 codec_rate;
 CodecState& codec = codec_state;
+
+// Not saved: a state saved while the codec calibrates loads with the calibration over.
+struct Calibration {
+    bool running;
+    u32 start;  // in processor clocks
+    u32 clocks;
+};
+Calibration calibration;
 
 // 0 for the formats that are not played.
 u32 frame_bytes(u8 format) {
@@ -125,10 +140,21 @@ bool is_playing_from_ring() {
     return (codec.regs[kRegInterface] & kInterfacePlay) != 0 && bytes != 0 && codec.count >= bytes;
 }
 
-void update_step() {
+u32 sample_rate() {
     const u8 format = codec.regs[kRegFormat];
-    const u32 rate = kCrystals[format & 1] / kDivisors[format >> 1 & 7];
-    codec.step = codec_rate == 0 ? 0 : rate * kOne / codec_rate;
+    return kCrystals[format & 1] / kDivisors[format >> 1 & 7];
+}
+
+void update_step() {
+    codec.step = codec_rate == 0 ? 0 : sample_rate() * kOne / codec_rate;
+}
+
+// Asked when the guest reads it, which ends it: the processor's clock wraps.
+bool is_calibrating() {
+    if (calibration.running && cpu_now() - calibration.start >= calibration.clocks) {
+        calibration.running = false;
+    }
+    return calibration.running;
 }
 
 u8 addressed(u8 index) {
@@ -234,6 +260,7 @@ void codec_reset() {
     codec.ring_size = kCodecRingSize;
     codec.irq = codec.dma_channel = kCodecUnwired;
     codec.port_map.fill(kCodecPortUnset);
+    calibration = {};
 }
 
 void codec_bind() {
@@ -281,11 +308,21 @@ void codec_write_register(u8 index, u8 value) {
     dmac_arbitrate();
 }
 
+// Drivers wait for ACI to rise and fall after the mode change.
+void codec_write_index(u8 value) {
+    const bool leaves_mode_change = (codec.index & ~value & kIndexModeChange) != 0;
+    codec.index = value;
+    if (leaves_mode_change && (codec.regs[kRegInterface] & kInterfaceAutoCalibrate) != 0) {
+        const u64 clocks = u64{machine_settings.real_clock} * kCalibrationPeriods / sample_rate();
+        calibration = {true, cpu_now(), static_cast<u32>(clocks)};
+    }
+}
+
 u8 codec_read_register(u8 index) {
     index = addressed(index);
     switch (index) {
         case kRegErrorStatus:
-            return 0;
+            return is_calibrating() ? kErrorCalibrating : 0;
         case kRegModeAndId:
             return (codec.regs[index] & kModeTwo) | kChipIdentity;
         case kRegAlternateStatus:

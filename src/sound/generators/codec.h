@@ -56,6 +56,8 @@ void codec_reset();
 // Fits the record, which may have been loaded, to the output rate, and registers the source.
 void codec_bind();
 
+// The index register, whose MCE bit, cleared, starts the calibration that I9 asks for.
+void codec_write_index(u8 value);
 void codec_write_register(u8 index, u8 value);
 // What the guest reads: the stored value, but for the chip's own read-only bits.
 u8 codec_read_register(u8 index);
