@@ -184,25 +184,36 @@ TEST_F(Mpu, TracksArePlayedInTimeAndLateAnswersAreMadeUpFor) {
     EXPECT_FALSE(sched_is_armed(EventId::MidiTick));
 }
 
-TEST_F(Mpu, TheConductorRunsCommandsBeforeTheTracks) {
+// A conductor's command, as a track's message, takes effect when its timing has run out.
+TEST_F(Mpu, TheConductorRunsItsCommandsAtTheirTicksBeforeTheTracks) {
+    const auto tempo = [] { return command(0xAF).at(1); };
     command(0xEC, {0x01});
     command(0x8F);
     command(0x0A);
     EXPECT_EQ(ticks(1), Bytes{0xF9});
     data({0, 0xE0, 60});
     EXPECT_EQ(drain(), Bytes{0xF9});
+    EXPECT_EQ(tempo(), 60);
     data({1, 0xAF});
-    EXPECT_EQ(drain(), (Bytes{60, 0xF0}));
+    EXPECT_EQ(drain(), Bytes{0xF0});
     data({0xF8});
+    EXPECT_EQ(ticks(1), (Bytes{60, 0xF9}));
+    data({10, 0xE0, 90});
+    EXPECT_EQ(ticks(9), Bytes{});
+    EXPECT_EQ(tempo(), 60) << "not before its tick";
     EXPECT_EQ(ticks(1), Bytes{0xF9});
+    EXPECT_EQ(tempo(), 90);
     data({0xF8});
-    EXPECT_EQ(ticks(238), Bytes{});
+    EXPECT_EQ(ticks(228), Bytes{});
     EXPECT_EQ(ticks(1), Bytes{0xF0}) << "the conductor's rest holds up no track";
-    data({9, 0xF8});
-    EXPECT_EQ(ticks(1), Bytes{0xF9});
-    data({5, 0xFC});
-    EXPECT_EQ(drain(), Bytes{0xFC});
+    data({9, 0xFC});
+    EXPECT_EQ(ticks(9), Bytes{0xFC});
     EXPECT_EQ(sent(), Bytes{0xFC});
+
+    EXPECT_EQ(ticks(2), Bytes{0xF9});
+    data({5, 0xFC});
+    EXPECT_EQ(ticks(300), Bytes{}) << "its data end is no end of play, and it is asked no more";
+    EXPECT_EQ(sent(), Bytes{});
 }
 
 TEST_F(Mpu, ADataEndStopsOnlyItsOwnTrack) {

@@ -49,6 +49,7 @@ constexpr u8 kAnswerDue = 0x04;  // only as a command's result
 constexpr u8 kExpectParameter = 0x08;
 constexpr u8 kInShortMessage = 0x10;
 constexpr u8 kInSystemMessage = 0x20;
+constexpr u8 kHeldForItsTick = 0x40;  // the conductor's: its command waits for the countdown to run out
 constexpr u8 kAtFirstByte = 0x80;
 
 // MpuState::track_data_state.
@@ -186,6 +187,11 @@ void stop_clock_if_unused() {
 
 // ---- The scan of the conductor and the tracks ----
 
+// Clears a flag and tells whether it was set.
+bool take(u8& flags, u8 flag) {
+    return (std::exchange(flags, flags & ~flag) & flag) != 0;
+}
+
 bool is_active(unsigned track) {
     return (mpu.active_tracks >> track & 1) != 0;
 }
@@ -230,15 +236,39 @@ bool serve_track(unsigned number) {
     return true;
 }
 
+// The conductor that has played its data end is asked for nothing more until play stops.
+bool conductor_ended() {
+    return mpu.conductor.command == kDataEnd && !(mpu.conductor.flags & kHeldForItsTick);
+}
+
+void run_conductor_command();
+
+// Like a track's message, the conductor's command takes effect when its timing has run out, and the
+// conductor is then asked for the next.
+bool serve_conductor() {
+    MpuMessage& conductor = mpu.conductor;
+    if (!(mpu.switches_a & kSwitchAConductor) || conductor.countdown != 0 || conductor_ended()) {
+        return false;
+    }
+    if (take(conductor.flags, kHeldForItsTick)) {
+        run_conductor_command();
+        // It may have stopped play, or reset the board.
+        if (mpu.scan_position != kScanConductor) {
+            return true;
+        }
+        if (conductor_ended() || !(mpu.switches_a & kSwitchAConductor)) {
+            return false;
+        }
+    }
+    conductor.flags |= kExpectTiming | kExpectCommand;
+    request(kConductorRequest);
+    return true;
+}
+
 // True when the one at the scan position was due, and the scan has to wait for the guest.
 bool serve_if_due() {
     if (mpu.scan_position == kScanConductor) {
-        if (!(mpu.switches_a & kSwitchAConductor) || mpu.conductor.countdown != 0) {
-            return false;
-        }
-        mpu.conductor.flags |= kExpectTiming | kExpectCommand;
-        request(kConductorRequest);
-        return true;
+        return serve_conductor();
     }
     const unsigned number = mpu.scan_position - kScanFirstTrack;
     const MpuTrack& track = mpu.tracks[number];
@@ -392,8 +422,8 @@ void run_plain_command(u8 command) {
     }
 }
 
-// Returns what is to follow, as MpuMessage::flags.
-u8 run_command(u8 command) {
+// What is to follow the command, as MpuMessage::flags; 0 for one that is complete in itself.
+u8 command_needs(u8 command) {
     if (is_between(command, kAskTrackCountdown, kAskTrackCountdown + 7) ||
         is_between(command, kAskRecordCounter, kAskRevision) || command == kAskTempo) {
         return kAnswerDue;
@@ -409,8 +439,16 @@ u8 run_command(u8 command) {
         is_between(command, kSetActiveTracks, kSetHighChannels)) {
         return kExpectParameter;
     }
-    run_plain_command(command);
     return 0;
+}
+
+// Returns what is to follow, as MpuMessage::flags.
+u8 run_command(u8 command) {
+    const u8 needs = command_needs(command);
+    if (needs == 0) {
+        run_plain_command(command);
+    }
+    return needs;
 }
 
 u8 answer_to(u8 command) {
@@ -435,11 +473,6 @@ void finish_command(MpuMessage& record, u8 command, u8 result) {
 }
 
 // ---- Data bytes in intelligent mode ----
-
-// Clears a flag and tells whether it was set.
-bool take(u8& flags, u8 flag) {
-    return (std::exchange(flags, flags & ~flag) & flag) != 0;
-}
 
 void append(MpuMessage& record, u8 byte) {
     if (record.collected < record.buffer.size()) {
@@ -507,14 +540,36 @@ void mpu_command_data(u8 byte) {
     }
 }
 
+// A command from the conductor waits for its tick, with its parameter in the buffer; a message goes out as
+// it comes.
 void conductor_command(u8 command) {
-    mpu.conductor.command = command;
-    finish_command(mpu.conductor, command, command < midi::kExclusive ? run_command(command) : 0);
-    if (command == kDataEnd) {
-        end_data();
+    MpuMessage& conductor = mpu.conductor;
+    conductor.command = command;
+    const u8 needs = command < midi::kExclusive ? command_needs(command) : 0;
+    if (needs & (kInShortMessage | kInSystemMessage)) {
+        conductor.flags = needs;
+    } else if (needs & kExpectParameter) {
+        conductor.flags = kExpectParameter;
+        return;
+    } else if (command < midi::kExclusive || command == kDataEnd) {
+        conductor.flags = kHeldForItsTick;
     }
-    if (!(mpu.conductor.flags & kExpectParameter)) {
-        mpu_scan_tracks();
+    mpu_scan_tracks();
+}
+
+// Its data end says nothing to the guest: the end of play is the tracks' to tell.
+void run_conductor_command() {
+    const u8 command = mpu.conductor.command;
+    if (command >= midi::kExclusive) {
+        return;
+    }
+    const u8 needs = command_needs(command);
+    if (needs & kExpectParameter) {
+        mpu_set_parameter(command, mpu.conductor.buffer[0]);
+    } else if (needs & kAnswerDue) {
+        enqueue(answer_to(command));
+    } else {
+        run_plain_command(command);
     }
 }
 
@@ -532,10 +587,11 @@ void mpu_conductor_data(u8 byte) {
     } else if (take(conductor.flags, kExpectCommand)) {
         conductor_command(byte);
     } else if (take(conductor.flags, kExpectParameter)) {
-        mpu_set_parameter(conductor.command, byte);
+        conductor.buffer[0] = byte;
+        conductor.flags |= kHeldForItsTick;
         mpu_scan_tracks();
     } else {
-        conductor.flags = 0;
+        conductor.flags &= kHeldForItsTick;
     }
 }
 

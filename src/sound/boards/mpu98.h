@@ -13,7 +13,7 @@ namespace mge {
 // A command, from the command port or from the conductor, and the MIDI message that follows it.
 struct MpuMessage {
     u8 flags;      // what the next data byte is
-    u8 countdown;  // the conductor's ticks until it is asked again
+    u8 countdown;  // the conductor's ticks until its command runs and it is asked again
     u8 command;
     u8 running_status;
     u32 collected;
