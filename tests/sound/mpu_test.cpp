@@ -214,6 +214,8 @@ TEST_F(Mpu, TheConductorRunsItsCommandsAtTheirTicksBeforeTheTracks) {
     data({5, 0xFC});
     EXPECT_EQ(ticks(300), Bytes{}) << "its data end is no end of play, and it is asked no more";
     EXPECT_EQ(sent(), Bytes{});
+    command(0x0A);
+    EXPECT_EQ(ticks(1), Bytes{0xF9}) << "until play starts again";
 }
 
 TEST_F(Mpu, ADataEndStopsOnlyItsOwnTrack) {
@@ -242,6 +244,9 @@ TEST_F(Mpu, AllEndComesWhenEveryActiveTrackHasEnded) {
     EXPECT_EQ(ticks(3), Bytes{});
     EXPECT_EQ(ticks(1), Bytes{0xFC});
     EXPECT_EQ(ticks(20), Bytes{});
+    command(0xB8);
+    command(0x0A);
+    EXPECT_EQ(ticks(1), Bytes{0xF0}) << "a song started again is asked for anew";
 }
 
 TEST_F(Mpu, StartingAnewWhileARequestWaitsLosesNoTimeAndNoTrack) {

@@ -236,7 +236,7 @@ bool serve_track(unsigned number) {
     return true;
 }
 
-// The conductor that has played its data end is asked for nothing more until play stops.
+// The conductor that has played its data end is asked for nothing more until play starts again.
 bool conductor_ended() {
     return mpu.conductor.command == kDataEnd && !(mpu.conductor.flags & kHeldForItsTick);
 }
@@ -338,6 +338,13 @@ void control_play(u8 command) {
     } else if (action == kStart) {
         mpu.switches_a |= kSwitchAPlaying;
         mpu.pending_ticks = 0;
+        // What has reached its data end is asked anew: a driver starts its song again so.
+        for (MpuTrack& track : mpu.tracks) {
+            track.ended = 0;
+        }
+        if (conductor_ended()) {
+            mpu.conductor.command = 0;
+        }
         start_clock();
     }
 }

@@ -26,7 +26,7 @@ struct MpuTrack {
     u8 length;
     u8 expected;  // bytes that are still missing
     u8 running_status;
-    u8 ended;  // it has played its data end, and is asked for nothing more until play stops
+    u8 ended;  // it has played its data end, and is asked for nothing more until play stops or starts again
     std::array<u8, 2> reserved;
     std::array<u8, 4> message;
 };
