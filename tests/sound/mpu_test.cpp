@@ -113,6 +113,21 @@ TEST_F(Mpu, UartModePassesBytesAndIsBusyForAsLongAsTheyTake) {
     EXPECT_EQ(command(0xAD), (Bytes{0xFE, 0}));
 }
 
+// A driver that takes the board over in UART mode hears nothing more of the one that played before it.
+TEST_F(Mpu, UartModeStopsTheBoardsOwnSequencerAndClock) {
+    command(0xEC, {0x01});
+    command(0x95);
+    command(0x0A);
+    EXPECT_EQ(ticks(1), Bytes{0xF0});
+    data({5, 0x90, 0x3C, 0x40});
+    command(0x3F);
+    run_seconds(2);
+    EXPECT_EQ(drain(), Bytes{});
+    EXPECT_EQ(sent(), Bytes{});
+    data({0x05, 0x3E, 0x40});
+    EXPECT_EQ(sent(), (Bytes{0x05, 0x3E, 0x40}));
+}
+
 TEST_F(Mpu, InputIsQueuedAsFarAsThereIsRoom) {
     listener->input = 200;
     run_frames(1);

@@ -326,15 +326,19 @@ void mpu_clear_state() {
     mpu.channel_mask = 0xFFFF;
 }
 
+void stop_play() {
+    mpu.switches_a &= ~kSwitchAPlaying;
+    forget_tracks();
+    stop_clock_if_unused();
+}
+
 // Bits 2-3 stop or start play. Bits 0-1 name a MIDI real-time message; without one the command is void.
 void control_play(u8 command) {
     constexpr u8 kStop = 1;
     constexpr u8 kStart = 2;
     const u8 action = (command & 3) != 0 ? command >> 2 & 3 : 0;
     if (action == kStop) {
-        mpu.switches_a &= ~kSwitchAPlaying;
-        forget_tracks();
-        stop_clock_if_unused();
+        stop_play();
     } else if (action == kStart) {
         mpu.switches_a |= kSwitchAPlaying;
         mpu.pending_ticks = 0;
@@ -397,6 +401,9 @@ void run_plain_command(u8 command) {
     if (command < 0x30) {
         control_play(command);
     } else if (command == kUartMode) {
+        // The board's own sequencer and its clock stand still while it passes bytes straight through.
+        stop_play();
+        sched_cancel(EventId::MidiTick);
         mpu.uart_mode = 1;
         mpu_reset_device();
     } else if (is_between(command, 0x80, 0x82)) {
