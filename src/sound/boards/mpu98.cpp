@@ -1,9 +1,9 @@
 // The MPU-98II: an MPU-401 compatible MIDI interface with a data port and a command and status port.
 //
 // In UART mode every data byte goes straight to the back end. In intelligent mode the board keeps the time
-// itself: at each tick it counts down the conductor and eight tracks, plays the message of a track that is
-// due, and asks the guest for the next one. The scan waits for each answer, and the ticks that pass meanwhile
-// are made up for afterwards.
+// itself: at each tick it counts down the conductor and eight tracks, runs the conductor's command or plays
+// the track's message that is due, and asks the guest for the next one. The scan waits for each answer, and
+// the ticks that pass meanwhile are made up for afterwards.
 // Not emulated: recording, the metronome, and synchronisation to tape or to another MIDI clock.
 
 #include "sound/boards/mpu98.h"
