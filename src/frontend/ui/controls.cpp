@@ -49,7 +49,7 @@ Colour mark_ink(const DialogItem& item) {
 
 // --- Caption: the whole window, which is dragged by its bar
 
-constexpr Point kCaptionBarOrigin{3, 3};
+constexpr Point kCaptionBarOrigin{kWindowBorder, kWindowBorder};
 
 bool caption_create(DialogItem& item, const ItemParameter& parameter) {
     OwnedSurface bar = gfx_create_surface(item.rect.width() - 2 * kCaptionBarOrigin.x, kCaptionHeight);

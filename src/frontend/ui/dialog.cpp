@@ -19,9 +19,8 @@ constexpr std::size_t kItemsPerBlock = 32;
 constexpr ItemId kIdCaption = 0x7FFD;
 constexpr ItemId kIdCloseBox = 0x7FFF;
 
-constexpr s32 kBorder = 3;
-constexpr Point kClientOrigin{kBorder, kBorder + kCaptionHeight + 1};
-constexpr s32 kCloseBoxMargin = kBorder + 2;
+constexpr Point kClientOrigin{kWindowBorder, kWindowBorder + kCaptionHeight + 1};
+constexpr s32 kCloseBoxMargin = kWindowBorder + 2;
 
 struct Dialog {
     OwnedSurface surface;
@@ -114,8 +113,8 @@ DialogUpdate::~DialogUpdate() {
 }
 
 bool dlg_create(s32 width, s32 height, std::string_view title, DialogProc procedure) {
-    const s32 outer_width = width + 2 * kBorder;
-    const s32 outer_height = height + kClientOrigin.y + kBorder;
+    const s32 outer_width = width + 2 * kWindowBorder;
+    const s32 outer_height = height + kClientOrigin.y + kWindowBorder;
     OwnedSurface surface = gfx_create_surface(outer_width, outer_height);
     if (width <= 0 || height <= 0 || !surface || !ui_open_overlay(UiMode::Dialog)) {
         ui_close_overlay();

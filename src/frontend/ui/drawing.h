@@ -50,6 +50,9 @@ void gfx_draw_image(UiSurface& surface, Point at, const UiSurface& image);
 // From left to right, dithered between the 16 levels of each channel.
 void gfx_gradient(UiSurface& surface, const Rect& rect, u32 from_rgb, u32 to_rgb);
 
+// A window's frame and the one pixel of face inside it, on each side.
+constexpr s32 kWindowBorder = 3;
+
 OwnedSurface gfx_create_window(s32 width, s32 height);
 void gfx_paint_window(UiSurface& surface);
 void gfx_draw_caption(UiSurface& surface, const Rect& rect, ImageId icon, std::string_view title);

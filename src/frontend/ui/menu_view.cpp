@@ -11,8 +11,6 @@ namespace mge {
 
 namespace {
 
-constexpr s32 kBorder = 3;
-
 constexpr s32 kBarBorder = 4;  // with a row of texts; a caption alone has the usual one
 constexpr s32 kBarItemHeight = 18;
 constexpr Point kBarTextOffset{7, 2};
@@ -85,7 +83,7 @@ bool has_kind(std::span<MenuNode* const> nodes, BarItemKind kind) {
 
 MenuLevel menu_build_bar(std::span<MenuNode* const> nodes, ImageId icon, std::string_view title) {
     const bool has_texts = has_kind(nodes, BarItemKind::Text);
-    const s32 border = has_texts ? kBarBorder : kBorder;
+    const s32 border = has_texts ? kBarBorder : kWindowBorder;
     const Rect caption = rect_at({border, border}, screen().width() - 2 * border, kCaptionHeight);
     const s32 height = caption.bottom + (has_texts ? 1 + kBarItemHeight : 0) + border;
 
@@ -130,26 +128,26 @@ MenuLevel menu_build_bar(std::span<MenuNode* const> nodes, ImageId icon, std::st
 
 MenuLevel menu_build_popup(std::span<MenuNode* const> nodes) {
     MenuLevel level;
-    s32 bottom = kBorder;
+    s32 bottom = kWindowBorder;
     s32 widest = 0;
     for (MenuNode* node : nodes) {
         if (node->has(kMenuHidden)) {
             continue;
         }
         const s32 height = node->has(kMenuSeparator) ? kSeparatorHeight : kPopupItemHeight;
-        if (bottom + height + kBorder > screen().height()) {
+        if (bottom + height + kWindowBorder > screen().height()) {
             break;
         }
-        node->rect = rect_at({kBorder, bottom}, 0, height);
+        node->rect = rect_at({kWindowBorder, bottom}, 0, height);
         bottom += height;
         widest = std::max(widest, text_width(*node));
         level.shown.push_back(node);
     }
 
     level.surface =
-        gfx_create_window(std::min(widest + kPopupWidthBesideText, screen().width()), bottom + kBorder);
+        gfx_create_window(std::min(widest + kPopupWidthBesideText, screen().width()), bottom + kWindowBorder);
     for (MenuNode* node : level.shown) {
-        node->rect.right = level.surface->width - kBorder;
+        node->rect.right = level.surface->width - kWindowBorder;
         draw_popup_item(*level.surface, *node, false);
     }
     return level;
