@@ -34,6 +34,8 @@ s32 direction_of(SliderRange range) {
     return range.maximum < range.minimum ? -1 : 1;
 }
 
+// 0 points down or right, toward the marks; 1 is plain; 2 points away. Each step moves the middle of the
+// knob's body one pixel further down or right within its picture.
 s32 knob_shape(const DialogItem& item) {
     if (item.has(kKnobPlain) == item.has(kKnobPointsBack)) {
         return 0;
@@ -41,13 +43,14 @@ s32 knob_shape(const DialogItem& item) {
     return item.has(kKnobPlain) ? 1 : 2;
 }
 
+// The knobs stand by size, then horizontal before vertical, then by shape, each normal before lit.
 const RleImage& knob_picture(const DialogItem& item) {
     const bool vertical = item.has(kSliderVertical);
     const s32 thickness = vertical ? item.rect.width() : item.rect.height();
     const s32 size = (thickness >= kMediumKnobThickness ? 1 : 0) + (thickness >= kLargeKnobThickness ? 1 : 0);
     const bool lit = slider_of(item).grab || !item.enabled();
-    return pictures::kKnobs[((size * 2 + (vertical ? 1 : 0)) * kKnobShapes + knob_shape(item)) * 2 +
-                            (lit ? 1 : 0)];
+    const s32 size_and_orientation = size * 2 + (vertical ? 1 : 0);
+    return pictures::kKnobs[(size_and_orientation * kKnobShapes + knob_shape(item)) * 2 + (lit ? 1 : 0)];
 }
 
 s32 knob_length(const DialogItem& item) {
