@@ -13,7 +13,9 @@ constexpr s32 kTabRowExtra = 7;    // the row's height beyond its text
 constexpr s32 kTabPadding = 6;     // on either side of a text
 constexpr s32 kTextDrop = 3;       // below the tab's top
 constexpr s32 kSelectedSwell = 2;  // to the left, to the right and upwards
-constexpr s32 kDeadStrip = 4;      // at the start of each tab, where a tap selects nothing
+// A tap counts each tab's span from the item's left edge, so the span starts kSelectedSwell left of the
+// tab as drawn. Its first pixels, the edge where two tabs meet, select neither.
+constexpr s32 kDeadStrip = 4;
 
 const std::vector<DialogLabel>& tabs_of(const DialogItem& item) {
     return std::get<TabState>(item.state).tabs;
