@@ -20,6 +20,8 @@ bool shows_one_text(const DialogItem& item) {
                             ItemType::StaticText});
 }
 
+// What a hidden item leaves uncovered belongs to the items before it, which an invalidation of the item
+// itself does not reach; so the whole dialog is painted again.
 bool set_hidden(DialogItem& item, bool hidden) {
     const bool was_hidden = item.hidden();
     item.set(kItemHidden, hidden);
@@ -98,7 +100,7 @@ GlyphRenderer* set_font(DialogItem& item, GlyphRenderer& font) {
 void move_item(DialogItem& item, Rect rect) {
     if (item.type == ItemType::StaticText) {
         item.rect = rect;
-        dlg_invalidate(nullptr);
+        dlg_invalidate(nullptr);  // for its old place, as for a hidden item
     }
 }
 
