@@ -24,6 +24,10 @@ struct ScreenLock {
     s32 bits_per_pixel;
 };
 
+inline u8* pixel_at(const ScreenLock& target, s32 x, s32 y) {
+    return target.pixels + target.x_step * x + target.y_step * y;
+}
+
 // Null while nothing may be drawn.
 const ScreenLock* hostscr_lock();
 void hostscr_unlock(const ScreenLock* lock);

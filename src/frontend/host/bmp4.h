@@ -27,8 +27,4 @@ enum class Alignment { TopLeft, Centred };
 // Draws nothing when the picture is larger than the target.
 void bmp4_blit(const ScreenLock& target, const Bmp4Image& image, Alignment alignment);
 
-inline u8* pixel_at(const ScreenLock& target, s32 x, s32 y) {
-    return target.pixels + target.x_step * x + target.y_step * y;
-}
-
 }  // namespace mge
