@@ -1,3 +1,5 @@
+// The 4-bit BMP reader, and the copy of its pixels onto a lent screen.
+
 #include "frontend/host/bmp4.h"
 
 #include <algorithm>

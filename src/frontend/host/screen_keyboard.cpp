@@ -1,3 +1,5 @@
+// The on-screen keyboard's picture and the key under the stylus.
+
 #include "frontend/host/screen_keyboard.h"
 
 #include <utility>
@@ -27,8 +29,8 @@ constexpr KeyRectangle kKeyRectangles[] = {
 
 struct ScreenKeyboard {
     std::optional<u8> pressed;
-    u8 locks = 0;  // kept, though the picture has no lamps to show them
-    std::vector<u8> file;
+    u8 locks = 0;          // kept, though the picture has no lamps to show them
+    std::vector<u8> file;  // the unpacked BMP, which the picture points into
     std::optional<Bmp4Image> picture;
 };
 
