@@ -146,10 +146,10 @@ void gfx_gradient(UiSurface& surface, const Rect& rect, u32 from_rgb, u32 to_rgb
     const Rect cut = gfx_clip_rect(surface, rect);
     for_each_point(cut, [&](s32 x, s32 y) {
         u32 rgb = 0;
-        for (const s32 high_nibble : {4, 12, 20}) {
-            const auto level = [&](u32 colour) { return static_cast<s32>(colour >> high_nibble & 0x0F); };
+        for (const s32 shift : {4, 12, 20}) {  // to the high nibble of blue, green and red
+            const auto level = [&](u32 colour) { return static_cast<s32>(colour >> shift & 0x0F); };
             rgb |= dithered_level(level(from_rgb), level(to_rgb), cut.width(), Point{x, y} - cut.top_left())
-                   << high_nibble;
+                   << shift;
         }
         surface.set_rgb565(x, y, hostscr_to_rgb565(rgb));
     });
