@@ -36,7 +36,10 @@ void copy_rows(UiSurface& destination, const Rect& target, const UiSurface& sour
 }
 
 void fill_bytes(const UiSurface& surface, std::vector<u8>& plane, const Rect& rect, u8 value) {
-    for (s32 y = rect.top; y < rect.bottom && !rect.empty(); ++y) {
+    if (rect.empty()) {
+        return;
+    }
+    for (s32 y = rect.top; y < rect.bottom; ++y) {
         std::fill_n(&plane[surface.index(rect.left, y)], rect.width(), value);
     }
 }
