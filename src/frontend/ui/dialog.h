@@ -102,7 +102,8 @@ using DialogProc = std::function<void(const DialogEvent&)>;
 // Without a procedure, the close box closes it.
 bool dlg_create(s32 width, s32 height, std::string_view title, DialogProc procedure);
 
-// A text is internal text for one item, and source text (UTF-8) in a table. Later items lie on top.
+// One row's text is internal text; a table's texts are source text (UTF-8), and each is converted. Later
+// items lie on top. A table's rows are all tried, and the answer says whether all were added.
 bool dlg_add_item(const DialogItemTemplate& row);
 bool dlg_add_items(std::span<const DialogItemTemplate> rows);
 
@@ -110,7 +111,7 @@ bool dlg_add_items(std::span<const DialogItemTemplate> rows);
 void dlg_set_page(u16 page);
 void dlg_set_page_hidden(u16 page, bool hidden);
 
-// The overlay's.
+// What the overlay calls.
 void dlg_on_pointer(Point point, PointerKind kind);
 void dlg_destroy();
 
