@@ -80,6 +80,7 @@ s32 nearest(std::span<const u32> choices, u32 value) {
     return static_cast<s32>(index);
 }
 
+// As the machine reads the model: anything but VM and EPSON is a VX.
 ItemId model_radio(std::string_view model) {
     for (const ItemId id : {kIdModelVm, kIdModelEpson}) {
         if (str_equal_nocase(model, kModels[id - kIdModelVm])) {
