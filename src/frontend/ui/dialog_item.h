@@ -54,6 +54,7 @@ struct DialogItem {
     s32 value = 0;  // pressed, checked, the selected row or tab, or where the slider stands
     GlyphRenderer* font = nullptr;
     DialogLabel label;
+    // What the type keeps beside the value; an image item's surface belongs to the dialog's owner.
     std::variant<std::monostate, CaptionState, ListBoxState, SliderState, TabState, const UiSurface*> state;
 
     [[nodiscard]] bool has(ItemFlags flag) const { return (flags & flag) != 0; }
