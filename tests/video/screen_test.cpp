@@ -5,10 +5,14 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "core/iobus/iobus.h"
+#include "core/memory/memory.h"
 #include "core/settings/config.h"
 #include "machine/machine.h"
+#include "machine/statefile/snap_file.h"
+#include "machine/statefile/state_file.h"
 #include "support/rig.h"
 #include "support/video_ports.h"
 #include "video/font/font_rom.h"
@@ -534,6 +538,131 @@ bool equals_full_redraw() {
     screen_layers = *kept;
     std::tie(gdc_flags, text_display, line_dirty_flags, screen_change_flags) = state;
     return std::memcmp(screen.pixels, incremental.data(), incremental.size()) == 0;
+}
+
+// REP STOSW's run as the processor hands it to the bank, with clocks enough for all of it.
+void fill_words(u32 address, u16 value, u32 count) {
+    const s32 clocks = std::exchange(cpu.remaining_clocks, 1 << 20);
+    mem_fill16_mapped(address, value, count, 1);
+    cpu.remaining_clocks = clocks;
+}
+
+// Each way of changing video memory, taken alone, so that no redraw asked for by another can hide what it
+// leaves unmarked. The picture has a user character in the top left cell.
+TEST_F(Screen, WhatEachWriterChangesShowsInTheNextFrame) {
+    constexpr u32 kB = kPlanes[0];
+    constexpr u32 kR = kPlanes[1];
+    const auto grcg = [](u8 mode, u8 tile) {
+        ioport_write8(0x7C, mode);
+        for (int plane = 0; plane < 4; ++plane) {
+            ioport_write8(0x7E, tile ^ plane * 0x33);
+        }
+    };
+    const auto egc = [] {
+        test::switch_egc_on();
+        test::program_egc({.fgbg = 0x2000, .ope = 0x28F0, .foreground = 0x0B});  // the foreground colour
+    };
+    const auto gdc_at = [](int offset, std::initializer_list<int> figure) {
+        gdc_command(kGraphicGdc, 0x49, {offset & 0xFF, offset >> 8 & 0xFF, 0});
+        gdc_command(kGraphicGdc, 0x4A, {0xFF, 0xFF});
+        gdc_command(kGraphicGdc, 0x4C, figure);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> write;
+    } writers[] = {
+        {"plain bytes and words",
+         [] {
+             mem_write8(kB + 8000, 0x5A);
+             mem_write16(kR + 16001, 0xA55A);
+         }},
+        {"a word across two planes", [] { mem_write16(kR - 1, 0x0FF0); }},
+        {"a run of REP STOSW", [] { fill_words(kB + 4001, 0x3CC3, 150); }},
+        {"the GRCG's tiles, a byte, a word and a run",
+         [&] {
+             grcg(0x80, 0x96);
+             mem_write8(kB + 1000, 0);
+             mem_write16(kB + 2001, 0);
+             fill_words(kB + 3000, 0, 120);
+         }},
+        {"the GRCG's read-modify-write, a byte, a word and a run",
+         [&] {
+             grcg(0xC2, 0x69);
+             mem_write8(kB + 1000, 0xF0);
+             mem_write16(kB + 2001, 0x0FF0);
+             fill_words(kB + 3000, 0x3C3C, 120);
+         }},
+        {"the EGC, a byte, a word and a run",
+         [&] {
+             egc();
+             mem_write8(kB + 1001, 0xF0);
+             mem_write16(kB + 2000, 0x0FF0);
+             mem_write16(kB + 2401, 0x0FF0);
+             fill_words(kB + 3000, 0xFFFF, 120);
+         }},
+        {"the GDC's line through the GRCG",
+         [&] {
+             grcg(0x80, 0x5A);
+             gdc_at(8040, {0x08 | 2, 200, 0, 0, 0, 0x38, 0x3F});
+             gdc_command(kGraphicGdc, 0x6C);
+         }},
+        {"the GDC's line in one plane, in SET mode",
+         [&] {
+             gdc_command(kGraphicGdc, 0x23);
+             gdc_at(0x4000 + 8040, {0x08 | 2, 200, 0, 0, 0, 0x38, 0x3F});
+             gdc_command(kGraphicGdc, 0x6C);
+         }},
+        {"WDAT, replacing words",
+         [&] {
+             gdc_at(8040, {2, 30, 0});
+             gdc_command(kGraphicGdc, 0x20, {0x0F, 0xF0});
+         }},
+        {"codes alone, attributes alone, and the word across them",
+         [] {
+             mem_write16(0xA0000 + 2 * 81, 'Z');
+             mem_write8(0xA0001 + 2 * 82, 0x30);
+             mem_write8(0xA2000 + 2 * 170, 0x45);
+             mem_write16(0xA1FFF, 0xA5 << 8 | 'Q');
+         }},
+        {"a user character through the window",
+         [] {
+             ioport_write8(0xA1, 0x21);
+             ioport_write8(0xA3, 0x56);
+             ioport_write8(0xA5, 0x25);
+             mem_write8(0xA4001 + 2 * 5, 0x7E);
+         }},
+        {"a write in a frame that is not drawn",
+         [] {
+             mem_write16(kB + 8000, 0xFFFF);
+             put_cell(81, 'Y', 0x81);
+             machine_run_frame(false);
+         }},
+        {"a machine loaded over one changed since it was saved",
+         [this] {
+             mem_write16(kB + 8000, 0xFFFF);
+             const std::string saved = (rig_.dir / "screen.sav").string();
+             ASSERT_TRUE(snap_save(saved));
+             fill_words(kB, 0x1234, 16000);
+             put_cell(0, 'X', 0xE1);
+             rig_.run_frames(1);
+             ASSERT_NE(snap_load(saved), kSnapFailed);
+         }},
+    };
+    machine_config.charger_level = 3;
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.what);
+        run_guest("colour_picture");
+        put_cell(0, 0x2156, 0xE1);
+        put_cell(1, 0x21D6, 0xE1);
+        gdc_command(kGraphicGdc, 0x78, {0xFF, 0xFF});  // the pattern of the GDC's lines
+        rig_.run_frames(1);
+        ASSERT_TRUE(equals_full_redraw());
+        const Picture before = rig_.picture();
+        writer.write();
+        rig_.run_frames(1);
+        EXPECT_NE(rig_.picture(), before);
+        EXPECT_TRUE(equals_full_redraw());
+    }
 }
 
 TEST_F(Screen, AfterAnyChangeTheFrameEqualsAFullRedraw) {
