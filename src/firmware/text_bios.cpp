@@ -37,8 +37,9 @@ constexpr RowShape kRowShapes[2][2] = {
 constexpr u8 kCursorShown = 0x80;   // in the first parameter of the cursor form
 constexpr u8 kCursorSteady = 0x20;  // in the second
 
-// A display area in the GDC's parameter RAM: a word address, then its lines from bit 4 up.
-constexpr u32 kAreaCount = 4;
+// A display area in the GDC's parameter RAM: a word address, then its lines from bit 4 up. The work area's
+// count of areas (work::kAreaCount) is the caller's, and may name more than the chip has room for.
+constexpr u32 kGdcAreas = 4;
 constexpr u32 kAreaSize = 4;
 constexpr unsigned kAreaLinesShift = 4;
 
@@ -129,7 +130,7 @@ void bios_fill_text_vram(u8 code, u8 attribute) {
 void bios_set_text_area(u16 address) {
     gdc_flush_fifo(GdcId::Text);
     const u16 length = area_length(crt_mode_has(work::kCrtMode400Lines) ? 400 : 200);
-    constexpr std::array<u8, kAreaCount * kAreaSize> kNoAreas{};
+    constexpr std::array<u8, kGdcAreas * kAreaSize> kNoAreas{};
     gdc_set_parameter_ram(GdcId::Text, 0, kNoAreas);
     set_area(0, address, length);
     mem_write16(work::kTextStart, address / 2);
@@ -145,7 +146,7 @@ void bios_set_text_areas(FarPointer list, u8 first, u8 count) {
     // An area counts rows of the current mode: 8 or 16 lines a row, 10 or 20 in the 20-row mode.
     using ListEntry = std::array<u16, 2>;  // an address and a number of rows
     const u32 row_lines = row_shape().last_line + 1U;
-    for (u32 i = 0; i < count && first + i < kAreaCount; ++i) {
+    for (u32 i = 0; i < count && first + i < kGdcAreas; ++i) {
         const auto [address, rows] = bios_load<ListEntry>(list.plus(i * sizeof(ListEntry)));
         set_area(first + i, address, area_length(rows * row_lines));
     }
