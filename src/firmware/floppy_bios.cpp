@@ -49,8 +49,7 @@ constexpr u8 kMultiTrack = 0x80;
 constexpr u8 kExtendedSense = 0x80;  // of a sense
 constexpr u8 kSetStepping = 0x80;    // of the mode function; without it, the sides are set
 
-// AL.
-constexpr u8 kDeviceUnit = 0x03;
+// AL, beside its unit (kFloppyDeviceUnit).
 constexpr u8 kDeviceOtherHead = 0x04;
 constexpr u8 kDeviceKind = 0xF0;
 constexpr u8 kDevice640KDrive = 0x40;
@@ -436,14 +435,14 @@ void bios_fdc_result(Ending ending, DiskStatus status = DiskStatus::Ok) {
 
 // Only a run of read-ID calls on one side of one disk sees the disk turn.
 void select_unit_and_head() {
-    const u8 unit = cpu.al() & kDeviceUnit;
+    const u8 unit = cpu.al() & kFloppyDeviceUnit;
     const u8 head = (cpu.dh() & 1) ^ ((cpu.al() & kDeviceOtherHead) != 0 ? 1 : 0);
     fdc_select_drive(unit, head);
 }
 
 DiskStatus bios_floppy_service(const FloppyAccess& access) {
     fdc_set_recording(kRecordingAny);
-    if (!bios_fdd_select(cpu.al() & kDeviceUnit, access)) {
+    if (!bios_fdd_select(cpu.al() & kFloppyDeviceUnit, access)) {
         return DiskStatus::EquipmentCheck;
     }
     if (function() != Function::ReadId) {

@@ -15,6 +15,9 @@ struct FloppyAccess {
     bool double_step;
 };
 
+// The drive's bits of a device address, beside those that say which kind of disk it holds.
+constexpr u8 kFloppyDeviceUnit = 0x03;
+
 constexpr u8 kFloppyMode1M = kFdcMode1M | kFdcModeHighDensity;
 constexpr u8 kFloppyMode640K = 0;
 
@@ -33,7 +36,7 @@ void bios_fdc_interrupt_640k();
 void bios_fdc_interrupt_1m();
 
 // Has INT 1Bh leave through the cell of bios_fdc_wait, which holds the guest until the drive has come to
-// rest and the current unit's interrupt has been served.
+// rest and the interrupt of the caller's unit has been served.
 void bios_fdc_await_interrupt();
 void bios_fdc_wait();
 

@@ -94,8 +94,7 @@ bool take_received_flag(unsigned unit) {
 // The unit of the call that is waiting, which AL still names. The controller's own unit is not it: a handler
 // that asks INT 1Bh about another drive while the wait lets interrupts in moves that.
 unsigned waiting_unit() {
-    constexpr u8 kDeviceUnit = 0x03;
-    return cpu.al() & kDeviceUnit;
+    return cpu.al() & kFloppyDeviceUnit;
 }
 
 }  // namespace
