@@ -51,10 +51,6 @@ enum class Function : u8 {
     DrawingTiming = 0x4A,
 };
 
-// Commands for the system port's bit of the beeper.
-constexpr u8 kBeeperOn = 0x06;
-constexpr u8 kBeeperOff = 0x07;
-
 // BH says whether AX has received a key.
 void report_key(u16 (*fetch)()) {
     const bool waiting = bios_key_waiting();
@@ -133,10 +129,10 @@ void serve_text(Function function) {
             bios_fill_text_vram(cpu.dl(), cpu.dh());
             break;
         case Function::BeepOn:
-            ioport_write8(port::kSystemControl, kBeeperOn);
+            ioport_write8(port::kSystemControl, port::kBeeperOnCommand);
             break;
         case Function::BeepOff:
-            ioport_write8(port::kSystemControl, kBeeperOff);
+            ioport_write8(port::kSystemControl, port::kBeeperOffCommand);
             break;
         case Function::DefineCharacter:
             bios_write_user_char(buffer, cpu.dx());

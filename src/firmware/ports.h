@@ -26,6 +26,10 @@ constexpr Port kSerialControl = 0x32;
 constexpr Port kModemLines = 0x33;
 constexpr Port kSystemControl = 0x37;
 
+// The system port's control port sets or clears a single bit of port C. Bit 3 set silences the beeper.
+constexpr u8 kBeeperOnCommand = 0x06;
+constexpr u8 kBeeperOffCommand = 0x07;
+
 // Printer and keyboard.
 constexpr Port kPrinterData = 0x40;
 constexpr Port kPrinterStatus = 0x42;

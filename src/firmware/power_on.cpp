@@ -39,8 +39,6 @@ constexpr std::array<u8, 6> kEnterTestFirmware{0xEE, 0xEA, 0x00, 0x00, 0xFF, 0xF
 
 constexpr u32 kBoardsWithFmChip = 0x7E;
 
-constexpr u8 kBeeperOffCommand = 0x07;  // sets port C bit 3 of the system port
-
 constexpr auto kPortSetUp = std::to_array<PortWrite>({
     // clang-format off
     // DMA: no channel carries into its bank, and every bank is 0.
@@ -51,7 +49,7 @@ constexpr auto kPortSetUp = std::to_array<PortWrite>({
     {port::kTimerControl, 0x30}, {port::kSystemCounter, 0x00}, {port::kSystemCounter, 0x00},
     {port::kTimerControl, 0x76},
     // The beeper is silent, whatever the program that restarted the machine left sounding.
-    {port::kSystemControl, kBeeperOffCommand},
+    {port::kSystemControl, port::kBeeperOffCommand},
     // clang-format on
 });
 
