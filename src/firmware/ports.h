@@ -42,6 +42,16 @@ constexpr Port kBeepCounter = 0x73;
 constexpr Port kBaudCounter = 0x75;
 constexpr Port kTimerControl = 0x77;
 
+// A control word for the interval timer: the counter in bits 7-6, a count that comes as two bytes, low first,
+// and the counter's mode in bits 3-1.
+constexpr u8 kTimerInterruptOnCount = 0;  // one period, which ends with the output high
+constexpr u8 kTimerSquareWave = 3;
+
+constexpr u8 timer_control(u8 counter, u8 mode) {
+    constexpr u8 kBothBytes = 0x30;
+    return static_cast<u8>(counter << 6 | kBothBytes | mode << 1);
+}
+
 // The sound board's FM chip.
 constexpr Port kFmRegister = 0x188;
 constexpr Port kFmData = 0x18A;

@@ -46,8 +46,9 @@ constexpr auto kPortSetUp = std::to_array<PortWrite>({
     {port::kDmaBank0, 0}, {port::kDmaBank1, 0}, {port::kDmaBank2, 0}, {port::kDmaBank3, 0},
     {port::kDmaMasterClear, 0}, {port::kDmaCommand, 0x40},
     // The counters: a single, longest period; then the beeper, whose count follows the clock.
-    {port::kTimerControl, 0x30}, {port::kSystemCounter, 0x00}, {port::kSystemCounter, 0x00},
-    {port::kTimerControl, 0x76},
+    {port::kTimerControl, port::timer_control(kPitSystemTimer, port::kTimerInterruptOnCount)},
+    {port::kSystemCounter, 0x00}, {port::kSystemCounter, 0x00},
+    {port::kTimerControl, port::timer_control(kPitBeep, port::kTimerSquareWave)},
     // The beeper is silent, whatever the program that restarted the machine left sounding.
     {port::kSystemControl, port::kBeeperOffCommand},
     // clang-format on
@@ -56,7 +57,7 @@ constexpr auto kPortSetUp = std::to_array<PortWrite>({
 constexpr auto kBaudClockAndPicSetUp = std::to_array<PortWrite>({
     // clang-format off
     // The baud clock waits for the serial set-up.
-    {port::kTimerControl, 0xB6},
+    {port::kTimerControl, port::timer_control(kPitRs232c, port::kTimerSquareWave)},
     // The master has the vectors from 08h, and the slave, on its level 7, those from 10h.
     {port::kMasterCommand, 0x11},
     {port::kMasterMask, 0x08}, {port::kMasterMask, 0x80}, {port::kMasterMask, 0x1D},

@@ -9,6 +9,7 @@
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
 #include "devices/pic.h"
+#include "devices/pit.h"
 #include "devices/system_port.h"
 #include "firmware/entry_points.h"
 #include "firmware/ports.h"
@@ -18,8 +19,6 @@
 namespace mge {
 
 namespace {
-
-constexpr u8 kBaudCounterSquareWave = 0xB6;
 
 enum class Function : u8 { Init, InitWithFlowControl, Count, Send, Receive, Command, Status };
 
@@ -93,7 +92,7 @@ void set_baud_rate(u8 rate) {
         bios_test_bits(work::kBiosFlags1, work::kBiosFlags1Clock2MHz) ? kBaseClock2MHz : kBaseClock2_5MHz;
     const auto slowest = static_cast<u16>(clock / kClocksFor75Baud);
     const u16 divisor = baud_divisor(slowest, rate < 8 ? rate : kRate1200);
-    ioport_write8(port::kTimerControl, kBaudCounterSquareWave);
+    ioport_write8(port::kTimerControl, port::timer_control(kPitRs232c, port::kTimerSquareWave));
     ioport_write8(port::kBaudCounter, low_byte(divisor));
     ioport_write8(port::kBaudCounter, high_byte(divisor));
 }

@@ -7,6 +7,7 @@
 #include "core/settings/settings.h"
 #include "devices/calendar.h"
 #include "devices/pic.h"
+#include "devices/pit.h"
 #include "devices/upd4990.h"
 #include "firmware/entry_points.h"
 #include "firmware/ports.h"
@@ -18,8 +19,6 @@ namespace mge {
 namespace {
 
 enum class Function : u8 { GetTime, SetTime, StartInterval, ContinueInterval };
-
-constexpr u8 kSystemCounterSquareWave = 0x36;
 
 constexpr u32 kIntervalVector = 0x07;
 
@@ -54,7 +53,7 @@ void bios_int1c() {
         case Function::StartInterval:
             bios_write_pointer(vector_address(kIntervalVector), argument);
             mem_write16(work::kTimerCount, cpu.cx());
-            ioport_write8(port::kTimerControl, kSystemCounterSquareWave);
+            ioport_write8(port::kTimerControl, port::timer_control(kPitSystemTimer, port::kTimerSquareWave));
             start_ticking_every_10_ms();
             break;
         case Function::ContinueInterval:
