@@ -53,10 +53,6 @@ constexpr u32 kSwitchCells = 0xA3FE0;  // the last attributes, among which the m
 constexpr u8 kCodesAnk8 = 0x00;
 constexpr u8 kCodesAnk16 = 0x80;
 
-constexpr u16 kSize8x8 = 0x0101;
-constexpr u16 kSize8x16 = 0x0102;
-constexpr u16 kSize16x16 = 0x0202;
-
 // As the guest holds it: for each line the left half, then the right.
 using FullGlyph = std::array<u8, 2 * kGlyphLines>;
 
@@ -177,27 +173,27 @@ void bios_move_cursor(u16 address) {
 
 u16 bios_read_font(FarPointer buffer, u16 code) {
     if (high_byte(code) == kCodesAnk8) {
-        return deliver_glyph(buffer, kSize8x8,
+        return deliver_glyph(buffer, kGlyphSize8x8,
                              font_rom().subspan(font_ank_offset(kFontAnk8, code), kAnk8Lines));
     }
     if (high_byte(code) == kCodesAnk16) {
-        return deliver_glyph(buffer, kSize8x16,
+        return deliver_glyph(buffer, kGlyphSize8x16,
                              font_rom().subspan(font_ank_offset(kFontAnk16, code), kGlyphLines));
     }
     if (is_half_width_row(jis_row(code))) {
-        return deliver_glyph(buffer, kSize8x16, {&font_byte(code, 0), kGlyphLines});
+        return deliver_glyph(buffer, kGlyphSize8x16, {&font_byte(code, 0), kGlyphLines});
     }
     FullGlyph glyph;
     for (u32 i = 0; i < glyph.size(); ++i) {
         glyph[i] = font_byte(code, i);
     }
-    return deliver_glyph(buffer, kSize16x16, glyph);
+    return deliver_glyph(buffer, kGlyphSize16x16, glyph);
 }
 
 void bios_write_user_char(FarPointer buffer, u16 code) {
     const u32 row = jis_row(code) & kFontRowMask;
     if (is_user_row(row)) {
-        fontrom_put_kanji(row, low_byte(code), bios_load<FullGlyph>(buffer.plus(sizeof kSize16x16)));
+        fontrom_put_kanji(row, low_byte(code), bios_load<FullGlyph>(buffer.plus(sizeof kGlyphSize16x16)));
         cgwindow_mark_user_glyphs_changed();
     }
 }

@@ -22,8 +22,13 @@ void bios_set_cursor_steady(bool steady);
 void bios_show_cursor(bool shown);
 void bios_move_cursor(u16 address);
 
-// Stores the size word and then the glyph in `buffer`. Returns the size word: the width in its high byte
-// and the height in its low byte, in units of 8 dots.
+// The size word of a glyph in the guest's buffer: the width in its high byte and the height in its low
+// byte, in units of 8 dots.
+constexpr u16 kGlyphSize8x8 = 0x0101;
+constexpr u16 kGlyphSize8x16 = 0x0102;
+constexpr u16 kGlyphSize16x16 = 0x0202;
+
+// Stores the size word and then the glyph in `buffer`, and returns the size word.
 u16 bios_read_font(FarPointer buffer, u16 code);
 void bios_write_user_char(FarPointer buffer, u16 code);
 void bios_set_dot_access(bool enabled);

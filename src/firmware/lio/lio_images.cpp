@@ -198,7 +198,7 @@ u16 font_code_of(u16 code) {
 // Leaves the size word and the glyph in the caller's data segment.
 Image stage_glyph(u16 code) {
     const FarPointer rows = {cpu.ds(), work::kLioGlyph + 2};
-    u16 size = make_word(2, 1);  // height and width, in units of 8 dots
+    u16 size = kGlyphSize8x16;  // as the library's own glyphs are
     if (const std::optional<u32> index = own_glyph_index(code)) {
         std::array<u8, 16> glyph{};
         mem_read_linear_block(rom::kLioGlyphs + *index * glyph.size(), glyph);
