@@ -20,7 +20,6 @@ namespace mge {
 
 namespace {
 
-constexpr u32 kLioCellSize = 4;
 constexpr s32 kLioClocks = 500;
 
 // The disk services wait for the controller's interrupt. The real ROM runs them with interrupts on from its
@@ -75,9 +74,9 @@ constexpr auto kCells = std::to_array<Cell>({
 
 void trap_lio(u32 address) {
     const u32 offset = address - rom::kLioCells;
-    if (offset < rom::kLioCellCount * kLioCellSize && offset % kLioCellSize == 0) {
+    if (offset < rom::kLioCellCount * rom::kLioCellSize && offset % rom::kLioCellSize == 0) {
         cpu.remaining_clocks -= kLioClocks;
-        lio_dispatch(offset / kLioCellSize);
+        lio_dispatch(offset / rom::kLioCellSize);
     } else if (address == rom::kLioWaitCell && sched_is_armed(EventId::GdcBusy)) {
         bios_wait();
     }

@@ -48,7 +48,8 @@ constexpr u16 kCellBootstrap = 0x27E8;
 constexpr u16 kCellBootLoad = 0x27EC;  // loads the boot sector and returns
 
 // Linear addresses in the LIO image.
-constexpr u32 kLioCells = kLioBase + 0x50;  // 4 bytes apart
+constexpr u32 kLioCells = kLioBase + 0x50;
+constexpr u32 kLioCellSize = 4;
 constexpr u32 kLioCellCount = 17;
 constexpr u32 kLioWaitCell = kLioBase + 0x94;
 constexpr u32 kLioGlyphs = kLioBase + 0xA0;  // 16 bytes each: 7Ch, 7Eh, 80h-9Fh, E0h-FFh
