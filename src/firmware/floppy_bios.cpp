@@ -44,7 +44,7 @@ enum class Function : u8 {
     SetModeToo = 0xF,  // the low nibble of AH is also the value to set
 };
 constexpr u8 kSeekFirst = 0x10;
-constexpr u8 kMfm = 0x40;  // of a sense: asks about 1.44 MB too
+constexpr u8 kMfm = 0x40;  // MFM, not FM; of a sense, it asks about 1.44 MB too
 constexpr u8 kMultiTrack = 0x80;
 constexpr u8 kExtendedSense = 0x80;  // of a sense
 constexpr u8 kSetStepping = 0x80;    // of the mode function; without it, the sides are set
