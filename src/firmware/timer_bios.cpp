@@ -32,7 +32,7 @@ void set_time(const BcdTime& time) {
 }
 
 void start_ticking_every_10_ms() {
-    const u16 count = machine_settings.is_8mhz_family() ? kBaseClock2MHz / 100 : kBaseClock2_5MHz / 100;
+    const auto count = static_cast<u16>(machine_settings.base_clock / 100);
     ioport_write8(port::kSystemCounter, low_byte(count));
     ioport_write8(port::kSystemCounter, high_byte(count));
     pic_set_mask(kIrqTimer, false);
