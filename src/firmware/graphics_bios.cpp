@@ -18,8 +18,9 @@ namespace mge {
 
 namespace {
 
-// CH of the mode and drawing functions. Bits 7-6 choose the lines of VRAM.
-enum class Lines : u8 { SecondHalfSamePage, SecondHalf, FirstHalf, All };
+// CH of the mode and drawing functions. Bits 7-6 choose the lines of VRAM: the upper half is its first 200
+// lines and the lower half the next 200, as for kShowUpperHalf and kShowLowerHalf.
+enum class Lines : u8 { LowerHalfSamePage, LowerHalf, UpperHalf, All };
 constexpr unsigned kAllPlanes = 3;  // in bits 5-4 of a drawing function, in place of a plane
 
 constexpr u32 kHalfLines = 200;
@@ -157,7 +158,7 @@ enum class CursorAfter : u8 { Start, SecondPoint };
 template <typename Draw, typename Pattern>
 void draw_figure(const DrawingBlock& block, Draw draw, const GdcFigureParams& figure, const Pattern& pattern,
                  CursorAfter cursor_after = CursorAfter::Start) {
-    const u32 top = lines_of(cpu.ch()) == Lines::SecondHalf ? kHalfLines : 0;
+    const u32 top = lines_of(cpu.ch()) == Lines::LowerHalf ? kHalfLines : 0;
     const u32 start = gdc_dot_address(block.x1, top + block.y1);
     const u32 end =
         cursor_after == CursorAfter::SecondPoint ? gdc_dot_address(block.x2, top + block.y2) : start;
@@ -193,8 +194,8 @@ void bios_set_graphics_mode(u8 mode) {
     const bool display400 = bios_test_bits(work::kGraphicsFlags, work::kGraphicsFlags400LineDisplay);
     change_clock(lines == Lines::All, display400);
 
-    const bool second_half = lines == Lines::SecondHalf || lines == Lines::SecondHalfSamePage;
-    const u16 start = second_half ? kHalfLines * kGdcWordsPerLine : 0;
+    const bool lower_half = lines == Lines::LowerHalf || lines == Lines::LowerHalfSamePage;
+    const u16 start = lower_half ? kHalfLines * kGdcWordsPerLine : 0;
     const u8 access = bios_test_bits(work::kGraphicsMode, work::kGraphicsModeFastClock) ? kAreaWideAccess : 0;
     gdc_set_parameter_ram(GdcId::Graphic, 0, std::array{low_byte(start), high_byte(start), u8{0}, access});
 
@@ -203,7 +204,7 @@ void bios_set_graphics_mode(u8 mode) {
     const u8 lines_per_row = doubled ? 1 : 0;
     gdc_set_cursor_form(GdcId::Graphic, std::span(&lines_per_row, 1));
 
-    if (lines != Lines::SecondHalfSamePage) {
+    if (lines != Lines::LowerHalfSamePage) {
         gdc_set_display_page((mode & kShowPage1) != 0 ? 1 : 0);
     }
     // The machine's BIOS shows monochrome graphics through the flip-flop of port 68h, as programs do. Putting
