@@ -26,7 +26,7 @@ constexpr u8 kF1Entry = 0x56;
 constexpr u8 kNoCharacter = 0xFF;
 constexpr u16 kClearWord = 0xAE00;  // as SHIFT and HOME
 
-constexpr u8 kKeyBufferWords = 16;
+constexpr u32 kKeyBufferWords = (work::kKeyBufferEnd - work::kKeyBuffer) / 2;
 
 // The first six tables are indexed by the bits of SHIFT, CAPS and KANA.
 constexpr u8 kTableGrph = 6;
