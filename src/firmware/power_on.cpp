@@ -121,8 +121,9 @@ void describe_floppy_drives() {
         bios_set_bits(work::kFloppy144Drives, fdc.equipped, true);
     }
 
-    // A restart through port F0h resets the processor alone, and leaves the controller as the last boot
-    // did: it is switched to the interface that the work area names, and no drive stays in 1.44 MB mode.
+    // A restart through port F0h resets the processor alone, and the controller stays as the last boot left
+    // it. It is switched here to the interface that memory switch 5 starts from, which the work area names
+    // below, and no drive stays in 1.44 MB mode.
     const bool interface_1m = bios_boot_choice() != BootChoice::Floppy640K;
     const u8 mode = interface_1m ? kFloppyMode1M : kFloppyMode640K;
     fdc_set_mode(mode);
