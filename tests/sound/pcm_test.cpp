@@ -179,6 +179,21 @@ TEST(Pcm86, AFifoPlayingAtOrBelowItsLevelAsksAtOnce) {
     }
 }
 
+// The flag stands on the board's request line, so a guest that reads it first, with the interrupts off, still
+// has the interrupt once it lets them in.
+TEST(Pcm86, AFlagThatAPollFindsStillInterrupts) {
+    SoundRig rig;
+    machine_config.multiple = 16;
+    for (const Output output : {Output::Playing, Output::NoRate}) {
+        SCOPED_TRACE(static_cast<int>(output));
+        install(rig, Board::Board86, output);
+        rig.start_guest("pcm86_polled");
+        ASSERT_TRUE(rig.run_until_done(1));
+        rig.run_seconds(0.2);
+        EXPECT_EQ(rig.result8(0), 1);
+    }
+}
+
 TEST(Pcm86, TheInterruptComesAfterLongerThanTheClockStampCanCount) {
     SoundRig rig;
     machine_config.multiple = 32;

@@ -509,11 +509,13 @@ void p86port_bind() {
     }
 }
 
+// A flag that the check finds due is on the board's request line as well: the event that would have raised it
+// finds the request taken and stays silent, so a guest that read the control port first would wait for ever.
 bool p86_check_irq() {
     if (pcm.irq_flag == 0 && (pcm.control & kControlIrqEnable) != 0) {
         snd_sync();
-        if (pcm.request != 0) {
-            flag_irq_if_low();
+        if (pcm.request != 0 && flag_irq_if_low()) {
+            pic_raise(opn_timers.irq);
         }
     }
     return pcm.irq_flag != 0;
