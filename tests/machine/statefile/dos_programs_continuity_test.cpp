@@ -492,14 +492,26 @@ TEST_F(DosState, SamplePlayersAndACopyResumedAsIfNeverStopped) {
         DosProgram player;
         DosProgram stopper;
         const char* count;
+        std::vector<const char*> faults;  // the counts of what went wrong that its stopper prints
     } cases[] = {
-        {"pcm", Board::Board86, {"dos_pcm_tsr", "PCMTSR"}, {"dos_pcm_off", "PCMOFF"}, "CHUNKS="},
-        {"codec", Board::Board118, {"dos_codec_tsr", "CODECTSR"}, {"dos_codec_off", "CODECOFF"}, "CHUNKS="},
+        {"pcm",
+         Board::Board86,
+         {"dos_pcm_tsr", "PCMTSR"},
+         {"dos_pcm_off", "PCMOFF"},
+         "CHUNKS=",
+         {" FOREIGN="}},
+        {"codec",
+         Board::Board118,
+         {"dos_codec_tsr", "CODECTSR"},
+         {"dos_codec_off", "CODECOFF"},
+         "CHUNKS=",
+         {" FOREIGN=", " LATE="}},
         {"adpcm",
          Board::Board86Adpcm,
          {"dos_adpcm_tsr", "ADPCMTSR"},
          {"dos_adpcm_off", "ADPCMOFF"},
-         "PASSES="},
+         "PASSES=",
+         {" NOFLAG=", " BAD="}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,8 +530,8 @@ TEST_F(DosState, SamplePlayersAndACopyResumedAsIfNeverStopped) {
                 [&](StateRig& r) {
                     const std::string answer = answer_to(stopper);
                     EXPECT_GT(number_after(answer, c.count), 3) << screen_text();
-                    for (const char* fault : {" FOREIGN=", " LATE=", " BAD="}) {
-                        EXPECT_LE(number_after(answer, fault), 0) << fault << screen_text();
+                    for (const char* fault : c.faults) {
+                        EXPECT_EQ(number_after(answer, fault), 0) << fault << screen_text();
                     }
                     const auto copied = fat12_root_file(read_file(r.dir / kDosFloppy), "BIG2.DAT");
                     ASSERT_TRUE(copied.has_value());
