@@ -159,7 +159,8 @@ TEST_F(Resume, OnlyCancelOrQuittingAtAConflictEndsTheProgramAndLeavesTheFileAlon
         SCOPED_TRACE(what);
         save_marked_machine();
         const Bytes saved = read_file(state_file);
-        fs::last_write_time(rig.dir / "disk.d88", fs::last_write_time(rig.dir / "disk.d88") + 1h);
+        // A day on: an hour on can name the same local time where the clocks go back.
+        fs::last_write_time(rig.dir / "disk.d88", fs::last_write_time(rig.dir / "disk.d88") + 24h);
         const Run outcome = run(answer);
         EXPECT_EQ(outcome.shown, "Conflict!||FDD1: updated||Continue?|");
         EXPECT_EQ(outcome.ran, runs);
@@ -184,7 +185,7 @@ TEST_F(Resume, TheQuestionSurvivesAConflictOverEveryDisk) {
     rig.start_code(Bytes{0xF4});
     ASSERT_TRUE(app_save_resume("sav"));
     for (const std::string& image : images) {
-        fs::last_write_time(image, fs::last_write_time(image) + 1h);
+        fs::last_write_time(image, fs::last_write_time(image) + 24h);
     }
     const Run outcome = run();
     EXPECT_THAT(outcome.shown, testing::HasSubstr("SASI2: updated|"));

@@ -96,7 +96,8 @@ TEST(Resume, ATouchedImageIsAskedAbout) {
     ASSERT_EQ(program.start().wait(), 0);
     for (const MessageBoxAnswer answer : {Cancel, Yes, No}) {
         SCOPED_TRACE(static_cast<int>(answer));
-        fs::last_write_time(program.disk, fs::last_write_time(program.disk) - 1h);
+        // A day back: an hour back can name the same local time where the clocks go back.
+        fs::last_write_time(program.disk, fs::last_write_time(program.disk) - 24h);
         const Bytes saved = read_file(program.state_file);
         const XServer x;
         Process& process = program.start(x.environment());
@@ -111,7 +112,7 @@ TEST(Resume, ATouchedImageIsAskedAbout) {
 
     // Closing the question without an answer keeps the fresh machine, as No does.
     ResumingProgram unanswered(kUtf8Program);
-    fs::last_write_time(unanswered.disk, fs::last_write_time(unanswered.disk) - 1h);
+    fs::last_write_time(unanswered.disk, fs::last_write_time(unanswered.disk) - 24h);
     const XServer x;
     Process& process = unanswered.start(x.environment());
     question.answer(x, Dismissed);
