@@ -11,7 +11,9 @@ constexpr Port kPortC = 0x7FDD;
 constexpr Port kControl = 0x7FDF;
 
 constexpr u8 kCursorUp = 0x3A;
+constexpr u8 kCursorLeft = 0x3B;
 constexpr u8 kCursorRight = 0x3C;
+constexpr u8 kCursorDown = 0x3D;
 constexpr u8 kReturn = 0x1C;
 
 class Mouse : public PoweredDeviceTest {
@@ -63,6 +65,14 @@ TEST_F(Mouse, KeysMoveItEverFasterAndAfreshAfterARelease) {
     keys_host_key(kCursorRight);
     frames(1);
     EXPECT_EQ(latch(), Counts(1, -8));
+
+    // The other way, each count stops at its other end.
+    keys_host_key(kCursorRight | kKeyBreak);
+    keys_host_key(kCursorUp | kKeyBreak);
+    keys_host_key(kCursorLeft);
+    keys_host_key(kCursorDown);
+    frames(96);
+    EXPECT_EQ(latch(), Counts(-128, 127));
 }
 
 TEST_F(Mouse, AFramesMovementIsSpreadOverItAndNoneIsLost) {
