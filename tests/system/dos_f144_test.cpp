@@ -138,7 +138,9 @@ TEST_F(Dos144, FormattedAs144AndKeptByDosAcrossAChangeOfDisk) {
     diskbind_change_fdd(
         1, rig_->dir.put("b2.hdm", fat12_empty_volume(floppy_format(kFloppy2HD, 1, 192, 0xFE, 2))));
     run("ECHO two > B:\\TWO.TXT");
-    EXPECT_THAT(run("DIR B:"), Not(HasSubstr("ONE"))) << screen_text();
+    const std::string second = run("DIR B:");
+    EXPECT_THAT(second, HasSubstr("\nTWO      TXT ")) << screen_text();
+    EXPECT_THAT(second, Not(HasSubstr("ONE"))) << screen_text();
 
     diskbind_change_fdd(1, "");
     rig_->run_seconds(1);
