@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/settings/settings.h"
 #include "support/dots.h"
 #include "support/rig.h"
@@ -109,36 +111,42 @@ TEST_F(Egc, WordsAtOddAddressesAreTakenInTheOrderOfTheTransfer) {
     }
 }
 
+// The source is the shifter's output, fed from VRAM by the read or by the processor's word itself.
 TEST_F(Egc, EveryRasterOperationFollowsItsTruthTable) {
     enum Pattern { Foreground, Background, LoadedOnWrite, LoadedOnRead, Register };
-    for (const Pattern kind : {Foreground, Background, LoadedOnWrite, LoadedOnRead, Register}) {
-        Dots dots = Dots::noise();
-        program_egc({.ope = 0x0100});
-        mem_read16(kPlaneB + 0x7000);
-        for (int code = 0; code < 256; ++code) {
-            const int source = code * 2;
-            const int destination = 0x1000 + code * 2;
-            const int protected_planes = code % 3 == 0 ? 0x5 : 0;
-            program_egc({.access = u16(protected_planes),
-                         .fgbg = std::array<u16, 5>{0x4000, 0x2000, 0, 0, 0}[kind],
-                         .ope = u16(0x0800 | code | std::array{0, 0, 0x200, 0x100, 0}[kind]),
-                         .foreground = 0x9,
-                         .mask = 0xFE7F,  // all but the first dot and the last
-                         .background = 0x3});
-            mem_write16(kPlaneB + destination, mem_read16(kPlaneB + source));
-            for (int i = 1; i < 15; ++i) {
-                const int s = dots[source * 8 + i];
-                const int d = dots[destination * 8 + i];
-                const int p = std::array<int, 5>{0x9, 0x3, d, s, dots[0x7000 * 8 + i]}[kind];
-                int result = 0;
-                for (int plane = 0; plane < 4; ++plane) {
-                    const int term = (s >> plane & 1) * 4 + (d >> plane & 1) * 2 + (p >> plane & 1);
-                    result |= (code >> term & 1) << plane;
+    for (const bool from_processor : {false, true}) {
+        for (const Pattern kind : {Foreground, Background, LoadedOnWrite, LoadedOnRead, Register}) {
+            Dots dots = Dots::noise();
+            program_egc({.ope = 0x0100});
+            mem_read16(kPlaneB + 0x7000);
+            for (int code = 0; code < 256; ++code) {
+                const int source = code * 2;
+                const int destination = 0x1000 + code * 2;
+                const int protected_planes = code % 3 == 0 ? 0x5 : 0;
+                const u16 word = u16(0x35C9 * (code + 1));
+                program_egc({.access = u16(protected_planes),
+                             .fgbg = std::array<u16, 5>{0x4000, 0x2000, 0, 0, 0}[kind],
+                             .ope = u16(0x0800 | code | std::array{0, 0, 0x200, 0x100, 0}[kind] |
+                                        (from_processor ? 0x0400 : 0)),
+                             .foreground = 0x9,
+                             .mask = 0xFE7F,  // all but the first dot and the last
+                             .background = 0x3});
+                mem_write16(kPlaneB + destination, from_processor ? word : mem_read16(kPlaneB + source));
+                for (int i = 1; i < 15; ++i) {
+                    const int bit = (i / 8) * 8 + 7 - i % 8;
+                    const int s = from_processor ? (word >> bit & 1) * 15 : dots[source * 8 + i];
+                    const int d = dots[destination * 8 + i];
+                    const int p = std::array<int, 5>{0x9, 0x3, d, s, dots[0x7000 * 8 + i]}[kind];
+                    int result = 0;
+                    for (int plane = 0; plane < 4; ++plane) {
+                        const int term = (s >> plane & 1) * 4 + (d >> plane & 1) * 2 + (p >> plane & 1);
+                        result |= (code >> term & 1) << plane;
+                    }
+                    dots[destination * 8 + i] = (d & protected_planes) | (result & ~protected_planes);
                 }
-                dots[destination * 8 + i] = (d & protected_planes) | (result & ~protected_planes);
             }
+            EXPECT_EQ(dots.difference(), "") << from_processor << " " << kind;
         }
-        EXPECT_EQ(dots.difference(), "") << kind;
     }
 }
 
@@ -203,6 +211,129 @@ TEST_F(Egc, AWordBehindQueuedBytesKeepsEachPlanesOwnBytes) {
     // The output's second byte is each plane's first source byte, one dot to the right.
     for (unsigned plane = 0; plane < 4; ++plane) {
         EXPECT_EQ(egc.output[plane] >> 8, (0x10 * (plane + 1)) >> 1) << "plane " << plane;
+    }
+}
+
+// A rectangle as a display driver copies it: programmed once, then row by row, bottom up and right to left
+// when the destination lies after the source, one word written for each word read, and one more word read
+// first where the source starts later in its word than the destination. The shifter starts each row again
+// by itself. `rop` combines the source, the destination and the foreground colour. Every access works on all
+// four planes, whichever plane's address it is given.
+struct Blit {
+    int sx, sy, dx, dy, width, height;
+    u8 rop;
+    int colour;
+
+    void run() const {
+        const bool down = dy * 640 + dx > sy * 640 + sx;
+        const int y = down ? height - 1 : 0;
+        // The first dots in the order of the transfer, and their bits in their words.
+        const int from = (sy + y) * 640 + sx + (down ? width - 1 : 0);
+        const int to = (dy + y) * 640 + dx + (down ? width - 1 : 0);
+        const auto bit = [down](int dot) { return down ? 15 - dot % 16 : dot % 16; };
+        program_egc({.fgbg = 0x4000,
+                     .ope = u16(0x2800 | rop),
+                     .foreground = u16(colour),
+                     .shift = u16(down << 12 | bit(to) << 4 | bit(from)),
+                     .length = u16(width - 1)});
+        const int ahead = bit(from) > bit(to) ? 1 : 0;
+        const int writes = (bit(to) + width + 15) / 16;
+        const int step = down ? -1 : 1;
+        for (int row = 0; row < height; ++row) {
+            const u32 source = kPlaneB + (from + step * row * 640) / 16 * 2;
+            const u32 destination = kPlaneR + (to + step * row * 640) / 16 * 2;
+            for (int i = 0; i < ahead + writes; ++i) {
+                const u16 word = mem_read16(source + 2 * step * i);
+                if (i >= ahead) {
+                    mem_write16(destination + 2 * step * (i - ahead), word);
+                }
+            }
+        }
+    }
+
+    // What the destination must become, from the dots as they were before.
+    void apply(Dots& dots) const {
+        std::vector<u8> source;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                source.push_back(dots.at(sx + x, sy + y));
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int s = source[y * width + x];
+                u8& d = dots.at(dx + x, dy + y);
+                int result = 0;
+                for (int plane = 0; plane < 4; ++plane) {
+                    const int term = (s >> plane & 1) * 4 + (d >> plane & 1) * 2 + (colour >> plane & 1);
+                    result |= (rop >> term & 1) << plane;
+                }
+                d = u8(result);
+            }
+        }
+    }
+};
+
+// Scrolls and drags as a windowing system does: the areas overlap, on the same rows or one row apart.
+TEST_F(Egc, OverlappingBlitsWithEveryShiftAndRasterOperation) {
+    Dots dots = Dots::noise();
+    for (const u8 rop : {0xF0, 0x66, 0x88, 0xEE, 0xB8, 0x96, 0x5A}) {
+        for (const int width : {1, 9, 16, 37}) {
+            for (int bits = 0; bits < 256; ++bits) {
+                const int s = bits % 16;
+                const int d = bits / 16;
+                for (const int rows_apart : {-1, 0, 1}) {
+                    for (const int words_apart : {-1, 0, 1}) {
+                        const int sx = 96 + s;
+                        const int dx = 96 + d + 16 * words_apart;
+                        const Blit blit = {sx, 40, dx, 40 + rows_apart, width, 3, rop, bits % 15 + 1};
+                        blit.run();
+                        blit.apply(dots);
+                    }
+                }
+            }
+            ASSERT_EQ(dots.difference(), "") << int(rop) << " " << width;
+        }
+    }
+}
+
+// Text as a display driver draws it: each row of a glyph is written as processor data, moved to the dot where
+// the glyph starts, and the foreground colour goes where its bits are set and the mask lets it through.
+TEST_F(Egc, GlyphsTakeTheForegroundColourThroughTheMask) {
+    Dots dots = Dots::noise();
+    std::minstd_rand random(7);
+    for (const int width : {8, 16}) {
+        for (const int glyph_width : {1, 6, 8, 12, 16, 24}) {
+            for (int bit = 0; bit < width; ++bit) {
+                const int colour = (bit + glyph_width) % 16;
+                const u16 mask = u16(random());
+                program_egc({.fgbg = 0x4000,
+                             .ope = 0x0CAC,  // where the source is set the pattern, else the destination
+                             .foreground = u16(colour),
+                             .mask = mask,
+                             .shift = u16(bit << 4),
+                             .length = u16(glyph_width - 1)});
+                const int y = 20 + bit + 16 * glyph_width / 8;
+                const int x = width == 8 ? 248 : 320;  // bytes from an odd address, words from an even one
+                const u32 glyph = random() & ~(~0U >> glyph_width);  // its dots from bit 31 down
+                const int writes = (bit + glyph_width + width - 1) / width;
+                for (int i = 0; i < writes; ++i) {
+                    const u32 offset = kPlaneB + (y * 640 + x) / 8 + i * width / 8;
+                    const u32 part = i * width < 32 ? glyph << (i * width) : 0;
+                    width == 8 ? mem_write8(offset, u8(part >> 24))
+                               : mem_write16(offset, u16(part >> 24 | (part >> 8 & 0xFF00)));
+                }
+                for (int i = 0; i < glyph_width; ++i) {
+                    const int dot = x + bit + i;
+                    const int in_word = dot % 16;
+                    const bool let_through = (mask >> ((in_word / 8) * 8 + 7 - in_word % 8) & 1) != 0;
+                    if ((glyph >> (31 - i) & 1) != 0 && let_through) {
+                        dots.at(dot, y) = u8(colour);
+                    }
+                }
+            }
+            ASSERT_EQ(dots.difference(), "") << width << " " << glyph_width;
+        }
     }
 }
 
