@@ -8,7 +8,7 @@
 ; its flag enabled:
 ;   "188 S=00 P=5A I=01 J=C0 B=0 X=FF T=1 Q=12"
 ; Then the 86's identity at A460h, again with its extension bit set ("ID=40 ON=41"), the extended status of
-; each base while it is set ("EXT FF 00 FF FF") and A460h as it was. Then the 118's codec (its version at
+; each base while it is set ("EXT FF 08 FF FF") and A460h as it was. Then the 118's codec (its version at
 ; F43h, I12 through the index port at F44h, the relocation index at C24h); the MPU-98II: the first of the
 ; sixteen bases C0D0h + n x 400h whose status is not FFh, what its reset answered and the request that came
 ; with the answer; the -14's switches at 8Eh and 18Eh; and the AMD-98's first PSG's register 0 read back

@@ -7,6 +7,7 @@
 #include "devices/pic.h"
 #include "machine/machine.h"
 #include "platform/memory/audio.h"
+#include "sound/generators/adpcm.h"
 #include "sound/generators/codec.h"
 #include "sound/generators/pcm86.h"
 #include "sound/sound_rig.h"
@@ -710,6 +711,27 @@ TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
         run_with(rig, output, 0.15);
         EXPECT_EQ(PortScript().in(kOpn).regs(kOpnBank1, {{0x10, 0x04}}).in(kOpn).run(rig),
                   (Bytes{0x0C, 0x08}));
+    }
+}
+
+// A driver resets the unit and waits for BRDY between the bytes it writes, leaving the flag control as the
+// chip's reset left it. The 86 board without the unit's memory shows its chip ready as well.
+TEST(Adpcm, BrdyShowsFromTheChipsResetOn) {
+    PortScript script;
+    script.extend().regs(kOpnBank1,
+                         {{0, 0x01}, {0, 0x00}, {0, 0x60}, {1, 0xC0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}});
+    script.in(kOpnBank1).out(kOpnBank1, 8).out(kOpnBank1 + 2, Bytes{1, 2, 3}).in(kOpnBank1);
+    script.out(kOpnBank1 + 2, 4).in(kOpnBank1).regs(kOpnBank1, {{0x10, 0x80}}).in(kOpnBank1);
+    const Bytes with_unit{0x08, 0x08, 0x0C, 0x08};  // the fourth byte reaches the stop address
+    const std::pair<Board, Bytes> cases[] = {{Board::Board86Adpcm, with_unit},
+                                             {Board::Speak, with_unit},
+                                             {Board::Spark, with_unit},
+                                             {Board::Board86, Bytes(4, 0x08)}};
+    SoundRig rig;
+    for (const auto& [board, status] : cases) {
+        SCOPED_TRACE(static_cast<int>(board));
+        rig.install(board);
+        EXPECT_EQ(script.run(rig), status);
     }
 }
 

@@ -108,29 +108,29 @@ TEST_F(DosBoards, EachBoardAnswersItsDriversProbesAsItsJumpersSetIt) {
                 nothing_at("388")}) +
              opn_tail},
         // The 86 at 188h on 12, at 288h on 10, at 188h on 13, at 288h on 3; its extended pair dead until
-        // A460h turns the extension on.
+        // A460h turns the extension on, and then showing the chip ready (BRDY).
         {{0x04, 0x7F},
          lines({nothing_at("088"), chip_at("188", "03", "01", "C0", "FF", 12), nothing_at("288"),
-                nothing_at("388"), "ID=40 ON=41 EXT FF 00 FF FF", kNoCodec, kNoMpu, kNo14, kNoAmd,
+                nothing_at("388"), "ID=40 ON=41 EXT FF 08 FF FF", kNoCodec, kNoMpu, kNo14, kNoAmd,
                 "PLAY 188 FM4"})},
         {{0x04, 0x76},
          lines({nothing_at("088"), nothing_at("188"), chip_at("288", "00", "01", "80", "FF", 10),
-                nothing_at("388"), "ID=40 ON=41 EXT FF FF 00 FF", kNoCodec, kNoMpu, kNo14, kNoAmd,
+                nothing_at("388"), "ID=40 ON=41 EXT FF FF 08 FF", kNoCodec, kNoMpu, kNo14, kNoAmd,
                 "PLAY 288 FM4"})},
         {{0x04, 0x7B},
          lines({nothing_at("088"), chip_at("188", "03", "01", "40", "FF", 13), nothing_at("288"),
-                nothing_at("388"), "ID=40 ON=41 EXT FF 00 FF FF"})},
+                nothing_at("388"), "ID=40 ON=41 EXT FF 08 FF FF"})},
         {{0x04, 0x72},
          lines({nothing_at("088"), nothing_at("188"), chip_at("288", "00", "01", "00", "FF", 3),
-                nothing_at("388"), "ID=40 ON=41 EXT FF FF 00 FF"})},
+                nothing_at("388"), "ID=40 ON=41 EXT FF FF 08 FF"})},
         // With its ADPCM memory.
         {{0x14, 0x3E},
          lines({nothing_at("088"), nothing_at("188"), chip_at("288", "00", "01", "C0", "FF", 12),
-                nothing_at("388"), "ID=40 ON=41 EXT FF FF 00 FF"})},
+                nothing_at("388"), "ID=40 ON=41 EXT FF FF 08 FF"})},
         // The pair: the 26K's OPN at 088h and the 86's OPNA at 188h share the timers and interrupt 12.
         {{0x06, 0x00},
          lines({chip_at("088", "03", "FF", "C0", "FF", 12), chip_at("188", "00", "01", "C0", "FF", 12),
-                nothing_at("288"), nothing_at("388"), "ID=40 ON=41 EXT FF 00 FF FF", kNoCodec, kNoMpu, kNo14,
+                nothing_at("288"), nothing_at("388"), "ID=40 ON=41 EXT FF 08 FF FF", kNoCodec, kNoMpu, kNo14,
                 kNoAmd, "PLAY 088 FM1"})},
         // The 118: its OPNA at 188h on 12, its own identity at A460h, its codec.
         {{0x08, 0x00},
@@ -140,20 +140,20 @@ TEST_F(DosBoards, EachBoardAnswersItsDriversProbesAsItsJumpersSetIt) {
         // The Speak board at 088h on 3, whose extended pair always answers; its extended data port is the
         // -14's 8Eh.
         {{0x20, 0x00},
-         lines({chip_at("088", "00", "01", "00", "00", 3), nothing_at("188"), nothing_at("288"),
-                nothing_at("388"), "ID=FF ON=FF EXT 00 FF FF FF", kNoCodec, kNoMpu, "B14 30 FF", kNoAmd,
+         lines({chip_at("088", "08", "01", "00", "08", 3), nothing_at("188"), nothing_at("288"),
+                nothing_at("388"), "ID=FF ON=FF EXT 08 FF FF FF", kNoCodec, kNoMpu, "B14 30 FF", kNoAmd,
                 "PLAY 088 FM4"})},
         // The Spark board at 188h on 12.
         {{0x40, 0xD1},
-         lines({nothing_at("088"), chip_at("188", "03", "01", "C0", "03", 12), nothing_at("288"),
-                nothing_at("388"), "ID=FF ON=FF EXT FF 00 FF FF", kNoCodec, kNoMpu, "B14 FF 30", kNoAmd,
+         lines({nothing_at("088"), chip_at("188", "0B", "01", "C0", "0B", 12), nothing_at("288"),
+                nothing_at("388"), "ID=FF ON=FF EXT FF 08 FF FF", kNoCodec, kNoMpu, "B14 FF 30", kNoAmd,
                 "PLAY 188 FM4"})},
         // The AMD-98 alone: none of the OPN's ports.
         {{0x80, 0x00},
          lines({nothing_at("088"), nothing_at("188"), nothing_at("288"), nothing_at("388"), kNo86, kNoCodec,
                 kNoMpu, kNo14, "AMD 5A"})},
         // The MPU-98II at each of its jumpers' bases and interrupts.
-        {{0x04, 0x7F, 0x82, true}, lines({"ID=40 ON=41 EXT FF 00 FF FF", kNoCodec, "MPU E0D0 ANS=FE Q=6"})},
+        {{0x04, 0x7F, 0x82, true}, lines({"ID=40 ON=41 EXT FF 08 FF FF", kNoCodec, "MPU E0D0 ANS=FE Q=6"})},
         {{0x04, 0x7F, 0x00, true}, lines({kNoCodec, "MPU C0D0 ANS=FE Q=3"})},
         {{0x04, 0x7F, 0x31, true}, lines({kNoCodec, "MPU CCD0 ANS=FE Q=5"})},
         {{0x04, 0x7F, 0xF3, true}, lines({kNoCodec, "MPU FCD0 ANS=FE Q=12"})},

@@ -62,8 +62,8 @@ u8 status_at_188(const MachineConfig& c) {
         case 0x06:
         case 0x08:
             return armed;
-        case 0x40:
-            return (c.speak_jumpers & 0x10) == 0x10 ? armed : 0xFF;
+        case 0x40:  // whose status shows its ADPCM unit ready as well
+            return (c.speak_jumpers & 0x10) == 0x10 ? armed | 0x08 : 0xFF;
         case 0x01:
             return 0x00;  // the -14's channel mask
         default:

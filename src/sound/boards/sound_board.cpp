@@ -77,7 +77,7 @@ void reset_register_file() {
     std::ranges::for_each(fm_registers.images, board_init_regs);
     fm_registers.images[0][kOpnRegChipId] = kOpnaChipId;
     fm_registers.fm_channels = kFmBankChannels;
-    fm_registers.status_mask = static_cast<u8>(~kOpnaAdpcmFlags);
+    fm_registers.status_mask = 0xFF;  // the flag control is 0 after the chip's reset, masking nothing
 }
 
 u8 read_pad_lines(const PsgState& psg) {

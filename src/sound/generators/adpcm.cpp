@@ -86,6 +86,11 @@ void update_play_step(AdpcmState& state) {
     state.step_fraction = static_cast<u32>((averages(state) ? length : play) & 0xFFFF);
 }
 
+// A flag whose bit is set in the flag control stays out of the status.
+u8 flag_mask_of(u8 flag_control) {
+    return static_cast<u8>(~(flag_control & kFlagControlMasks));
+}
+
 void update_level(AdpcmState& state) {
     state.output_level = (adpcm_config.volume * state.regs[kRegLevel]) >> 4;
 }
@@ -256,6 +261,9 @@ void adp_reset(AdpcmState& state) {
     state.step_size = kMinStepSize;
     state.regs[kRegStop] = 2;
     state.regs[kRegLimit] = state.regs[kRegLimit + 1] = 0xFF;
+    // The flag control is 0 after the chip's reset: every flag shows, so a driver that waits for BRDY sees it
+    // without writing the flag control first.
+    state.flag_mask = flag_mask_of(state.regs[kAdpcmRegFlagControl]);
     state.stop = end_address(state, kRegStop);
     state.limit = end_address(state, kRegLimit);
     adp_update_step(state);
@@ -314,7 +322,7 @@ void adp_write_register(AdpcmState& state, u8 reg, u8 value) {
             if ((value & kAdpcmClearFlags) != 0) {
                 state.flags = 0;
             } else {
-                state.flag_mask = ~(value & kFlagControlMasks);
+                state.flag_mask = flag_mask_of(value);
             }
             break;
         default:
