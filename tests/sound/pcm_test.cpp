@@ -7,7 +7,6 @@
 #include "devices/pic.h"
 #include "machine/machine.h"
 #include "platform/memory/audio.h"
-#include "sound/generators/adpcm.h"
 #include "sound/generators/codec.h"
 #include "sound/generators/pcm86.h"
 #include "sound/sound_rig.h"
@@ -711,6 +710,22 @@ TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
         run_with(rig, output, 0.15);
         EXPECT_EQ(PortScript().in(kOpn).regs(kOpnBank1, {{0x10, 0x04}}).in(kOpn).run(rig),
                   (Bytes{0x0C, 0x08}));
+    }
+}
+
+// A music driver plays its instrument an octave or two down by delta-N alone: the pitch follows it at every
+// output rate, however slow the samples come.
+TEST(Adpcm, LowDeltaNPlaysAtItsOwnRate) {
+    constexpr double kHz = 50;
+    SoundRig rig;
+    for (const u16 output_rate : kAllRates) {
+        for (const u32 rate : {1000, 2000, 4000}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz at " << output_rate);
+            rig.install(Board::Speak, output_rate);
+            PortScript script = load_adpcm(encode_adpcm(sine_wave(kHz, kAmplitude, rate, rate)), 0xC0);
+            const Recording heard = rig.hear(play_adpcm(script, rate, 0xA0), 0.8);
+            EXPECT_NEAR(heard.left.part(0.1, 0.7).pitch(), kHz, 0.5);
+        }
     }
 }
 

@@ -50,7 +50,9 @@ constexpr std::array<s32, 8> kStepFactors{228, 228, 228, 228, 308, 408, 512, 612
 
 constexpr int kOneBits = 11;  // of the phase and the playback step
 constexpr s32 kOne = 1 << kOneBits;
-constexpr s32 kMinPlayStep = 128;
+// In 1/65536 of the play step's unit, so that the sample length stays within its field. Every delta-N but 0
+// plays at its own rate at any output rate; 0, which holds the chip's play still, all but holds it here.
+constexpr u64 kMinPlayStep = 256;
 constexpr u32 kChipRate = 55466;
 
 struct AdpcmConfig {
@@ -79,7 +81,7 @@ u32 end_address(const AdpcmState& state, u8 reg) {
 void update_play_step(AdpcmState& state) {
     const u64 rate = adpcm_config.rate;
     const u64 chip_steps = u64{register_word(state, kRegDeltaN)} * kChipRate * kOne;
-    const u64 play = std::max(rate == 0 ? 0 : chip_steps / rate, u64{kMinPlayStep} << 16);
+    const u64 play = std::max(rate == 0 ? 0 : chip_steps / rate, kMinPlayStep);
     const u64 length = (u64{kOne} * kOne << 32) / play;
     state.play_step = static_cast<s32>(play >> 16);
     state.sample_length = static_cast<s32>(length >> 16);
