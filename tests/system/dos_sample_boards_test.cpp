@@ -114,5 +114,26 @@ TEST_F(DosSampleBoards, AdpcmPlaysItsMemoryOverAndOverThroughDiskWork) {
     }
 }
 
+// A driver's test of the ADPCM memory, which leaves the flag control as the reset left it and waits for BRDY
+// after each byte it writes: all 256 KB hold what was written, in either layout.
+TEST_F(DosSampleBoards, ADriversMemoryTestFindsTheWholeAdpcmMemory) {
+    const struct {
+        u8 board;
+        const char* what;
+    } cases[] = {{0x14, "the 86 with ADPCM"}, {0x20, "the Speak board"}};
+    Rig rig;
+    bool powered = false;
+    for (const auto& [board, what] : cases) {
+        SCOPED_TRACE(what);
+        set_up_machine(board, "VX", kBaseClock2_5MHz);
+        machine_config.board86_jumpers = 0x7F;  // 188h
+        machine_config.speak_jumpers = 0xD1;    // 188h
+        ASSERT_TRUE(boot_or_reset_dos(rig, powered, {{"dos_adpcm_ram", "ADPCMRAM"}})) << screen_text();
+        const std::string answer = run_command(rig, "ADPCMRAM", 30);
+        EXPECT_EQ(line_of(answer, "LAYOUT=00"), "LAYOUT=00 NOREADY=0 EOS=04 BAD=0") << answer;
+        EXPECT_EQ(line_of(answer, "LAYOUT=02"), "LAYOUT=02 NOREADY=0 EOS=04 BAD=0") << answer;
+    }
+}
+
 }  // namespace
 }  // namespace mge::test
