@@ -90,6 +90,17 @@ struct GdcUnit {
     [[nodiscard]] u32 vertical_front_porch() const { return sync[5] & 0x3F; }                           // VFP
     [[nodiscard]] u32 active_lines() const { return ((make_word(sync[6], sync[7]) - 1) & 0x3FF) + 1; }  // AL
     [[nodiscard]] u32 vertical_back_porch() const { return sync[7] >> 2; }                              // VBP
+
+    // The fields of the CSRFORM parameters, in the same way. The lines of a character row are stored less 1;
+    // the graphic unit repeats each line of VRAM that many times more.
+    [[nodiscard]] u32 row_lines_less_one() const { return cursor_form[0] & 0x1F; }        // LR
+    [[nodiscard]] bool cursor_displayed() const { return (cursor_form[0] & 0x80) != 0; }  // DC
+    [[nodiscard]] bool cursor_steady() const { return (cursor_form[1] & 0x20) != 0; }     // SC
+    [[nodiscard]] u32 cursor_top() const { return cursor_form[1] & 0x1F; }                // CTOP
+    [[nodiscard]] u32 cursor_bottom() const { return cursor_form[2] >> 3; }               // CBOT
+    [[nodiscard]] u32 cursor_blink_rate() const {                                         // BR
+        return cursor_form[1] >> 6 | (cursor_form[2] & 0x07) << 2;
+    }
 };
 static_assert(sizeof(GdcUnit) == 0x148);
 

@@ -33,7 +33,7 @@ public:
         } else if (repeats) {
             --repeats_left_;
         } else {
-            repeats_left_ = extra_row_lines(gdc.graphic);
+            repeats_left_ = gdc.graphic.row_lines_less_one();
             address_ += pitch_;
         }
     }
@@ -44,7 +44,7 @@ private:
         area_ = number;
         area_lines_ = area.lines;
         address_ = 2 * area.start;
-        repeats_left_ = extra_row_lines(gdc.graphic);
+        repeats_left_ = gdc.graphic.row_lines_less_one();
     }
 
     AreaLength length_;

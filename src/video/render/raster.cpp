@@ -63,7 +63,7 @@ bool TextRaster::is_row_due() {
     } else if (row_lines_left_ > 0) {
         --row_lines_left_;
     } else {
-        row_lines_left_ = extra_row_lines(gdc.text);
+        row_lines_left_ = gdc.text.row_lines_less_one();
         due = true;
     }
     return due;

@@ -38,11 +38,6 @@ constexpr u32 kDisplayAreaCount = 4;
 
 DisplayArea display_area(const GdcUnit& unit, u32 number);
 
-// One less than the lines of a text row; for the graphic unit, how often each line is repeated.
-inline u32 extra_row_lines(const GdcUnit& unit) {
-    return unit.cursor_form[0] & 0x1F;
-}
-
 // The four dots of a nibble as four bytes of 0 or 1, the leftmost dot lowest.
 constexpr std::array<u32, 16> kNibbleDots = [] {
     std::array<u32, 16> table{};

@@ -47,12 +47,12 @@ struct CursorForm {
 };
 
 CursorForm cursor_form() {
-    const auto& [p1, p2, p3] = gdc.text.cursor_form;
-    return {.displayed = (p1 & 0x80) != 0,
-            .steady = (p2 & 0x20) != 0,
-            .top = p2 & 0x1F,
-            .bottom = p3 >> 3,
-            .blink_rate = static_cast<u32>(p2 >> 6 | (p3 & 0x07) << 2)};
+    const GdcUnit& unit = gdc.text;
+    return {.displayed = unit.cursor_displayed(),
+            .steady = unit.cursor_steady(),
+            .top = static_cast<int>(unit.cursor_top()),
+            .bottom = static_cast<int>(unit.cursor_bottom()),
+            .blink_rate = unit.cursor_blink_rate()};
 }
 
 // The form last applied to the dirty map. It is not saved, because a state load has every row drawn again.
