@@ -134,7 +134,8 @@ void run_command(GdcId id, u8 command) {
             break;
         case kCommandCurd:
             unit.cursor_read_back = {unit.cursor_word.low, unit.cursor_word.high,
-                                     low_byte(unit.cursor_dot & 3), unit.mask.low, unit.mask.high};
+                                     low_byte(unit.cursor_dot & kGdcCursorHighBits), unit.mask.low,
+                                     unit.mask.high};
             break;
         default:
             break;
@@ -150,7 +151,7 @@ void store_parameter(GdcId id, std::size_t position, u8 value) {
     }
     if (position == offsetof(GdcUnit, cursor_dot)) {
         // The chip holds the dot address in its mask, that one bit set, which WDAT and the drawing use.
-        gdc_unit(id).mask = gdc_dot_mask(value >> 4);
+        gdc_unit(id).mask = gdc_dot_mask(value >> kGdcCursorDotShift);
     }
 }
 

@@ -154,6 +154,9 @@ Point line_end_from(u32 address, const GdcFigureParams& params) {
     return moved(moved(plotter.start, steps.first, length), steps.second, (params.d1 + 1) / 2);
 }
 
+// CSRW's third byte holds the address bits above the word's, with the dot where a GDC address has it.
+static_assert(16 + kGdcCursorDotShift == kGdcDotShift);
+
 u32 cursor_address() {
     return gdc.graphic.cursor_word | gdc.graphic.cursor_dot << 16;
 }
@@ -183,8 +186,7 @@ void draw_commanded_figures(u16 pattern, CharacterDrawing draw_character) {
         const u32 x = static_cast<u16>(line_end.x);
         const u32 word = static_cast<u16>(line_end.y) * kGdcWordsPerLine + x / 16;
         gdc_move_cursor_word(unit, word);
-        unit.cursor_dot = static_cast<u8>((unit.cursor_dot & 0x0F) | (x % 16) << 4);
-        unit.mask = gdc_dot_mask(x % 16);
+        gdc_move_cursor_dot(unit, x % 16);
     }
     gdc_reset_figure_params(GdcId::Graphic);
 }

@@ -32,8 +32,9 @@ constexpr GdcDataSize gdc_data_size(u8 data_command) {
 
 // A GDC address names a dot: the word within its plane, the plane (E, B, R, G) and the dot within the word.
 constexpr u32 kGdcWordMask = 0x3FFF;
-constexpr u32 kGdcAddressMask = 0x3FFFF;  // the cursor's eighteen bits
-constexpr u8 kGdcCursorHighBits = 0x03;   // of GdcUnit::cursor_dot: address bits 16-17
+constexpr u32 kGdcAddressMask = 0x3FFFF;    // the cursor's eighteen bits
+constexpr u8 kGdcCursorHighBits = 0x03;     // of GdcUnit::cursor_dot: address bits 16-17...
+constexpr unsigned kGdcCursorDotShift = 4;  // ...and the dot above them
 constexpr unsigned kGdcPlaneShift = 14;
 constexpr unsigned kGdcDotShift = 20;
 constexpr unsigned kGdcWordsPerLine = 40;
@@ -59,6 +60,13 @@ constexpr u16 kSolidPattern = 0xFFFF;
 // Moves the cursor to a word of the plane it is in, as a figure or a data write leaves it.
 inline void gdc_move_cursor_word(GdcUnit& unit, u32 word) {
     unit.cursor_word = static_cast<u16>((unit.cursor_word & ~kGdcWordMask) | (word & kGdcWordMask));
+}
+
+// Moves the cursor to a dot of the word it is on, and the mask with it.
+inline void gdc_move_cursor_dot(GdcUnit& unit, unsigned dot) {
+    constexpr u8 kDotBits = 0x0F << kGdcCursorDotShift;
+    unit.cursor_dot = static_cast<u8>((unit.cursor_dot & ~kDotBits) | (dot & 15) << kGdcCursorDotShift);
+    unit.mask = gdc_dot_mask(dot);
 }
 
 // One step along the figure's direction, in dots or words.
