@@ -55,7 +55,8 @@ constexpr std::array<Steps, 8> kOctantSteps = {{
     {{0, 1}, {-1, 0}},
 }};
 
-// How far an eighth of a circle falls away from its tangent, in 32768ths of the radius.
+// How far an eighth of a circle falls away from its tangent, in 32768ths of the radius, at each of
+// kArcSteps even steps along it.
 constexpr u32 kArcSteps = 4096;
 constexpr unsigned kArcFractionBits = 15;
 using GdcArcTable = std::array<u16, kArcSteps + 1>;

@@ -113,9 +113,10 @@ void gdcdraw_plot(GdcPlotter& plotter, Point at) {
     }
 }
 
-// Writes one datum to DC + 1 words from the cursor on, past the graphic chargers, stepping in the figure's
-// direction; the cursor is left on the word after the last. The planes lie one after another in the GDC's
-// memory, so that the words run on from the end of one plane into the next, as the cursor does.
+// Writes one datum to DC + 1 words from the cursor on, stepping in the figure's direction; the cursor is left
+// on the word after the last. Unlike the figures, the data goes straight into the planes, past the GRCG and
+// the EGC. The planes lie one after another in the GDC's memory, so that the words run on from the end of
+// one plane into the next, as the cursor does.
 void gdcdraw_write_data() {
     GdcUnit& unit = gdc.graphic;
     u16 data = unit.write_data;
