@@ -62,8 +62,10 @@ constexpr auto kCommandTable = [] {
     table[kCommandFigs] = {offsetof(GdcUnit, figure), sizeof(GdcFigureParams), 0};
     table[kCommandLprd] = {offsetof(GdcUnit, light_pen), 0, 3};
     table[kCommandCurd] = {offsetof(GdcUnit, cursor_read_back), 0, 5};
-    for (u8 first = 0; first < 16; ++first) {
-        table[kCommandPram + first] = {low_byte(offsetof(GdcUnit, pram) + first), low_byte(16 - first), 0};
+    constexpr u8 kPramSize = sizeof(GdcUnit::pram);
+    for (u8 first = 0; first < kPramSize; ++first) {
+        const u8 count = low_byte(kPramSize - first);
+        table[kCommandPram + first] = {low_byte(offsetof(GdcUnit, pram) + first), count, 0};
     }
     return table;
 }();
