@@ -15,16 +15,22 @@ VramAccessMode vram_access_mode;
 
 namespace {
 
+// The byte of the page that an address in one of the graphics banks names.
+template <unsigned Page>
+u8* page_byte(u32 address) {
+    return &guest_memory[Page * kSecondPage + address];
+}
+
 template <unsigned Page, typename T>
 T plain_read(u32 address) {
     cpu.remaining_clocks -= cpu.vram_wait_graphics;
-    return load_le<T>(&guest_memory[Page * kSecondPage + address]);
+    return load_le<T>(page_byte<Page>(address));
 }
 
 template <unsigned Page, typename T>
 void plain_write(u32 address, T value) {
     cpu.remaining_clocks -= cpu.vram_wait_graphics;
-    store_le<T>(&guest_memory[Page * kSecondPage + address], value);
+    store_le<T>(page_byte<Page>(address), value);
     vram_mark_written<T>(Page, address & kPlaneOffsetMask);
 }
 
@@ -74,7 +80,7 @@ void grcg_modify(u32 address, T dots) {
 template <unsigned Page>
 u32 plain_fill_run(u32 address, u16 value, u32 count, s32 clocks) {
     const u32 words = charge_fill(count, clocks + cpu.vram_wait_graphics);
-    store_run<u16>(&guest_memory[Page * kSecondPage + address], value, words);
+    store_run<u16>(page_byte<Page>(address), value, words);
     vram_mark_run_written(Page, address & kPlaneOffsetMask, 2 * words);
     return words;
 }
