@@ -52,7 +52,10 @@ constexpr u8 kErrorCalibrating = 0x20;  // ACI, in I11
 // Leaving the mode change with autocalibration on, the chip calibrates for this many sample periods.
 constexpr u64 kCalibrationPeriods = 384;
 
-constexpr u8 kFormatRate = 0x0F;  // bit 0 chooses the crystal, bits 1-3 the divisor
+constexpr u8 kFormatCrystal = 0x01;
+constexpr u8 kFormatDivisor = 0x0E;
+constexpr unsigned kFormatDivisorShift = 1;
+constexpr u8 kFormatRate = kFormatCrystal | kFormatDivisor;
 constexpr u8 kFormatStereo = 0x10;
 constexpr u8 kFormatEncoding = 0xE0;
 constexpr u8 kEncodingUnsigned8 = 0x00;
@@ -68,7 +71,7 @@ constexpr u8 kStatusPlaybackReady = 0x02;  // programmed output takes another by
 // I24: which source interrupted. Only the playback count does here, and its bit is the status's INT.
 constexpr u8 kAlternatePlaybackInterrupt = 0x10;
 
-// The crystals, over 64.
+// The crystals, over 64, by the crystal bit; the divisors by the divisor field.
 constexpr std::array<u32, 2> kCrystals{384000, 264600};
 constexpr std::array<u32, 8> kDivisors{48, 24, 14, 12, 7, 6, 8, 40};
 
@@ -92,15 +95,22 @@ struct Calibration {
 };
 Calibration calibration;
 
-// 0 for the formats that are not played.
-u32 frame_bytes(u8 format) {
-    const u8 encoding = format & kFormatEncoding;
-    if (encoding != kEncodingUnsigned8 && encoding != kEncodingLittleEndian16 &&
-        encoding != kEncodingBigEndian16) {
-        return 0;
+// 0 for the encodings that are not played.
+u32 sample_bytes(u8 encoding) {
+    switch (encoding) {
+        case kEncodingUnsigned8:
+            return 1;
+        case kEncodingLittleEndian16:
+        case kEncodingBigEndian16:
+            return 2;
+        default:
+            return 0;
     }
-    const u32 sample_bytes = encoding == kEncodingUnsigned8 ? 1 : 2;
-    return (format & kFormatStereo) != 0 ? 2 * sample_bytes : sample_bytes;
+}
+
+u32 frame_bytes(u8 format) {
+    const u32 bytes = sample_bytes(format & kFormatEncoding);
+    return (format & kFormatStereo) != 0 ? 2 * bytes : bytes;
 }
 
 // The chip's interrupt line, which the status bit drives while I10 lets it.
@@ -142,7 +152,7 @@ bool is_playing_from_ring() {
 
 u32 sample_rate() {
     const u8 format = codec.regs[kRegFormat];
-    return kCrystals[format & 1] / kDivisors[format >> 1 & 7];
+    return kCrystals[format & kFormatCrystal] / kDivisors[(format & kFormatDivisor) >> kFormatDivisorShift];
 }
 
 void update_step() {
@@ -411,8 +421,7 @@ void codec_mix(CodecState& state, std::span<MixFrame> frames) {
     if ((state.regs[kRegInterface] & kInterfacePlay) == 0 || frame_size == 0) {
         return;
     }
-    const u32 sample_bytes = encoding == kEncodingUnsigned8 ? 1 : 2;
-    const u32 right_offset = (format & kFormatStereo) != 0 ? sample_bytes : 0;
+    const u32 right_offset = (format & kFormatStereo) != 0 ? sample_bytes(encoding) : 0;
     const u32 held = state.count / frame_size;
 
     u32 position = state.phase;
