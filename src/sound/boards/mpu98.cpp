@@ -73,7 +73,12 @@ constexpr u8 kAcknowledge = 0xFE;
 constexpr u8 kTimingOverflow = 0xF0;
 
 enum Command : u8 {
+    kPlayControlEnd = 0x30,  // 00h-2Fh stop and start play
     kUartMode = 0x3F,
+    kClockSource = 0x80,     // to 82h
+    kMetronomeMode = 0x83,   // to 85h
+    kSwitchesAFirst = 0x86,  // to 8Fh
+    kSwitchesBFirst = 0x90,  // to 9Fh
     kHostClockOff = 0x94,
     kHostClockOn = 0x95,
     kAskTrackCountdown = 0xA0,  // to A7h
@@ -83,6 +88,8 @@ enum Command : u8 {
     kAskTempo = 0xAF,
     kResetRelativeTempo = 0xB1,
     kClearCountdowns = 0xB8,
+    kSetTimebase = 0xC0,       // with the timebase in the low bits
+    kSendShortMessage = 0xD0,  // to D7h
     kSendSystemMessage = 0xDF,
     kSetTempo = 0xE0,
     kSetRelativeTempo = 0xE1,
@@ -398,7 +405,7 @@ void mpu_set_parameter(u8 command, u8 value) {
 
 // The commands that are complete in themselves.
 void run_plain_command(u8 command) {
-    if (command < 0x30) {
+    if (command < kPlayControlEnd) {
         control_play(command);
     } else if (command == kUartMode) {
         // The board's own sequencer and its clock stand still while it passes bytes straight through.
@@ -406,13 +413,13 @@ void run_plain_command(u8 command) {
         sched_cancel(EventId::MidiTick);
         mpu.uart_mode = 1;
         mpu_reset_device();
-    } else if (is_between(command, 0x80, 0x82)) {
-        mpu.clock_source = command - 0x80;
-    } else if (is_between(command, 0x83, 0x85)) {
-        mpu.metronome_mode = command - 0x83;
-    } else if (is_between(command, 0x86, 0x8F)) {
+    } else if (is_between(command, kClockSource, kClockSource + 2)) {
+        mpu.clock_source = command - kClockSource;
+    } else if (is_between(command, kMetronomeMode, kMetronomeMode + 2)) {
+        mpu.metronome_mode = command - kMetronomeMode;
+    } else if (is_between(command, kSwitchesAFirst, kSwitchesBFirst - 1)) {
         set_switch(mpu.switches_a, command);
-    } else if (is_between(command, 0x90, 0x9F)) {
+    } else if (is_between(command, kSwitchesBFirst, kSwitchesBFirst + 0x0F)) {
         set_switch(mpu.switches_b, command);
         mpu_update_tempo();  // the switch that leaves the timebase out of the ticks' rate
         if (command == kHostClockOff) {
@@ -426,8 +433,8 @@ void run_plain_command(u8 command) {
         for (MpuTrack& track : mpu.tracks) {
             track.countdown = 0;
         }
-    } else if (is_between(command, 0xC0 + kLowestTimebase, 0xC0 + kHighestTimebase)) {
-        mpu.timebase = command & 0x0F;
+    } else if (is_between(command, kSetTimebase + kLowestTimebase, kSetTimebase + kHighestTimebase)) {
+        mpu.timebase = command - kSetTimebase;
         mpu_update_tempo();
     } else if (command == kReset) {
         mpu_reset_device();
@@ -442,7 +449,7 @@ u8 command_needs(u8 command) {
         is_between(command, kAskRecordCounter, kAskRevision) || command == kAskTempo) {
         return kAnswerDue;
     }
-    if (is_between(command, 0xD0, 0xD7)) {
+    if (is_between(command, kSendShortMessage, kSendShortMessage + 7)) {
         return kInShortMessage | kAtFirstByte;
     }
     if (command == kSendSystemMessage) {
