@@ -64,11 +64,6 @@ void run_timer(bool run, EventId id, void (*start)(From from)) {
     }
 }
 
-// The chip's interrupt line is active while a flag stands.
-bool line_active() {
-    return (opn_timers.status & kOpnTimerFlags) != 0;
-}
-
 // The interrupt controller takes its request from an edge of the line, but holds it only while the line
 // stays active: a handler that clears the last flag, or stops both timers, withdraws a request that came
 // meanwhile. The 86's PCM unit and the 118's codec drive the same line, and a request of theirs stands
@@ -84,7 +79,7 @@ void write_control(u8 value) {
     opn_timers.status &= ~(value >> kControlClearShift & kOpnTimerFlags);
     run_timer((value & kTimerA) != 0, EventId::FmTimerA, fmtmr_arm_a);
     run_timer((value & kTimerB) != 0, EventId::FmTimerB, fmtmr_arm_b);
-    lower_line_unless_shared((value & kOpnTimerFlags) == 0 || !line_active());
+    lower_line_unless_shared((value & kOpnTimerFlags) == 0 || !fmtmr_line_active());
 }
 
 // The chip reloads a counter at its overflow for as long as the load bit stays set, so a timer keeps
@@ -101,7 +96,7 @@ void expire(const EventItem& item, u8 timer, void (*rearm)(From from)) {
     }
     const bool pcm_flag_stood = pcm86_state.irq_flag != 0;
     const bool pcm_wants_irq = p86_check_irq() && !pcm_flag_stood;
-    const bool line_was_active = line_active();
+    const bool line_was_active = fmtmr_line_active();
     const u8 rising = opn_timers.control >> kControlEnableShift & timer & ~opn_timers.status;
     opn_timers.status |= rising;
     if ((rising != 0 && !line_was_active) || pcm_wants_irq) {
@@ -146,8 +141,9 @@ void fmtmr_reset_flags() {
     lower_line_unless_shared(true);
 }
 
+// The chip's interrupt line is active while a flag stands.
 bool fmtmr_line_active() {
-    return line_active();
+    return (opn_timers.status & kOpnTimerFlags) != 0;
 }
 
 void fmtmr_on_timer_a(EventItem& item) {

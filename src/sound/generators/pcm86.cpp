@@ -300,7 +300,7 @@ void p86port_write_control(Port /*port*/, u8 value) {
     // the flag back drops it, and withdraws a request that has not been taken yet.
     if ((changed & ~value & kControlIrqFlag) != 0) {
         pcm.irq_flag = 0;
-        if ((opn_timers.status & kOpnTimerFlags) == 0) {
+        if (!fmtmr_line_active()) {
             pic_lower(opn_timers.irq);
         }
     }
