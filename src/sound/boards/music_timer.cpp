@@ -12,7 +12,8 @@ namespace mge {
 
 namespace {
 
-// Thirteen ticks of the board's crystal last this many ticks of the machine's base clock.
+// The board's crystal runs at 1.9968 MHz: thirteen of its ticks last as long as base_ticks() of the
+// machine's base clock, 13 of the 8 MHz family's 1.9968 MHz and 16 of the others' 2.4576 MHz.
 constexpr u32 kCrystalTicks = 13;
 
 u32 base_ticks() {

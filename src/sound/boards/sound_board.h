@@ -31,8 +31,8 @@ using FmRegisterImage = std::array<u8, 256>;
 
 constexpr u8 kOpnRegChipId = 0xFF;
 constexpr u8 kOpnaChipId = 1;
-constexpr u8 kOpnaAdpcmFlags =
-    0x1C;  // the bits of the extended status that FmRegisterFile::status_mask hides
+// The bits of the extended status that FmRegisterFile::status_mask hides.
+constexpr u8 kOpnaAdpcmFlags = 0x1C;
 constexpr u16 kAlternatePortOffset = 0x100;
 
 // The 86 and the 118 tell which they are at this port, and have their OPNA extension turned on through it.
