@@ -28,8 +28,14 @@ namespace {
 
 constexpr Port kPortBase = 0xC0D0;
 constexpr Port kPortJumperBits = 0x3C00;
-constexpr Port kPortCommand = 2;
+constexpr Port kPortCommand = 2;  // from the base
 constexpr std::array<u8, 4> kIrqs{3, 5, 6, 12};
+
+// The board's jumpers: bits 4-7 give bits 10-13 of its ports, bits 0-1 its interrupt.
+constexpr u8 kJumperPort = 0xF0;
+constexpr unsigned kJumperToPortShift = 6;
+static_assert(kJumperPort << kJumperToPortShift == kPortJumperBits);
+constexpr u8 kJumperIrq = 0x03;
 
 constexpr u8 kStatusBusy = 0x40;
 constexpr u8 kStatusNoData = 0x80;
@@ -800,8 +806,8 @@ void mpu_close() {
 void mpu_reset() {
     mpu_close();
     mpu = {};
-    mpu.port_base = kPortBase | (machine_config.mpu_jumpers >> 4) << 10;
-    mpu.irq = kIrqs[machine_config.mpu_jumpers & 3];
+    mpu.port_base = kPortBase | (machine_config.mpu_jumpers & kJumperPort) << kJumperToPortShift;
+    mpu.irq = kIrqs[machine_config.mpu_jumpers & kJumperIrq];
     mpu.data_latch = kAcknowledge;
     mpu_clear_state();
 }
