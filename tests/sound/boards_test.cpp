@@ -5,6 +5,8 @@
 #include "devices/key_state.h"
 #include "machine/machine.h"
 #include "sound/sound_rig.h"
+#include "sound/stream/sound_stream.h"
+#include "support/rhythm_tones.h"
 
 namespace mge::test {
 namespace {
@@ -143,6 +145,78 @@ TEST(Boards, RhythmLevelsStepByThreeQuartersOfADecibel) {
         const PortScript script =
             PortScript().regs(kOpn, {{0x11, total_level}, {0x18, 0xC0 | instrument_level}, {0x10, 0x01}});
         EXPECT_NEAR(rig.hear(script, 0.2).left.peak(), peak, peak / 100);
+    }
+}
+
+// What a driver writes while drums sound: several keyed at once, one dumped while another plays on, one
+// struck again from its beginning, a level or pan changed halfway. Each write lands between two frames of the
+// display, and each instrument is heard by its own pitch in stretches clear of those moments.
+TEST(Boards, RhythmWritesActOnDrumsThatSound) {
+    constexpr double kFull = kToneAmplitude;
+    constexpr int kBd = 0, kHh = 3, kTom = 4;
+    struct Write {
+        int frame, reg, value;
+    };
+    struct Heard {
+        double from, to;
+        int instrument;
+        double level;
+    };
+    const struct {
+        const char* what;
+        std::vector<Write> writes;
+        std::vector<Heard> heard;
+    } cases[] = {
+        {"bass drum and hi-hat at once",
+         {{0, 0x10, 0x09}},
+         {{0.005, 0.05, kBd, kFull},
+          {0.005, 0.05, kHh, kFull},
+          {0.1, 0.38, kBd, kFull},
+          {0.1, 0.38, kHh, 0}}},
+        {"bass drum dumped under the tom",
+         {{0, 0x10, 0x11}, {3, 0x10, 0x81}},
+         {{0.005, 0.045, kBd, kFull}, {0.065, 0.11, kBd, 0}, {0.065, 0.11, kTom, kFull}}},
+        {"bass drum struck again",
+         {{0, 0x10, 0x01}, {11, 0x10, 0x01}},
+         {{0.21, 0.58, kBd, kFull}, {0.6, 0.7, kBd, 0}}},
+        {"bass drum softened by 8 steps",
+         {{0, 0x10, 0x01}, {6, 0x18, 0xD7}},
+         {{0.005, 0.1, kBd, kFull}, {0.12, 0.38, kBd, kFull / 2}}},
+        {"bass drum on no side, then back",
+         {{0, 0x10, 0x01}, {6, 0x18, 0x1F}, {12, 0x18, 0xDF}},
+         {{0.12, 0.2, kBd, 0}, {0.22, 0.38, kBd, kFull}, {0.41, 0.5, kBd, 0}}},
+    };
+    SoundRig rig;
+    for (const Tone& tone : kTones) {
+        rig.dir.put(tone.file, tone_file(tone));
+    }
+    machine_config.rhythm_volume = 128;
+    for (const auto& [what, writes, heard] : cases) {
+        SCOPED_TRACE(what);
+        rig.install(Board::Speak);
+        PortScript().regs(kOpn, {{0x11, 0x3F}, {0x18, 0xDF}, {0x1B, 0xDF}, {0x1C, 0xDF}}).run(rig);
+        int frame = 0;
+        std::size_t next = 0;
+        const auto write_due = [&] {
+            for (; next < writes.size() && writes[next].frame <= frame; ++next) {
+                ioport_write8(kOpn, writes[next].reg);
+                ioport_write8(kOpn + 2, writes[next].value);
+            }
+        };
+        snd_sync();
+        write_due();
+        const Recording recording = record_audio(
+            [&] {
+                rig.run_frames(1);
+                ++frame;
+                write_due();
+            },
+            0.7);
+        EXPECT_TRUE(recording.left.samples == recording.right.samples);
+        for (const auto& [from, to, instrument, level] : heard) {
+            SCOPED_TRACE(testing::Message() << kTones[instrument].file << " from " << from << " s");
+            EXPECT_NEAR(recording.left.part(from, to).level_at(kTones[instrument].hz), level, kFull / 50);
+        }
     }
 }
 
