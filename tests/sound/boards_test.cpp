@@ -43,6 +43,16 @@ PortScript board14_key(int channel, u8 key) {
     return script.out(0x8C, 0x80 | key).out(0x188, 0xFF);
 }
 
+// The same, with the fall of the strobe's second bit made by the 8255's bit commands at 8Eh.
+PortScript board14_key_by_bits(int channel, u8 key) {
+    PortScript script;
+    script.out(0x8C, {0x00, 0x80});
+    for (int i = 0; i < channel; ++i) {
+        script.out(0x8C, 0x80).out(0x8E, {0x0D, 0x0C});
+    }
+    return script.out(0x8C, 0x80 | key).out(0x188, 0xFF);
+}
+
 TEST(Boards, EachSoundsEachOfItsSources) {
     const PortScript plain;
     const PortScript extended = PortScript().extend();
@@ -62,6 +72,7 @@ TEST(Boards, EachSoundsEachOfItsSources) {
         {Board::Board14, "plain G#5", board14_key(1, 0x0C), 830.6},
         {Board::Board14, "plain A8", board14_key(0, 0x3D), 7038.6},
         {Board::Board14, "no such note", board14_key(0, 0x0D), kSilent},
+        {Board::Board14, "plain G#5 by bit commands", board14_key_by_bits(1, 0x0C), 830.6},
         {Board::Board26, "FM, never panned", fm(plain, kOpn, 2, 0x80), kFmToneHz},
         {Board::Board26, "FM at a mirror", fm(plain, 0x7188, 1), kFmToneHz},
         {Board::Board26, "no rhythm", bass_drum(plain), kSilent},
@@ -281,6 +292,17 @@ TEST(Boards, GuestsCanTellThemApart) {
     rig.install(Board::Board14);
     EXPECT_EQ(PortScript().out(0x88, 1).out(0x8A, 2).in(0x88).in(0x8A).in(0x8E).in(0x18E).run(rig),
               (Bytes{1, 2, 0x08, 0x80}));
+    // Choosing the 8255's modes clears its latches, and a bit command changes one bit of port C.
+    EXPECT_EQ(PortScript()
+                  .out(0x8C, 0x85)
+                  .out(0x8E, 0x80)
+                  .in(0x88)
+                  .in(0x8A)
+                  .in(0x8C)
+                  .out(0x8E, 0x0B)
+                  .in(0x8C)
+                  .run(rig),
+              (Bytes{0, 0, 0, 0x20}));
     rig.install(Board::Amd98);
     EXPECT_EQ(
         PortScript().regs(kAmdPsgB, {{3, 9}}).in(0xDB).read_reg(kAmdPsgA, 3).read_reg(kAmdPsgA, 14).run(rig),

@@ -20,6 +20,11 @@ constexpr Port kControlPorts = 0x188;
 constexpr u8 kStrobeRun = 0x80;
 constexpr u8 kStrobeNext = 0x40;
 
+// The 8255's control port: a word with this bit chooses its modes, which clears its output latches; any
+// other sets (bit 0) or clears one bit of port C (bits 1-3), as a write of the whole port with that bit
+// changed would.
+constexpr u8 kPpiModeSet = 0x80;
+
 constexpr u8 kSwitchesAt8E = 0x08;
 constexpr u8 kSwitchesAt18E = 0x80;
 
@@ -59,6 +64,16 @@ void write_strobe(Port /*port*/, u8 value) {
     }
 }
 
+void write_ppi_control(Port port, u8 value) {
+    if ((value & kPpiModeSet) != 0) {
+        regs.latches = {};
+        write_strobe(port, 0);
+        return;
+    }
+    const u8 bit = static_cast<u8>(1U << (value >> 1 & 7));
+    write_strobe(port, static_cast<u8>((value & 1) != 0 ? regs.strobe | bit : regs.strobe & ~bit));
+}
+
 u8 read_strobe(Port /*port*/) {
     return regs.strobe;
 }
@@ -94,7 +109,7 @@ void b14_reset() {
 
 void b14_bind() {
     snd_add_stream<tgen_mix>(tone_generator);
-    sbus_attach_ports(kKeyPorts, {write_latch, write_latch, write_strobe},
+    sbus_attach_ports(kKeyPorts, {write_latch, write_latch, write_strobe, write_ppi_control},
                       {read_latch, read_latch, read_strobe, read_constant<kSwitchesAt8E>});
     sbus_attach_ports(
         kControlPorts,
