@@ -134,13 +134,17 @@ TEST_F(SerialBios, FlowControlStopsAndRestartsThePeerOnce) {
         peer->received.clear();
         arrive(letters('a', 11));
         EXPECT_EQ(peer->received, Bytes{});
-        arrive(letters('l', 3));
+        arrive({'l'});
+        EXPECT_EQ(peer->received, Bytes{0x13}) << "three quarters full";
+        arrive(letters('m', 2));
         EXPECT_EQ(peer->received, Bytes{0x13});
         EXPECT_EQ(waiting(), 14);
 
         EXPECT_EQ(take(10), letters('a', 10));
         EXPECT_EQ(peer->received, Bytes{0x13});
-        EXPECT_EQ(take(4), letters('k', 4));
+        EXPECT_EQ(take(1), letters('k', 1));
+        EXPECT_EQ(peer->received, (Bytes{0x13, 0x11})) << "under a quarter full";
+        EXPECT_EQ(take(3), letters('l', 3));
         EXPECT_EQ(peer->received, (Bytes{0x13, 0x11}));
     }
 }
@@ -172,16 +176,16 @@ TEST_F(SerialBios, ARingAtTheEndOfItsSegmentHoldsItsWholeSize) {
 
 TEST_F(SerialBios, ShiftCodesAndDeleteAreTranslatedOnRequest) {
     open(false);
-    const Bytes line{0x0E, 0x41, 0x0D, 0x0F, 0xC1, 0x7F};
+    const Bytes line{0x0E, 0x41, 0x7F, 0x0D, 0x0F, 0xC1, 0x7F};
     arrive(line);
-    EXPECT_EQ(take(6), line);
+    EXPECT_EQ(take(7), line);
 
     guest_memory[0x55B] = 0x80;
     guest_memory[0x5C1] = 0x01;
     guest_memory[0xA3FEA] |= 0x80;
     arrive(line);
-    EXPECT_EQ(waiting(), 4);
-    EXPECT_EQ(take(4), (Bytes{0xC1, 0x0D, 0x41, 0x00}));
+    EXPECT_EQ(waiting(), 5);
+    EXPECT_EQ(take(5), (Bytes{0xC1, 0x00, 0x0D, 0x41, 0x00})) << "a delete is dropped shifted or not";
 }
 
 using DeviceBios = BiosFixture;
