@@ -87,6 +87,23 @@ TEST_F(Sxsi, TransfersStayWithinTheDiskAndTheFile) {
     EXPECT_EQ(read_file(dir / "cut.nhd"), cut);
 }
 
+// Sector 0 lies where the header says, which need not be where the usual tools put it.
+TEST_F(Sxsi, SectorsBeginWhereTheHeaderSays) {
+    const auto grown = [](const Bytes& image, std::size_t size_field, std::size_t old_size, u32 new_size) {
+        Bytes bigger = patched32(image, size_field, new_size);
+        bigger.insert(bigger.begin() + old_size, new_size - old_size, 0xEE);
+        return bigger;
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"big.nhd", grown(make_nhd(kSmallHardDisk), 0x110, kNhdHeaderSize, 1024)},
+        {"big.hdi", grown(make_hdi(kSmallHardDisk), 8, kFdiHeaderSize, 8192)},
+    };
+    for (const auto& [name, image] : cases) {
+        ASSERT_TRUE(attach(name, image)) << name;
+        EXPECT_EQ(read(1, 256), slice(disk_contents(kSmallHardDisk), 256, 256)) << name;
+    }
+}
+
 TEST_F(Sxsi, ReachesSectorsBeyondFourGigabytes) {
     constexpr DiskShape kLarge{9000, 16, 64, 512};
     constexpr u32 kSector = (u64{1} << 32) / 512 + 1;
