@@ -90,6 +90,7 @@ TEST_F(Dmac, MovesOneByteMoreThanTheCountAcrossBanks) {
         EXPECT_EQ(memory(0x1FFFD, 6), c.memory);
         EXPECT_EQ(in(0x11), 0x02);
         EXPECT_EQ(in(0x07) & in(0x07), 0xFF);
+        EXPECT_EQ(channel().address >> 16, c.address >> 16) << "the bank stays as it was written";
     }
 }
 
