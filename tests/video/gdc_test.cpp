@@ -42,6 +42,11 @@ TEST(Gdc, ParametersWaitInTheFifoUntilTheStatusIsRead) {
     EXPECT_EQ(gdc.text.pitch, 80) << "the bytes beyond the parameter RAM are dropped";
     EXPECT_EQ(gdc_flags.text, kLayerRedrawAll);
 
+    out_each(0x62, {0x72});
+    out_each(0x60, {1});  // as it stands
+    EXPECT_EQ(ioport_read8(0x60) & 0x07, 0x00) << "one byte waits: neither full nor empty";
+    EXPECT_EQ(ioport_read8(0x60) & 0x07, 0x04) << "empty";
+
     gdc_flags.text = 0;
     gdc_command(kTextGdc, 0x72, {1, 2});
     EXPECT_EQ(gdc_flags.text, 0) << "nothing changed";
