@@ -210,6 +210,28 @@ TEST(Opn, TheLfoSwaysLevelAndPitchAtItsRateAtEveryOutputRate) {
     }
 }
 
+// The 26K beside an 86 has no LFO: a driver that gives its channels the same pan and sensitivity byte as the
+// 86's keeps them steady while the 86's LFO sways its own, at 80 cents either way.
+TEST(Opn, ThePairsLfoSwaysOnlyThe86sChannels) {
+    SoundRig rig;
+    constexpr Port k26Side = 0x088;
+    for (const auto& [port, cents] : {std::pair{k26Side, 0.0}, {kOpn, 160.0}}) {
+        SCOPED_TRACE(port);
+        rig.install(Board::Board26And86);
+        const PortScript vibrato =
+            PortScript().regs(kOpn, {{0x22, 0x08}}).fm_tone(port, 0).regs(port, {{0xB4, 0xC7}});
+        const Signal sung = rig.hear_after(vibrato, 1.0).left;
+        double lowest = 1e9;
+        double highest = 0;
+        for (double t = 0; t + 0.03 <= sung.seconds(); t += 0.01) {
+            const double hz = sung.part(t, t + 0.03).pitch();
+            lowest = std::min(lowest, hz);
+            highest = std::max(highest, hz);
+        }
+        EXPECT_NEAR(1200 * std::log2(highest / lowest), cents, 40);
+    }
+}
+
 // Its fastest speeds, 48.1 and 72.2 Hz, at every output rate: the tremolo puts its sidebands that far from
 // the tone.
 TEST(Opn, TheLfoKeepsItsFastSpeedsAtEveryOutputRate) {

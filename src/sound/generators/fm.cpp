@@ -10,7 +10,7 @@ namespace mge {
 
 FmControl fm_control;
 std::array<FmChannel, kFmChannelCount> fm_channels;
-std::array<FmLfo, kFmLfoCount> fm_lfos;
+std::array<FmLfo, kFmLfoCount + 1> fm_lfos;
 
 namespace {
 
@@ -207,8 +207,9 @@ void fm_reset() {
     fm_control.channel_count = kFmBankChannels;
     fm_channels = {};
     fm_lfos = {};
-    for (unsigned n = 0; n < kFmChannelCount; ++n) {
-        fm_channels[n].lfo = n < kFmOpnaChannels ? 0 : 1;
+    // Until an OPNA's register 22h is given them: the 26K's channels beside an 86 must not sway with its LFO.
+    for (FmChannel& channel : fm_channels) {
+        channel.lfo = kFmNoLfo;
     }
     for (unsigned reg = kFmFirstRegister; reg < kFmRegistersEnd; ++reg) {
         for (unsigned base = 0; base < kFmChannelCount; base += kFmBankChannels) {

@@ -135,9 +135,11 @@ struct FmLfo {
     u32 position = 0;
 };
 constexpr unsigned kFmLfoCount = 2;  // one for each chip
+// The LFO of the channels of an OPN, which has none: it never runs.
+constexpr u8 kFmNoLfo = kFmLfoCount;
 
 extern FmParams fm_params;
-extern std::array<FmLfo, kFmLfoCount> fm_lfos;
+extern std::array<FmLfo, kFmLfoCount + 1> fm_lfos;
 extern FmTables fm_tables;
 extern std::array<FmChannel, kFmChannelCount> fm_channels;
 
