@@ -282,6 +282,33 @@ TEST(Opn, TheEnvelopeRisesDecaysHoldsAndIsReleased) {
     }
 }
 
+// A key-on finds the envelope where the key-off left it, and the attack starts from there: a note keyed off
+// and on again at once, as drivers retrigger one, stays loud, and one keyed again half released rises from
+// its level, where the attack from silence takes some 15 ms at this rate.
+TEST(Opn, AKeyOnAttacksFromTheLevelTheReleaseLeft) {
+    SoundRig rig;
+    for (const auto& [release_rate, released_for] : {std::pair{0x0F, 0.0}, {0x08, 0.06}}) {
+        SCOPED_TRACE(released_for);
+        rig.install(Board::Board26);
+        PortScript held = PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0x50, 0x10}, {0x80, release_rate}});
+        rig.hear_after(held, 0.1);
+        PortScript again;
+        int left_at = kFmFullLevel;
+        if (released_for > 0) {
+            const Signal released =
+                rig.hear_after(PortScript().regs(kOpn, {{0x28, 0x00}}), released_for).left;
+            left_at = released.part(released_for - 0.005, released_for).peak();
+            EXPECT_LT(left_at, kFmFullLevel / 2);
+        } else {
+            again.regs(kOpn, {{0x28, 0x00}});
+        }
+        const Signal heard = rig.hear(again.regs(kOpn, {{0x28, 0x10}}), 0.03).left;
+        for (double at = 0.0025; at < 0.02; at += 0.0025) {
+            EXPECT_GT(heard.part(at, at + 0.0025).peak(), left_at * 0.8) << at;
+        }
+    }
+}
+
 TEST(Opn, TwelveChannelsAtFullLevelClipAndDoNotWrap) {
     SoundRig rig;
     machine_config.fm_volume = 255;

@@ -184,6 +184,20 @@ void release(FmSlot& slot) {
     slot.enter(EnvelopeState::Release, counter, kEnvelopeEnd, slot.release_step());
 }
 
+// The chip's attack starts from the level at which the key finds the envelope: a note keyed off and on
+// again at once, as drivers retrigger one, goes on loud and does not sink to silence first. The curve here
+// reaches full level before the attack's end; a note found at full level starts at that end.
+u32 attack_start(const FmSlot& slot) {
+    constexpr u32 kFallIndex = kEnvelopeFall >> 16;
+    const u32 index = slot.env_counter >> 16;
+    const s32 attenuation =
+        index < kFallIndex ? fm_tables.env_curve[index] : static_cast<s32>(index - kFallIndex);
+    const auto attack = std::span(fm_tables.env_curve).first(kFallIndex);
+    const auto quieter =
+        std::ranges::partition_point(attack, [attenuation](s32 step) { return step >= attenuation; });
+    return static_cast<u32>(std::max<std::ptrdiff_t>(quieter - attack.begin() - 1, 0)) << 16;
+}
+
 }  // namespace
 
 FmSavedKeys fm_save_keys() {
@@ -246,7 +260,7 @@ void fm_set_key(unsigned channel, u8 value) {
         const bool down = (keys >> n & 1) != 0;
         if (down && !is_held(slot)) {
             slot.phase = 0;
-            slot.enter(EnvelopeState::Attack, 0, kEnvelopeFall, slot.attack_step());
+            slot.enter(EnvelopeState::Attack, attack_start(slot), kEnvelopeFall, slot.attack_step());
             if (n == 0) {
                 keyed.feedback = 0;
             }
