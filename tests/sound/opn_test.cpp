@@ -161,6 +161,18 @@ TEST(Opn, DetuneMovesThePitchEitherWay) {
     }
 }
 
+// How far the pitch of a sung tone swings, from its lowest to its highest over 30 ms windows, in cents.
+double pitch_swing_cents(const Signal& sung) {
+    double lowest = 1e9;
+    double highest = 0;
+    for (double t = 0; t + 0.03 <= sung.seconds(); t += 0.01) {
+        const double hz = sung.part(t, t + 0.03).pitch();
+        lowest = std::min(lowest, hz);
+        highest = std::max(highest, hz);
+    }
+    return 1200 * std::log2(highest / lowest);
+}
+
 // The OPNA's LFO at its slowest, 3.98 Hz, at every output rate: with AMS 3 the tone's level swings by up to
 // 11.8 dB at that rate, and with PMS 7 its pitch by 80 cents either way.
 TEST(Opn, TheLfoSwaysLevelAndPitchAtItsRateAtEveryOutputRate) {
@@ -199,14 +211,7 @@ TEST(Opn, TheLfoSwaysLevelAndPitchAtItsRateAtEveryOutputRate) {
         rig.install(Board::Board86, rate);
         const PortScript vibrato = PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0xB4, 0xC7}, {0x22, 0x08}});
         const Signal sung = rig.hear_after(vibrato, 1.0).left;
-        double lowest = 1e9;
-        double highest = 0;
-        for (double t = 0; t + 0.03 <= sung.seconds(); t += 0.01) {
-            const double hz = sung.part(t, t + 0.03).pitch();
-            lowest = std::min(lowest, hz);
-            highest = std::max(highest, hz);
-        }
-        EXPECT_NEAR(1200 * std::log2(highest / lowest), 160, 40);
+        EXPECT_NEAR(pitch_swing_cents(sung), 160, 40);
     }
 }
 
@@ -221,14 +226,7 @@ TEST(Opn, ThePairsLfoSwaysOnlyThe86sChannels) {
         const PortScript vibrato =
             PortScript().regs(kOpn, {{0x22, 0x08}}).fm_tone(port, 0).regs(port, {{0xB4, 0xC7}});
         const Signal sung = rig.hear_after(vibrato, 1.0).left;
-        double lowest = 1e9;
-        double highest = 0;
-        for (double t = 0; t + 0.03 <= sung.seconds(); t += 0.01) {
-            const double hz = sung.part(t, t + 0.03).pitch();
-            lowest = std::min(lowest, hz);
-            highest = std::max(highest, hz);
-        }
-        EXPECT_NEAR(1200 * std::log2(highest / lowest), cents, 40);
+        EXPECT_NEAR(pitch_swing_cents(sung), cents, 40);
     }
 }
 
