@@ -208,9 +208,10 @@ u8 bspb_read_data2(Port port) {
     return fm_registers.addr_latch2 == kOpnRegChipId ? 0 : bspb_read_data2_ext(port);
 }
 
+// Every channel of its OPNAs, the Spark board's second chip's too, has its own pan.
 void reset_speak(u8 channels) {
     read_jumpers(machine_config.speak_jumpers, "SPB");
-    set_channels(channels, kFmStereo | kChannels0To2 | kChannels3To5);
+    set_channels(channels, kFmStereo | ((1U << channels) - 1));
 }
 
 void bind_speak(std::initializer_list<unsigned> images) {
