@@ -81,7 +81,7 @@ template <Instruction kInstruction>
 // otherwise its entry in the memory map's table runs it.
 template <Instruction kInstruction, int kOffset>
 [[gnu::flatten]] u16 run_on_stack(std::size_t ip, const u8* segment, s32 clocks) {
-    if (cpu.ss_base + static_cast<u16>(cpu.sp() + kOffset) >= kDirectWriteEnd - 1) [[unlikely]] {
+    if (cpu.ss_base + static_cast<u16>(cpu.sp() + kOffset) >= kDirectWordWriteEnd) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }
     return run_here<kInstruction>(ip, segment, clocks);
@@ -104,7 +104,7 @@ template <Instruction kInstruction>
 template <Instruction kInstruction>
 [[gnu::flatten]] u16 run_on_offset(std::size_t ip, const u8* segment, s32 clocks) {
     take_clocks_along(clocks);
-    if (cpu.ea_data_base + load_le<u16>(segment + ip + 1) >= kDirectWriteEnd - 1) [[unlikely]] {
+    if (cpu.ea_data_base + load_le<u16>(segment + ip + 1) >= kDirectWordWriteEnd) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }
     return run_here<kInstruction>(ip, segment, clocks);
@@ -137,7 +137,8 @@ template <OperandInstruction kInstruction, bool kIsRegister, Operations kOperati
         modrm.reg |= 4;
     }
     const Operands operands = decode(code, modrm);
-    if (operands.address >= kDirectWriteEnd - 1) [[unlikely]] {
+    // One test for every operand, byte or word, read or written. A register form's address is 0.
+    if (operands.address >= kDirectWordWriteEnd) [[unlikely]] {
         // Nothing has changed yet, so the copy that can reach the memory map starts afresh.
         return run_by_mapped_entry(ip, segment, clocks);
     }
@@ -177,7 +178,7 @@ template <OperandInstruction kInstruction>
 // segment. CALL and PUSH write the stack word below SP, so that too must be in conventional memory.
 template <OperandInstruction kInstruction, bool (*kRuns)(unsigned operation)>
 [[gnu::flatten]] u16 run_operations_of_group(std::size_t ip, const u8* segment, s32 clocks) {
-    const bool stack_word_is_direct = cpu.ss_base + static_cast<u16>(cpu.sp() - 2) < kDirectWriteEnd - 1;
+    const bool stack_word_is_direct = cpu.ss_base + static_cast<u16>(cpu.sp() - 2) < kDirectWordWriteEnd;
     if (!kRuns(operation_of(ip, segment)) || !stack_word_is_direct) [[unlikely]] {
         return run_by_mapped_entry(ip, segment, clocks);
     }

@@ -104,6 +104,9 @@ void mem_forget_option_roms();
 // Below these addresses an access needs no handler. Text VRAM reads like RAM, but its writes are watched.
 constexpr u32 kDirectReadEnd = kCgWindow;
 constexpr u32 kDirectWriteEnd = kTextVram;
+// The same for a word, whose second byte must lie below them too.
+constexpr u32 kDirectWordReadEnd = kDirectReadEnd - 1;
+constexpr u32 kDirectWordWriteEnd = kDirectWriteEnd - 1;
 
 // The accessors' way for everything else: through the bank table or to extended memory. Wait clocks that a
 // bank charges are taken from the processor, whoever makes the access.
@@ -123,7 +126,7 @@ inline u8 mem_read8(u32 address) {
 }
 
 inline u16 mem_read16(u32 address) {
-    if (address < kDirectReadEnd - 1) [[likely]] {
+    if (address < kDirectWordReadEnd) [[likely]] {
         return load_le<u16>(&guest_memory[address]);
     }
     return mem_read16_mapped(address);
@@ -138,7 +141,7 @@ inline void mem_write8(u32 address, u8 value) {
 }
 
 inline void mem_write16(u32 address, u16 value) {
-    if (address < kDirectWriteEnd - 1) [[likely]] {
+    if (address < kDirectWordWriteEnd) [[likely]] {
         store_le<u16>(&guest_memory[address], value);
     } else {
         mem_write16_mapped(address, value);
