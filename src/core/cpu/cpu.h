@@ -58,8 +58,8 @@ struct CpuRegisters {
     u32 ea_stack_base;  // ss_base, or the base that a segment prefix named
     u32 ea_data_base;   // likewise for ds_base
     u32 address_mask;
-    u8 prefix_count;
-    u8 reset_request;
+    u8 prefix_count;   // before the running opcode; 0 between instructions
+    u8 reset_request;  // a write to port F0h asked for cpu_soft_reset before the next slice
     DescriptorTable gdtr;
     u16 msw;
     DescriptorTable idtr;
@@ -142,6 +142,7 @@ void cpu_clear_all();
 void cpu_power_on();
 // The reset through port F0h.
 void cpu_soft_reset();
+// CS:IP at F000h:FFF0h, with address line 20 off.
 void cpu_set_start_vector();
 
 // Executes until the slice is used up.

@@ -165,7 +165,7 @@ void restore_flags(u16 flags) {
 
 }  // namespace interpreter
 
-// The mode holds for the whole slice: whatever would change it ends the slice.
+// A slice is traced or not throughout: the instructions that may set TF (POPF, IRET, LOADALL) end it.
 void cpu_run() {
     using namespace interpreter;
     code_segment_changed();
