@@ -15,7 +15,8 @@ void pace_set_rate(u32 frame_length, u32 second_length);
 // device plays by a crystal of its own, which the sound stream has the frames follow.
 void pace_set_trim(s32 parts_per_million);
 void pace_set_count(u32 count);
-// At most one second is counted between two calls.
+// At most one second is counted between two calls. Each call also lets the floppy drives' seek noise die
+// away in the host's time (seeksnd_poll).
 u32 pace_get_count();
 
 }  // namespace mge

@@ -21,6 +21,7 @@ namespace {
 // armed later in it must not carry the processor on past that point. Always clear between slices.
 bool slice_cut_short;
 
+// Bit 0 of EventItem::flags means nothing, but a state file may hold it set: an expiry clears it.
 constexpr u32 kEventUnusedFlag = 0x01;
 
 std::span<EventId> queued() {
