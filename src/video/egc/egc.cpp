@@ -220,6 +220,7 @@ void write_register(Port port, u16 value, u16 written) {
             egc.foreground_planes = expand_colour(store(egc.foreground));
             break;
         case EgcRegister::Mask:
+            // Dropped while a colour is selected as the source.
             if ((egc.fgbg & kFgbgColourMask) == 0) {
                 store(egc.mask);
             }
