@@ -107,6 +107,8 @@ struct CpuState : CpuRegisters {
     u32 extmem_size;
     std::array<u8*, 4> mem_window;  // what C0000h, C4000h, C8000h and CC000h show
     u32 in_next_address;            // during IN AL,imm8 the address of the next instruction, else 0
+    // The clocks that each access adds: text VRAM, graphics VRAM, and graphics VRAM through the GRCG or the
+    // EGC. The frame loop sets them for the display period and for the retrace.
     u8 vram_wait_text;
     u8 vram_wait_graphics;
     u8 vram_wait_grcg;
