@@ -9,7 +9,7 @@
 
 namespace mge {
 
-// Every device has its fixed slot.
+// Every device has its fixed slot; the numbers missing here are slots that no device uses.
 enum class EventId : u32 {
     Frame = 0,
     SystemTimer = 1,
