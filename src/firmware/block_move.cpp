@@ -28,10 +28,8 @@ struct Extent {
 };
 
 Extent extent_of(u32 descriptor_offset, u16 offset) {
-    const auto descriptor =
-        bios_load<DescriptorTable>(FarPointer{cpu.es(), cpu.bx()}.plus(descriptor_offset));
-    const u32 base = descriptor.base_low | u32{low_byte(descriptor.base_high)} << 16;
-    return {base + offset, offset <= descriptor.limit ? descriptor.limit - offset + 1U : 0};
+    const auto descriptor = bios_load<Descriptor>(FarPointer{cpu.es(), cpu.bx()}.plus(descriptor_offset));
+    return {descriptor.base() + offset, offset <= descriptor.limit ? descriptor.limit - offset + 1U : 0};
 }
 
 }  // namespace

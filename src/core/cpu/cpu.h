@@ -34,15 +34,19 @@ constexpr u32 kAddressMaskA20On = 0x0FFFFFFF;
 enum Register : u8 { kAx, kCx, kDx, kBx, kSp, kBp, kSi, kDi };
 enum Segment : u8 { kEs, kCs, kSs, kDs };
 
-struct DescriptorTable {
+// What is emulated of a descriptor, as it begins in memory: its limit and its base of three bytes. GDTR and
+// IDTR hold the same of their tables.
+struct Descriptor {
     u16 limit;
     u16 base_low;
     u16 base_high;  // only the low byte is part of the address
+
+    [[nodiscard]] constexpr u32 base() const { return u32{low_byte(base_high)} << 16 | base_low; }
 };
 
 struct SystemSegment {
     u16 selector;
-    DescriptorTable cache;
+    Descriptor cache;
 };
 
 // The part of the processor that the state file holds.
@@ -60,9 +64,9 @@ struct CpuRegisters {
     u32 address_mask;
     u8 prefix_count;   // before the running opcode; 0 between instructions
     u8 reset_request;  // a write to port F0h asked for cpu_soft_reset before the next slice
-    DescriptorTable gdtr;
+    Descriptor gdtr;
     u16 msw;
-    DescriptorTable idtr;
+    Descriptor idtr;
     SystemSegment ldtr;
     SystemSegment tr;
 

@@ -31,7 +31,7 @@ struct CacheImage {
     u16 base_high;  // with the access byte
     u16 limit;
 
-    [[nodiscard]] DescriptorTable loaded() const { return {limit, base_low, base_high}; }
+    [[nodiscard]] Descriptor loaded() const { return {limit, base_low, base_high}; }
 };
 
 constexpr u32 kLoadAllAddress = 0x800;
@@ -55,12 +55,8 @@ struct LoadAllImage {
 };
 static_assert(sizeof(LoadAllImage) == 0x66);
 
-u32 base_of(const DescriptorTable& descriptor) {
-    return u32{low_byte(descriptor.base_high)} << 16 | descriptor.base_low;
-}
-
-DescriptorTable read_descriptor(const DescriptorTable& table, u16 selector) {
-    const u32 address = base_of(table) + (selector & kSelectorOffset);
+Descriptor read_descriptor(const Descriptor& table, u16 selector) {
+    const u32 address = table.base() + (selector & kSelectorOffset);
     return {mem_read16(address + kDescriptorLimit), mem_read16(address + kDescriptorBaseLow),
             mem_read8(address + kDescriptorBaseHigh)};
 }
@@ -71,7 +67,7 @@ void load_system_segment(SystemSegment& segment, u16 selector) {
 
 // The 80286 has a base of three bytes and stores the fourth as FFh, whatever LGDT or LIDT was given: programs
 // tell it from its successors so.
-void store_table(CodeStream& code, ModRm modrm, s32 clocks, const DescriptorTable& table) {
+void store_table(CodeStream& code, ModRm modrm, s32 clocks, const Descriptor& table) {
     constexpr u16 kUnusedByte = 0xFF00;
     with_memory_operand(code, modrm, clocks, [&](EffectiveAddress operand) {
         mem_write16(operand.word_address(0), table.limit);
@@ -80,7 +76,7 @@ void store_table(CodeStream& code, ModRm modrm, s32 clocks, const DescriptorTabl
     });
 }
 
-void load_table(CodeStream& code, ModRm modrm, s32 clocks, DescriptorTable& table) {
+void load_table(CodeStream& code, ModRm modrm, s32 clocks, Descriptor& table) {
     with_memory_operand(code, modrm, clocks, [&](EffectiveAddress operand) {
         table = {operand.word(0), operand.word(1), operand.word(2)};
     });
@@ -139,7 +135,7 @@ void loadall(CodeStream& code) {
     std::ranges::reverse_copy(image.reversed_registers, cpu.registers.begin());
     for (const Segment segment : {kEs, kCs, kSs, kDs}) {
         set_segment(segment, image.reversed_selectors[kDs - segment],
-                    base_of(image.segments[segment].loaded()));
+                    image.segments[segment].loaded().base());
     }
     cpu.gdtr = image.gdt.loaded();
     cpu.idtr = image.idt.loaded();
@@ -151,7 +147,7 @@ void loadall(CodeStream& code) {
 }  // namespace
 
 u32 cpu_selector_base(u16 selector) {
-    return base_of(read_descriptor((selector & kSelectorLocal) != 0 ? cpu.ldtr.cache : cpu.gdtr, selector));
+    return read_descriptor((selector & kSelectorLocal) != 0 ? cpu.ldtr.cache : cpu.gdtr, selector).base();
 }
 
 void system_instruction(CodeStream& code) {
