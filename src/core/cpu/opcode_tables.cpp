@@ -19,6 +19,8 @@ void finish_prefixed(CodeStream& code) {
     if (++cpu.prefix_count < kPrefixLimit) {
         code.dispatch(*interpreter_state.current_table);
     } else {
+        // An invalid opcode, whose handler returns seven bytes before where the next opcode would stand:
+        // behind the first prefix, not at it as a fault would.
         code.jump(code.ip() - (kPrefixLimit - 1));
         code.trap(kVectorInvalidOpcode);
     }
