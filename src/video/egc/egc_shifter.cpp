@@ -107,6 +107,8 @@ void deliver(unsigned half) {
     egc.bits_remaining -= count;
     egc.destination_skip = 0;
 
+    // Bits that lie alike in the source's bytes and the destination's need no shift; shift_a is then what an
+    // earlier transfer left.
     const u32 shift = egc.variant < kVariantDestinationLater ? 0 : egc.shift_a;
     const u32 here = egc.output_position;
     // A destination that begins later than the source fills its first byte without finishing a source byte.
