@@ -311,7 +311,7 @@ TEST_F(DeviceBios, ABlockMoveReachesExtendedMemoryWithinItsLimits) {
     for (const Case& c :
          {Case{0x120000, 0xFFFF, 300, 5, 300, false}, Case{0x108000, 0xFFFF, 0, 0, 0x10000, false},
           Case{0x140000, 0x01FF, 0x200, 0x100, 0x100, true}, Case{0x150000, 0xFFFF, 0x20, 0xFFF0, 0x10, true},
-          Case{0x160000, 0x00FF, 1, 0x100, 0, true}}) {
+          Case{0x160000, 0x00FF, 1, 0x100, 0, true}, Case{0x170000, 0x00FF, 2, 0x00FF, 1, true}}) {
         SCOPED_TRACE(c.destination);
         const std::array<u16, 8> descriptors{0xFFFF,
                                              0x0000,
