@@ -87,8 +87,11 @@ TEST_F(AppMenu, DisabledRowsAndSeparatorsDoNothingAndATapOutsideCloses) {
         }
         EXPECT_TRUE(ui_is_open());
     }
+    // The separator under Reset: neither the command nor a highlight.
+    const Picture open = rig.picture();
     tap(menu_route({"Emulate", "Reset"}).back() + Point{0, 12});
     EXPECT_TRUE(ui_is_open());
+    EXPECT_TRUE(rig.picture() == open);
     EXPECT_NE(cpu_now(), 0U);
 
     tap({600, 100});
