@@ -5,6 +5,7 @@
 #include <complex>
 #include <numbers>
 #include <numeric>
+#include <tuple>
 #include <vector>
 
 #include "sound/generators/psg.h"
@@ -227,6 +228,24 @@ TEST(Opn, ThePairsLfoSwaysOnlyThe86sChannels) {
             PortScript().regs(kOpn, {{0x22, 0x08}}).fm_tone(port, 0).regs(port, {{0xB4, 0xC7}});
         const Signal sung = rig.hear_after(vibrato, 1.0).left;
         EXPECT_NEAR(pitch_swing_cents(sung), cents, 40);
+    }
+}
+
+// The 26K's chip has three channels and no bank bit in its key register: a driver that keys a fourth channel
+// on it keys nothing, and least of all the 86's first channel beside it.
+TEST(Opn, ThePairs26KKeysNoneOfThe86sChannels) {
+    SoundRig rig;
+    constexpr Port k26Side = 0x088;
+    for (const auto& [port, key, heard] : {std::tuple{k26Side, 0x14, false}, {kOpn, 0x10, true}}) {
+        SCOPED_TRACE(port);
+        rig.install(Board::Board26And86);
+        (void)rig.hear_after(PortScript().fm_tone(kOpn, 0).regs(kOpn, {{0x28, 0x00}}), 0.2);
+        const int peak = rig.hear_after(PortScript().regs(port, {{0x28, key}}), 0.2).left.peak();
+        if (heard) {
+            EXPECT_GT(peak, kFmFullLevel / 4);
+        } else {
+            EXPECT_EQ(peak, 0);
+        }
     }
 }
 
