@@ -156,8 +156,8 @@ TEST_F(Stream, TheOutputIsSeamlessWhetherTheEmulationIsAheadOrBehind) {
 
 // The emulation runs a frame of the display as soon as its time has come, and so leads the output by up
 // to a frame; the output takes a block whenever one has been played. Returns the most that was left
-// queued after a block was taken.
-u32 play_in_real_time(u64 from, u64 to, bool stalled, u64& emulated) {
+// queued after a block was taken. The blocks are added to `heard`.
+u32 play_in_real_time(u64 from, u64 to, bool stalled, u64& emulated, std::vector<s16>& heard) {
     constexpr u32 kDisplayFrame = 784;  // 17.8 ms
     u32 most_queued = 0;
     for (u64 now = from; now < to; ++now) {
@@ -166,23 +166,36 @@ u32 play_in_real_time(u64 from, u64 to, bool stalled, u64& emulated) {
             emulated += kDisplayFrame;
         }
         if (now % 2205 == 0) {
-            std::vector<s16> block;
-            host::pull_audio_block(block);
+            host::pull_audio_block(heard);
             most_queued = std::max(most_queued, snd_frames_ready());
         }
     }
     return most_queued;
 }
 
+// What is dropped is the oldest of the backlog: the frames that stay follow on from one another up to the
+// newest, so that the one jump lies where a block begins.
 TEST_F(Stream, AfterAStallOfTheHostTheBacklogIsDropped) {
     open();
+    snd_reset();
+    snd_add_stream<number_frames>(counter);
     u64 emulated = 0;
     constexpr u64 kSecond = 44100;
-    const u32 before = play_in_real_time(1, kSecond, false, emulated);
+    std::vector<s16> heard;
+    const u32 before = play_in_real_time(1, kSecond, false, emulated, heard);
     EXPECT_LE(before, 784U);
-    play_in_real_time(kSecond, kSecond * 23 / 20, true, emulated);  // 150 ms
-    play_in_real_time(kSecond * 23 / 20, kSecond * 2, false, emulated);
-    EXPECT_LE(play_in_real_time(kSecond * 2, kSecond * 3, false, emulated), before);
+    play_in_real_time(kSecond, kSecond * 23 / 20, true, emulated, heard);  // 150 ms
+    play_in_real_time(kSecond * 23 / 20, kSecond * 2, false, emulated, heard);
+    EXPECT_LE(play_in_real_time(kSecond * 2, kSecond * 3, false, emulated, heard), before);
+
+    std::vector<std::size_t> jumps;
+    for (std::size_t frame = 1; 2 * frame < heard.size(); ++frame) {
+        if ((heard[2 * frame] - heard[2 * frame - 2] + kNumbers) % kNumbers != 1) {
+            jumps.push_back(frame);
+        }
+    }
+    ASSERT_EQ(jumps.size(), 1U);
+    EXPECT_EQ(jumps.front() % kBlock, 0U) << jumps.front();
 }
 
 // With a fixed number of frames for each drawn one, the front end runs up to four frames of the display at
