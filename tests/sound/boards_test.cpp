@@ -152,8 +152,11 @@ TEST(Boards, RhythmLevelsStepByThreeQuartersOfADecibel) {
     const struct {
         int total_level, instrument_level;
         double peak;
-    } cases[] = {
-        {0x3F - 8, 0x1F, 4000}, {0x3F, 0x1F - 8, 4000}, {0x3F, 0x1F - 16, 2000}, {0x3F - 16, 0x1F - 8, 1000}};
+    } cases[] = {{0x3F - 8, 0x1F, 4000},
+                 {0x3F, 0x1F - 8, 4000},
+                 {0x3F, 0x1F - 16, 2000},
+                 {0x3F - 16, 0x1F - 8, 1000},
+                 {0x3F - 40, 0x1F, 250}};
     for (const auto& [total_level, instrument_level, peak] : cases) {
         SCOPED_TRACE(testing::Message() << total_level << ", " << instrument_level);
         const PortScript script =
