@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "core/host.h"
 #include "device_test.h"
 #include "devices/printer.h"
@@ -228,6 +230,26 @@ TEST_F(Printer, TheStatusDescribesTheMachine) {
         machine_config.dip = c.dip;
         power_on();
         EXPECT_EQ(in(0x42), c.status);
+        rig.power_off();
+    }
+}
+
+// The V30 bit is what the processor switch was at the reset, but the EPSON model reads the switch itself: a
+// change through the software switch port shows there at once and elsewhere only after the next reset.
+TEST_F(Printer, OnlyTheEpsonModelShowsAProcessorSwitchChangedSinceTheReset) {
+    for (const char* model : {"VX", "VM", "EPSON"}) {
+        SCOPED_TRACE(model);
+        const bool live = std::string_view(model) == "EPSON";
+        machine_config.model.assign(model);
+        machine_config.dip = {0x00, 0x73, 0x7B};
+        power_on();
+        ASSERT_EQ(in(0x42), 0x84);
+        out(0x8E1E, 0x10);  // DIP switch 3-8 on: the V30
+        EXPECT_EQ(in(0x42), live ? 0x86 : 0x84);
+        restart();
+        EXPECT_EQ(in(0x42), 0x86);
+        out(0x8E1E, 0x01);  // and off again
+        EXPECT_EQ(in(0x42), live ? 0x84 : 0x86);
         rig.power_off();
     }
 }

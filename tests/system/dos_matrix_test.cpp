@@ -10,12 +10,14 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/memory/memory.h"
 #include "core/settings/config.h"
 #include "core/settings/settings.h"
 #include "machine/statefile/state_file.h"
 #include "platform/memory/host.h"
+#include "storage/disk_binding.h"
 #include "support/dos_console.h"
 #include "support/fat12.h"
 #include "support/rig.h"
@@ -62,6 +64,7 @@ u8 status_at_188(const MachineConfig& c) {
         case 0x06:
         case 0x08:
             return armed;
+        case 0x20:
         case 0x40:  // whose status shows its ADPCM unit ready as well
             return (c.speak_jumpers & 0x10) == 0x10 ? armed | 0x08 : 0xFF;
         case 0x01:
@@ -272,6 +275,64 @@ const Setting kSettings[] = {
 
 INSTANTIATE_TEST_SUITE_P(OneSettingAtATime, DosMatrix, testing::ValuesIn(kSettings),
                          [](const testing::TestParamInfo<Setting>& info) { return info.param.name; });
+
+// Each model with each sound board fitted, with each size of main and of extended memory, on the V30, with a
+// 200-line monitor and in the other clock family: the DOS boots, copies a file to an empty floppy in B: and
+// types it from there, and the program finds the machine that the settings make.
+class DosModels : public DosTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DosModels, BootCopyToDriveBAndReportWithEveryBoardMemorySizeAndSwitch) {
+    std::vector<std::function<void(MachineConfig&)>> variants;
+    for (const u32 board : {0x00, 0x01, 0x02, 0x04, 0x06, 0x08, 0x14, 0x20, 0x40, 0x80}) {
+        variants.emplace_back([board](MachineConfig& c) { c.sound_board = board; });
+    }
+    // And the switches and clocks that the model's own detection reads beside its memory.
+    variants.emplace_back([](MachineConfig& c) { c.dip[2] |= kDip3V30; });
+    variants.emplace_back([](MachineConfig& c) { c.dip[0] |= kDip1Lines200; });
+    variants.emplace_back([](MachineConfig& c) {
+        c.base_clock = kBaseClock2MHz;
+        c.multiple = 4;
+    });
+    for (const u8 memory_switch3 : {0x02, 0x03, 0x04}) {
+        for (const u8 ext_mb : {0, 1, 13}) {
+            variants.emplace_back([=](MachineConfig& c) {
+                c.memory_switches[2] = memory_switch3;
+                c.ext_mb = ext_mb;
+            });
+        }
+    }
+    Fat12Format format = floppy_format(kFloppy2HD, 1, 192, 0xFE, 2);
+    format.label = "SECOND";
+    const Bytes floppy = dos_floppy_with({{"dos_machine", "MACHINE"}, {"dos_xmem_probe", "XPROBE"}});
+
+    for (const auto& variant : variants) {
+        Rig rig;
+        machine_config.seek_sound = false;
+        machine_config.model.assign(GetParam());
+        variant(machine_config);
+        const MachineConfig set = machine_config;
+        SCOPED_TRACE("board " + hex(set.sound_board, 2) + ", memory switch 3 " +
+                     hex(set.memory_switches[2], 2) + ", " + std::to_string(set.ext_mb) +
+                     " MB extended, DIP switches " + hex(set.dip[0], 2) + " " + hex(set.dip[2], 2) +
+                     ", base clock " + std::to_string(set.base_clock));
+        ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
+        diskbind_insert_fdd(1, rig.dir.put("b.hdm", fat12_empty_volume(format)));
+
+        expect_report(rig, set);
+        expect_extended_memory(rig, set);
+        run_command(rig, "ECHO models > A:\\M.TXT");
+        EXPECT_THAT(run_command(rig, "COPY A:\\M.TXT B:\\", 20), HasSubstr("=>> B:\\M.TXT")) << screen_text();
+        EXPECT_THAT(run_command(rig, "TYPE B:\\M.TXT"), HasSubstr("\nmodels\n")) << screen_text();
+        EXPECT_THAT(run_command(rig, "DIR B:"), HasSubstr("M        TXT")) << screen_text();
+        EXPECT_EQ(fat12_root_file(read_file(rig.dir / "b.hdm"), "M.TXT"),
+                  (Bytes{'m', 'o', 'd', 'e', 'l', 's', ' ', '\r', '\n'}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachModel, DosModels, testing::Values("VM", "VX", "EPSON"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 }  // namespace
 }  // namespace mge::test
