@@ -240,6 +240,10 @@ void machine_vsync_start(EventItem& /*item*/) {
     gdc_begin_retrace();
     sched_arm(EventId::Frame, static_cast<s32>(gdc.blanking_clocks), machine_vsync_end, From::LastDeadline);
     if (machine_config.display_sync) {
+        // The chip takes its parameters as they come, and the frame just shown had the display areas and
+        // pitch that the guest wrote before it: parameters still queued here would otherwise wait for the end
+        // of the retrace, and the picture would show a page flipped with them beside the old areas.
+        gdc_process_fifo(GdcId::Graphic);
         render_update_screen();
     }
 }
