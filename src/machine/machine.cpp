@@ -234,17 +234,26 @@ void machine_run_frame(bool draw) {
     }
 }
 
+namespace {
+
+// The chips take their parameters as they come, and a frame shows the display areas and pitch that the guest
+// wrote before it. Each unit's queue is otherwise emptied at one edge of the retrace only, and the picture
+// made at the other would show a page flipped beside the old areas, or new graphics under the old text.
+void render_written_screen() {
+    gdc_process_fifo(GdcId::Text);
+    gdc_process_fifo(GdcId::Graphic);
+    render_update_screen();
+}
+
+}  // namespace
+
 void machine_vsync_start(EventItem& /*item*/) {
     enter_period(kRetracePeriod);
     gdc_process_fifo(GdcId::Text);
     gdc_begin_retrace();
     sched_arm(EventId::Frame, static_cast<s32>(gdc.blanking_clocks), machine_vsync_end, From::LastDeadline);
     if (machine_config.display_sync) {
-        // The chip takes its parameters as they come, and the frame just shown had the display areas and
-        // pitch that the guest wrote before it: parameters still queued here would otherwise wait for the end
-        // of the retrace, and the picture would show a page flipped with them beside the old areas.
-        gdc_process_fifo(GdcId::Graphic);
-        render_update_screen();
+        render_written_screen();
     }
 }
 
@@ -253,7 +262,7 @@ void machine_vsync_end(EventItem& /*item*/) {
     machine_frame_active = false;
     gdc_end_retrace();
     if (!machine_config.display_sync) {
-        render_update_screen();
+        render_written_screen();
     }
     // An interrupt that the guest has not taken is withdrawn, and raised again at the next retrace.
     if (pic.master.irr & pic_bit(kIrqVsync)) {

@@ -6,7 +6,7 @@
 ; still) and area 1, the status panel, from word 14720 (line 368) for 32 lines, both with the image bit.
 ; Syncs 100-139 are in the 200-line mode: each VRAM line twice, the second dark. Sync n mod 16 = 8 turns
 ; colour 0 white, the next one back. The score in text VRAM, row 24 from column 70, is n in three digits,
-; after "SCORE" at column 64.
+; after "SCORE" at column 64, and the same in row 25: the text GDC's area starts at row n mod 2.
 ; Between syncs the main loop waits for the retrace to end, then on the page to be shown at sync m = n + 1
 ; puts back the pattern under the sprite that it drew there for sync m - 2 and draws the sprite for m: 16
 ; words of colour 15 at byte column 36 + 2 (m mod 8), VRAM lines 100-115 of the playfield. It reads the
@@ -69,12 +69,10 @@ SPRITE_COLOUR   equ     15
         rep stosw
         mov     si, score_text
         mov     di, 2 * (24 * 80 + 64)
-        mov     cx, 5
-.letter:
-        lodsb
-        xor     ah, ah
-        stosw
-        loop    .letter
+        call    show_text
+        mov     si, score_text
+        mov     di, 2 * (25 * 80 + 64)
+        call    show_text
         xor     ax, ax
         call    show_score
 
@@ -163,6 +161,7 @@ on_vsync:
         call    line_repeat
 .not_to:
         call    set_areas
+        call    text_area
         mov     ax, bx
         and     ax, 15
         cmp     ax, 8
@@ -186,6 +185,31 @@ on_vsync:
         popa
         iret
 
+; "SCORE" at ES:DI from SI.
+show_text:
+        mov     cx, 5
+.letter:
+        lodsb
+        xor     ah, ah
+        stosw
+        loop    .letter
+        ret
+
+; The text GDC's display area 0 of sync BX: from row BX mod 2, 400 lines. The parameters are left queued,
+; as the text GDC's parameter port leaves them.
+text_area:
+        OUTB    62h, 70h
+        mov     ax, bx
+        and     ax, 1
+        mov     cx, 80
+        mul     cx
+        out     60h, al
+        mov     al, ah
+        out     60h, al
+        OUTB    60h, (400 << 4) & 0F0h
+        OUTB    60h, 400 >> 4
+        ret
+
 ; Colour 0 as AH green, AL blue, CL red.
 colour_0:
         push    ax
@@ -199,12 +223,20 @@ colour_0:
         out     0AEh, al
         ret
 
-; The score AX (below 1000) in text VRAM.
+; The score AX (below 1000) in text VRAM, rows 24 and 25.
 show_score:
         push    es
         push    0A000h
         pop     es
+        push    ax
+        mov     di, 2 * (25 * 80 + 72)
+        call    .number
+        pop     ax
         mov     di, 2 * (24 * 80 + 72)
+        call    .number
+        pop     es
+        ret
+.number:
         mov     cx, 3
         mov     si, 10
 .digit: xor     dx, dx
@@ -214,7 +246,6 @@ show_score:
         mov     byte [es:di + 1], 0
         sub     di, 2
         loop    .digit
-        pop     es
         ret
 
 ; The graphic GDC's line repetition: AL lines more for each VRAM line.

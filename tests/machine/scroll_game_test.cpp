@@ -55,9 +55,11 @@ int vram_colour(int frame, u32 offset) {
     return static_cast<int>((offset / 80 * 3 + 8 * (frame % 2)) % 16);
 }
 
-// Whether the text of the panel lights the dot: "SCORE" at column 64, the frame in three digits at 70.
+// Whether the text of the panel lights the dot: "SCORE" at column 64, the frame in three digits at 70, in
+// rows 24 and 25 of text VRAM, and the text shown from row frame mod 2.
 bool text_dot(int frame, int x, int y) {
-    if (y < 384) {
+    const int row = y / 16 + frame % 2;
+    if (row < 24) {
         return false;
     }
     const int column = x / 8;
@@ -70,7 +72,7 @@ bool text_dot(int frame, int x, int y) {
     } else {
         return false;
     }
-    return (font_rom()[0x80000 + code * 16 + (y - 384)] & 0x80 >> x % 8) != 0;
+    return (font_rom()[0x80000 + code * 16 + y % 16] & 0x80 >> x % 8) != 0;
 }
 
 constexpr int kSkippedLight = 128;
