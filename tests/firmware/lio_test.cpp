@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "support/video_ports.h"
 #include "video/font/font_rom.h"
 #include "video/gdc/gdc.h"
+#include "video/vram.h"
 
 namespace mge::test {
 namespace {
@@ -245,6 +247,70 @@ TEST_F(Lio, AClippedLineKeepsItsCourseAndItsPattern) {
     }
 }
 
+// Lines of any slope, with their ends on the screen or far beyond the view: one dot for each step along the
+// longer axis, near the exact course (cutting at the view rounds the new ends), and the pattern in step with
+// the given start.
+TEST_F(Lio, LinesOfEverySlopeKeepTheirCourseAndPatternInTheView) {
+    const Rect view = {20, 30, 601, 351};
+    const Rect inner = rect_inset(view, 2);
+    call(View, {view.left, view.top, view.right - 1, view.bottom - 1});
+    constexpr u16 kPattern = 0xF533;  // leftmost dot first
+    std::mt19937 random(7);
+    const auto between = [&random](int low, int high) { return low + int(random() % (high - low)); };
+    for (int n = 0; n < 300; ++n) {
+        const bool far = n % 2 != 0;
+        const auto end = [&] {
+            return far ? Point{between(-900, 1500), between(-900, 1300)}
+                       : Point{between(0, 640), between(0, 400)};
+        };
+        const Point from = end();
+        const Point to = end();
+        for (unsigned plane = 0; plane < kPlaneCount; ++plane) {
+            std::ranges::fill(guest_area(vram_plane_start(0, plane), kPlaneSize), 0);
+        }
+        ASSERT_EQ(call(Line, {from.x, from.y, to.x, to.y}, {11, 0, 1, 0x33, 0xF5}), 0);
+
+        const int dx = to.x - from.x;
+        const int dy = to.y - from.y;
+        const bool across = std::abs(dx) >= std::abs(dy);
+        const auto major = [across](Point p) { return across ? p.x : p.y; };
+        const auto course = [&](int m) {  // the other coordinate of the exact line at m along the longer axis
+            const double run = across ? dx : dy;
+            return run == 0 ? double(across ? from.y : from.x)
+                            : (across ? from.y : from.x) + (across ? dy : dx) * (m - major(from)) / run;
+        };
+        const auto in_pattern = [&](int m) {
+            return (kPattern << std::abs(m - major(from)) % 16 & 0x8000) != 0;
+        };
+        SCOPED_TRACE(testing::Message() << from.x << ", " << from.y << " - " << to.x << ", " << to.y);
+
+        std::map<int, int> dots_at;
+        Dots dots;
+        for (int y = 0; y < 400; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const int colour = dots.at(x, y);
+                if (colour == 0) {
+                    continue;
+                }
+                const Point p = {x, y};
+                ASSERT_EQ(colour, 11);
+                ASSERT_TRUE(rect_contains(view, x, y)) << x << ", " << y;
+                ASSERT_NEAR(course(major(p)), across ? y : x, 2.0) << x << ", " << y;
+                ASSERT_TRUE(in_pattern(major(p))) << x << ", " << y;
+                ++dots_at[major(p)];
+            }
+        }
+        const int steps = std::max(std::abs(dx), std::abs(dy));
+        for (int i = 0; i <= steps; ++i) {
+            const Point p = {from.x + int(std::lround(double(dx) * i / std::max(steps, 1))),
+                             from.y + int(std::lround(double(dy) * i / std::max(steps, 1)))};
+            if (rect_contains(inner, p.x, p.y)) {
+                ASSERT_EQ(dots_at[major(p)], in_pattern(major(p)) ? 1 : 0) << "at " << p.x << ", " << p.y;
+            }
+        }
+    }
+}
+
 TEST_F(Lio, FillsStayInTheViewAndTilesRunThroughThePlanes) {
     Dots dots = Dots::noise();
     call(Colours, {}, {0, 6, 0, 13, kKeep});
@@ -315,6 +381,78 @@ TEST_F(Lio, PutCombinesAGottenImageAtEveryAlignment) {
             }
         }
         EXPECT_EQ(dots.difference(), "") << width;
+    }
+}
+
+// Images got and put on every kind of screen: the halves of a 200-line page, the second page, eight colours
+// (plane E is left alone) and single planes; a one-plane image put in the colours of the block.
+TEST_F(Lio, ImagesAreGotAndPutOnEveryKindOfScreen) {
+    struct Kind {
+        int mode, screen, colour_mode;
+        unsigned page;
+        int first_line, planes, lines;
+    };
+    const Kind screens[] = {{0, 1, 2, 0, 200, 15, 200}, {0, 2, 0, 1, 0, 7, 200},   {3, 1, 0, 1, 0, 7, 400},
+                            {1, 5, 0, 0, 200, 4, 200},  {1, 6, 2, 0, 200, 4, 200}, {2, 3, 2, 0, 0, 8, 400}};
+    std::mt19937 random(17);
+    const auto between = [&random](int low, int high) { return low + int(random() % (high - low)); };
+    for (const Kind& s : screens) {
+        SCOPED_TRACE(&s - screens);
+        ASSERT_EQ(call(Colours, {}, {0, kKeep, 0, kKeep, s.colour_mode}), 0);
+        ASSERT_EQ(call(Screen, {}, {s.mode, kKeep, s.screen, kKeep}), 0);
+        const bool single_plane = s.planes != 7 && s.planes != 15;
+        for (int n = 0; n < 60; ++n) {
+            const int w = between(1, 40);
+            const int h = between(1, 20);
+            const Point from = {between(0, 641 - w), between(0, s.lines + 1 - h)};
+            const Point to = {between(0, 641 - w), between(0, s.lines + 1 - h)};
+            const int operation = n % 5;
+            const bool own_colours = single_plane || n % 3 == 0;
+            const int foreground = between(0, 16);
+            const int background = between(0, 16);
+            Dots dots = Dots::noise(s.page, n + 100);
+            std::vector<int> image;  // a colour, or for one plane 0 and 1, for each dot
+            if (own_colours) {
+                const int row = (w + 7) / 8;
+                mem_write16_seg(kData, kBuffer, w);
+                mem_write16_seg(kData, kBuffer + 2, h);
+                for (int i = 0; i < row * h; ++i) {
+                    mem_write8_seg(kData, kBuffer + 4 + i, random());
+                }
+                for (int i = 0; i < w * h; ++i) {
+                    image.push_back(
+                        mem_read8_seg(kData, kBuffer + 4 + i / w * row + i % w / 8) << i % w % 8 >> 7 & 1);
+                }
+            } else {
+                ASSERT_EQ(call(Get, {from.x, from.y, from.x + w - 1, from.y + h - 1, kBuffer, kData, 0xF000}),
+                          0);
+                for (int i = 0; i < w * h; ++i) {
+                    image.push_back(dots.at(from.x + i % w, s.first_line + from.y + i / w));
+                }
+            }
+            ASSERT_EQ(call(Put, {to.x, to.y, kBuffer, kData, 0xF000},
+                           {operation, own_colours, foreground, background}),
+                      0);
+            for (int i = 0; i < w * h; ++i) {
+                u8& d = dots.at(to.x + i % w, s.first_line + to.y + i / w);
+                for (int plane = 0; plane < 4; ++plane) {
+                    const int bit = 1 << plane;
+                    if ((s.planes & bit) == 0) {
+                        continue;
+                    }
+                    const auto lit = [&](int colour) {
+                        return single_plane ? colour != 0 : (colour & bit) != 0;
+                    };
+                    const bool source =
+                        own_colours ? lit(image[i] != 0 ? foreground : background) : lit(image[i]);
+                    const bool was = (d & bit) != 0;
+                    const bool now =
+                        std::array{source, !source, was || source, was && source, was != source}[operation];
+                    d = static_cast<u8>((d & ~bit) | (now ? bit : 0));
+                }
+            }
+            ASSERT_EQ(dots.difference(), "") << n;
+        }
     }
 }
 
