@@ -326,6 +326,27 @@ TEST(Opn, AKeyOnAttacksFromTheLevelTheReleaseLeft) {
     }
 }
 
+// A modulator with a slow release outlasts its carrier's quick one. Seconds later, when the chip has long
+// released it, the next note's modulator swells up from silence at its slow attack: the note starts as a
+// bare sine and gains its overtones over some 0.1 s, where it would otherwise start at the old brightness.
+TEST(Opn, AModulatorReleasedWhileItsCarrierWasSilentAttacksFromSilence) {
+    SoundRig rig;
+    rig.install(Board::Board26);
+    constexpr double kThirdHarmonic = 3 * kFmToneHz;
+    // Algorithm 4, with operator 1 modulating the heard operator 2 at the same pitch; 3 and 4 are not keyed.
+    PortScript voice;
+    voice.regs(kOpn, {{0xB0, 0x04}, {0xA4, 0x24}, {0xA0, 0x0E}});
+    voice.regs(kOpn, {{0x30, 1}, {0x40, 0x10}, {0x50, 0x1F}, {0x60, 0}, {0x70, 0}, {0x80, 0x05}});
+    voice.regs(kOpn, {{0x38, 1}, {0x48, 0x00}, {0x58, 0x1F}, {0x68, 0}, {0x78, 0}, {0x88, 0x0F}});
+    const double bright = rig.hear_after(voice.regs(kOpn, {{0x28, 0x30}}), 0.1).left.level_at(kThirdHarmonic);
+    ASSERT_GT(bright, kFmFullLevel / 4);
+    rig.hear_after(PortScript().regs(kOpn, {{0x28, 0x00}}), 3.0);
+    const Signal again = rig.hear(PortScript().regs(kOpn, {{0x50, 0x0A}, {0x28, 0x30}}), 0.25).left;
+    EXPECT_LT(again.part(0, 0.02).level_at(kThirdHarmonic), bright / 20);
+    EXPECT_GT(again.part(0, 0.02).level_at(kFmToneHz), kFmFullLevel * 0.9);
+    EXPECT_NEAR(again.part(0.2, 0.25).level_at(kThirdHarmonic), bright, bright / 10);
+}
+
 TEST(Opn, TwelveChannelsAtFullLevelClipAndDoNotWrap) {
     SoundRig rig;
     machine_config.fm_volume = 255;

@@ -252,6 +252,10 @@ void fm_set_key(unsigned channel, u8 value) {
     const SoundChange change;
     FmChannel& keyed = fm_channels[channel];
     const unsigned keys = value >> 4;
+    // A channel with no carrier sounding is not mixed, and the envelopes of its other operators stand where
+    // they were when it fell silent, while the chip's went on releasing. Their levels are stale: they attack
+    // from silence, as a modulator released long enough ago does on the chip, not at the brightness it had.
+    const bool stood_still = (keyed.key_mask & keyed.carrier_mask) == 0;
     fm_control.key_state[channel] = value;
     ++fm_control.activity;
     keyed.key_mask |= keys;
@@ -260,7 +264,8 @@ void fm_set_key(unsigned channel, u8 value) {
         const bool down = (keys >> n & 1) != 0;
         if (down && !is_held(slot)) {
             slot.phase = 0;
-            slot.enter(EnvelopeState::Attack, attack_start(slot), kEnvelopeFall, slot.attack_step());
+            const u32 start = stood_still ? 0 : attack_start(slot);
+            slot.enter(EnvelopeState::Attack, start, kEnvelopeFall, slot.attack_step());
             if (n == 0) {
                 keyed.feedback = 0;
             }
