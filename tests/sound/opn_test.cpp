@@ -299,6 +299,34 @@ TEST(Opn, TheEnvelopeRisesDecaysHoldsAndIsReleased) {
     }
 }
 
+// A new sustain level written while the note decays: one above where the decay stands holds the note there
+// at once, and does not bring it back loud when the decay reaches its old end; one below lets the decay run
+// on to it. At these rates the decay falls some 104 dB a second.
+TEST(Opn, ASustainLevelWrittenDuringTheDecayTakesEffectWhereTheDecayStands) {
+    SoundRig rig;
+    const auto decibels = [](const Signal& signal, double at) {
+        return 20 * std::log10(signal.part(at - 0.005, at + 0.005).level_at(kFmToneHz) / kFmFullLevel);
+    };
+    struct Case {
+        int first_level;  // register 80h before the key-on, and after 0.3 s of decay
+        int second_level;
+        double at_write;  // dB
+        double after;     // 0.3 s after the write
+    };
+    for (const auto& [first_level, second_level, at_write, after] :
+         {Case{0xF0, 0x00, -31, -31}, Case{0xF0, 0x30, -31, -31}, Case{0xC0, 0xF0, -31, -62}}) {
+        SCOPED_TRACE(second_level);
+        rig.install(Board::Board26);
+        PortScript note;
+        note.fm_tone(kOpn, 0).regs(kOpn, {{0x80, 0xFF}, {0x28, 0}, {0x80, 0xFF}});
+        note.regs(kOpn, {{0x60, 0x0E}, {0x80, first_level}, {0x28, 0x10}});
+        EXPECT_NEAR(decibels(rig.hear(note, 0.3).left, 0.295), at_write, 1.5);
+        const Signal heard = rig.hear(PortScript().regs(kOpn, {{0x80, second_level}}), 0.8).left;
+        EXPECT_NEAR(decibels(heard, 0.3), after, 1.5);
+        EXPECT_LT(heard.peak(), kFmFullLevel * from_decibels(at_write + 1.5));
+    }
+}
+
 // A key-on finds the envelope where the key-off left it, and the attack starts from there: a note keyed off
 // and on again at once, as drivers retrigger one, stays loud, and one keyed again half released rises from
 // its level, where the attack from silence takes some 15 ms at this rate.

@@ -81,6 +81,16 @@ void write_level_and_release(FmSlot& slot, u8 value) {
     // 3 dB a step, but the last is 93 dB.
     const u32 steps = value >> 4 == 15 ? 31 : value >> 4;
     slot.sustain_level = kEnvelopeFall + steps * kSustainStep;
+    // The chip compares its decay with the sustain level as it goes: a new level moves the decay's end, and
+    // one that the decay has passed already starts the sustain where the decay stands. Jumping to the new
+    // level instead would bring a note that had all but died back at full loudness.
+    if (slot.env_state == EnvelopeState::Decay) {
+        if (slot.env_counter >= slot.sustain_level) {
+            slot.enter(EnvelopeState::Sustain, slot.env_counter, kEnvelopeEnd, slot.sustain_step());
+        } else {
+            slot.env_end = slot.sustain_level;
+        }
+    }
     // The 4-bit release rate R runs as the 5-bit rate 2R + 1 does: see rate_row.
     slot.release_table = &fm_tables.decay_rate[2 + 4 * (value & 0x0F)];
     change_speed(slot, EnvelopeState::Release, slot.release_step());
