@@ -323,6 +323,41 @@ TEST_F(DosDiskSwap, ALargeFileBetweenTheHardDiskAndTheFloppies) {
     }
 }
 
+// The user takes the system disk out of A: for a data disk, works on it, and puts the system disk back:
+// each disk keeps its own files, the data disk takes the copy, and the prompt's commands still run.
+TEST_F(DosDiskSwap, TheSystemDiskExchangedInTheFirstDrive) {
+    Fat12Format format = floppy_format(kFloppy2HD, 1, 192, 0xFE, 2);
+    format.label = "DATA";
+    format.serial = 0x77;
+    Bytes data = fat12_empty_volume(format);
+    ASSERT_TRUE(fat12_add_root_file(data, "WORK.TXT", text("work in progress\r\n")));
+    boot();
+    const std::string system_path = (rig_->dir / kDosFloppy).string();
+    diskbind_insert_fdd(
+        1, rig_->dir.put("b.hdm", fat12_empty_volume(floppy_format(kFloppy2HD, 1, 192, 0xFE, 2))));
+    run("COPY A:\\CONFIG.SYS B:\\");
+    diskbind_change_fdd(0, "");
+    rig_->run_seconds(1);
+    diskbind_change_fdd(0, rig_->dir.put("data.hdm", data));
+    rig_->run_seconds(1);
+    EXPECT_THAT(run("DIR A:"), HasSubstr("\nWORK     TXT ")) << screen_text();
+    EXPECT_THAT(run("COPY B:\\CONFIG.SYS A:\\"), HasSubstr("=>> A:\\CONFIG.SYS")) << screen_text();
+    EXPECT_THAT(run("TYPE A:\\WORK.TXT"), HasSubstr("work in progress")) << screen_text();
+    diskbind_change_fdd(0, "");
+    rig_->run_seconds(1);
+    diskbind_change_fdd(0, system_path);
+    rig_->run_seconds(1);
+    EXPECT_THAT(run("DIR A:"), HasSubstr("\nCOMMAND  COM ")) << screen_text();
+    EXPECT_THAT(run("VER"), HasSubstr("FreeCom version")) << screen_text();
+
+    const auto files = fat12_all_files(image("data.hdm"));
+    ASSERT_TRUE(files.has_value()) << "the data disk does not hold together";
+    EXPECT_EQ(files->size(), 2U);
+    EXPECT_EQ(files->count("CONFIG.SYS") ? files->at("CONFIG.SYS") : Bytes{},
+              *fat12_root_file(system_, "CONFIG.SYS"));
+    EXPECT_EQ(image(kDosFloppy), system_);
+}
+
 // The calendar starts from the host's time at power-on and counts the emulated seconds: the files that DOS
 // writes a minute and more later carry that time, also over midnight and the turn of a year and a century,
 // on A: and on B:.
