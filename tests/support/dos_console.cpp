@@ -155,10 +155,7 @@ std::string screen_text() {
     return text;
 }
 
-namespace {
-
-// The last line that holds anything, above the bottom row, which holds the function keys' labels.
-std::string last_line() {
+std::string last_screen_line() {
     std::vector<std::string> lines = screen_lines();
     lines.pop_back();
     const auto last =
@@ -166,10 +163,12 @@ std::string last_line() {
     return last != lines.rend() ? *last : std::string();
 }
 
-}  // namespace
+bool screen_shows(std::string_view text) {
+    return screen_text().find(text) != std::string::npos;
+}
 
 bool at_prompt() {
-    return last_line() == kPrompt;
+    return last_screen_line() == kPrompt;
 }
 
 std::string answer_to(std::string_view command) {
@@ -186,7 +185,7 @@ std::string answer_to(std::string_view command) {
 double dos_time(Rig& rig) {
     type_line(rig, "TIME");
     // The question of an earlier TIME may still stand higher up the screen.
-    EXPECT_TRUE(rig.run_until([] { return last_line().find("new time") != std::string::npos; }, 10))
+    EXPECT_TRUE(rig.run_until([] { return last_screen_line().find("new time") != std::string::npos; }, 10))
         << screen_text();
     const std::string text = screen_text();
     const std::size_t at = text.rfind(kTimeIs);
@@ -265,6 +264,14 @@ std::vector<KeyStroke> strokes_for(std::string_view line) {
     return strokes;
 }
 
+int key_interrupts_for(std::string_view line) {
+    int count = 0;
+    for (const KeyStroke stroke : strokes_for(line)) {
+        count += stroke.shift ? 4 : 2;
+    }
+    return count;
+}
+
 void stroke_down(Rig& rig, KeyStroke stroke) {
     if (stroke.shift) {
         rig.key_down(kVirtualShift);
@@ -292,6 +299,15 @@ void type_line(Rig& rig, std::string_view line) {
     }
 }
 
+void type_line(Rig& rig, std::string_view line, const std::function<void(int)>& run_frames) {
+    for (const KeyStroke stroke : strokes_for(line)) {
+        stroke_down(rig, stroke);
+        run_frames(kFramesDown);
+        stroke_up(rig, stroke);
+        run_frames(kFramesUp);
+    }
+}
+
 Listener::Listener(Rig& rig) : rig_(rig), start_(rig.seconds()) {
     snd_sync();
     pull();
@@ -316,12 +332,7 @@ bool Listener::until(const std::function<bool()>& condition, double max_seconds)
 }
 
 void Listener::type(std::string_view line) {
-    for (const KeyStroke stroke : strokes_for(line)) {
-        stroke_down(rig_, stroke);
-        frames(kFramesDown);
-        stroke_up(rig_, stroke);
-        frames(kFramesUp);
-    }
+    type_line(rig_, line, [this](int count) { frames(count); });
 }
 
 std::string Listener::run(std::string_view command, double max_seconds) {

@@ -105,6 +105,12 @@ std::string run_command(Rig& rig, std::string_view command, double max_seconds =
 std::vector<std::string> screen_lines();
 std::string screen_text();
 
+// The last line that holds anything, above the bottom row, which holds the function keys' labels.
+std::string last_screen_line();
+
+// Whether the text screen shows `text` anywhere.
+bool screen_shows(std::string_view text);
+
 // The prompt stands on the last line that holds anything, with nothing typed after it.
 bool at_prompt();
 
@@ -136,6 +142,9 @@ struct KeyStroke {
 // The keys that type `line`, Return last.
 std::vector<KeyStroke> strokes_for(std::string_view line);
 
+// The keyboard interrupts that typing `line` raises: a make and a break code for each key, SHIFT's too.
+int key_interrupts_for(std::string_view line);
+
 // Each key is held for kFramesDown frames, and the next goes down kFramesUp frames after it came up.
 constexpr int kFramesDown = 2;
 constexpr int kFramesUp = 2;
@@ -147,6 +156,8 @@ void stroke_up(Rig& rig, KeyStroke stroke);
 
 void press(Rig& rig, KeyStroke stroke);
 void type_line(Rig& rig, std::string_view line);
+// The same where `run_frames(count)` lets the frames between the halves of each stroke pass.
+void type_line(Rig& rig, std::string_view line, const std::function<void(int)>& run_frames);
 
 // The machine of the tests that listen to the FM section under the DOS: a VX of the 2.5 MHz clock with a
 // PC-9801-86 at 188h (interrupt 12), heard at 44.1 kHz with no seek sound over it. Into machine_config, once

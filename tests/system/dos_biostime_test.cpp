@@ -18,10 +18,6 @@ using testing::HasSubstr;
 
 class DosBiosTime : public DosTest {};
 
-bool shows(const char* text) {
-    return screen_text().find(text) != std::string::npos;
-}
-
 // The words of the first 20 cylinders of the flat image, summed as the program sums them.
 u16 sum_of_first_cylinders(const Bytes& image) {
     constexpr std::size_t kBytes = 20 * 2 * 8 * 1024;
@@ -45,13 +41,13 @@ void read_while_the_handler_calls(Rig& rig, bool& powered, const NestCase& c) {
     ASSERT_TRUE(boot_or_reset_dos(rig, powered, {{"dos_bios_nest", "NEST"}})) << screen_text();
     const u16 expected_sum = sum_of_first_cylinders(read_file(rig.dir / kDosFloppy));
     type_line(rig, c.command);
-    ASSERT_TRUE(rig.run_until([] { return shows("START"); }, 10)) << screen_text();
+    ASSERT_TRUE(rig.run_until([] { return screen_shows("START"); }, 10)) << screen_text();
     const double started = rig.seconds();
     int frames = 0;
     ASSERT_TRUE(rig.run_until(
         [&] {
             ++frames;
-            return shows("END");
+            return screen_shows("END");
         },
         30))
         << screen_text();
@@ -88,7 +84,7 @@ TEST_F(DosBiosTime, KeyAwaitedWhileTheTimerHandlerReadsTheFloppy) {
     Rig rig;
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_bios_nest", "NEST"}}))) << screen_text();
     type_line(rig, "NEST D");
-    ASSERT_TRUE(rig.run_until([] { return shows("START"); }, 10)) << screen_text();
+    ASSERT_TRUE(rig.run_until([] { return screen_shows("START"); }, 10)) << screen_text();
     rig.run_seconds(2);
     press(rig, {'A', false});
     ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();

@@ -65,31 +65,6 @@ constexpr double kVsyncRate = 56.42;
 
 constexpr std::string_view kAutoexec = "@ECHO OFF\r\nA:\\HOOKS\r\nECHO AUTOEXEC reached\r\n";
 
-bool shows(std::string_view wanted) {
-    return screen_text().find(wanted) != std::string::npos;
-}
-
-// Interrupts that typing `line` raises: a make and a break code for each key, SHIFT's too.
-int key_interrupts_for(std::string_view line) {
-    int count = 0;
-    for (const KeyStroke stroke : strokes_for(line)) {
-        count += stroke.shift ? 4 : 2;
-    }
-    return count;
-}
-
-// The last line of the screen that holds anything, the function keys' row aside.
-std::string last_screen_line() {
-    const std::vector<std::string> lines = screen_lines();
-    std::string last;
-    for (std::size_t row = 0; row + 1 < lines.size(); ++row) {
-        if (!lines[row].empty()) {
-            last = lines[row];
-        }
-    }
-    return last;
-}
-
 class DosConfig : public DosTest {};
 
 // The settings reach DOS: the break check, the drives up to LASTDRIVE, the file handles (FILES at its
@@ -112,7 +87,7 @@ TEST_F(DosConfig, SettingsAtTheirLimitsAndTheShellsSwitches) {
         SCOPED_TRACE(c.config);
         Rig rig;
         ASSERT_TRUE(boot_dos(rig, floppy_for(c.config, kAutoexec))) << screen_text();
-        EXPECT_EQ(shows("AUTOEXEC reached"), c.autoexec) << screen_text();
+        EXPECT_EQ(screen_shows("AUTOEXEC reached"), c.autoexec) << screen_text();
         EXPECT_THAT(run_command(rig, "CFGCHECK"), HasSubstr(c.expected)) << screen_text();
         EXPECT_THAT(run_command(rig, "VER"), HasSubstr("\nFreeCom version 0.87")) << screen_text();
     }
@@ -134,7 +109,7 @@ TEST_F(DosConfig, DriversAndAResidentProgramServeDos) {
             "\r\nINSTALL=A:\\HOOKS.COM\r\n";
         power_on_with(
             rig, floppy_for(config, "@ECHO OFF\r\nA:\\HOOKS\r\nA:\\TSRCOUNT\r\nECHO AUTOEXEC reached\r\n"));
-        ASSERT_TRUE(rig.run_until([] { return shows("HOOKS RESIDENT"); }, 30)) << screen_text();
+        ASSERT_TRUE(rig.run_until([] { return screen_shows("HOOKS RESIDENT"); }, 30)) << screen_text();
         const double installed = rig.seconds();
         ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
         EXPECT_THAT(screen_text(), HasSubstr(std::string("\nMGEBOX installed\nRAMDISK ") + mode + " AS C:\n"))
@@ -198,16 +173,16 @@ TEST_F(DosConfig, TheKernelsStartUpKeys) {
         SCOPED_TRACE(c.name);
         Rig rig;
         power_on_with(rig, floppy_for(config, kAutoexec));
-        ASSERT_TRUE(rig.run_until([] { return shows("Press F8 to trace or F5 to skip"); }, 30))
+        ASSERT_TRUE(rig.run_until([] { return screen_shows("Press F8 to trace or F5 to skip"); }, 30))
             << screen_text();
         rig.run_frames(10);
         if (c.key == kNoKey) {
-            ASSERT_TRUE(rig.run_until([] { return !shows("Press F8 to trace or F5 to skip"); }, 10))
+            ASSERT_TRUE(rig.run_until([] { return !screen_shows("Press F8 to trace or F5 to skip"); }, 10))
                 << screen_text();
             type_line(rig, "VER");
-            ASSERT_FALSE(shows("MGEBOX installed")) << "typed too late";
-            ASSERT_TRUE(
-                rig.run_until([] { return shows("\nA:\\>VER\n\nFreeCom version 0.87") && at_prompt(); }, 20))
+            ASSERT_FALSE(screen_shows("MGEBOX installed")) << "typed too late";
+            ASSERT_TRUE(rig.run_until(
+                [] { return screen_shows("\nA:\\>VER\n\nFreeCom version 0.87") && at_prompt(); }, 20))
                 << screen_text();
             const std::string answer = run_command(rig, "CFGCHECK");
             EXPECT_THAT(answer, HasSubstr(c.expected)) << screen_text();
@@ -223,16 +198,16 @@ TEST_F(DosConfig, TheKernelsStartUpKeys) {
             press(rig, {*answer == 'Y' ? kVirtualY : kVirtualN, false});
         }
         if (c.key == kVirtualF8) {
-            ASSERT_TRUE(rig.run_until([] { return shows("autoexec.bat [Yes=ENTER, No=ESC] ?"); }, 10))
+            ASSERT_TRUE(rig.run_until([] { return screen_shows("autoexec.bat [Yes=ENTER, No=ESC] ?"); }, 10))
                 << screen_text();
             press(rig, {kVirtualEscape, false});
         }
         ASSERT_TRUE(rig.run_until(at_prompt, 20)) << screen_text();
         const bool box = c.answers[0] != 0 && c.answers[2] == 'Y';
         const bool disk = c.answers[0] != 0 && c.answers[3] == 'Y';
-        EXPECT_EQ(shows("MGEBOX installed"), box) << screen_text();
-        EXPECT_EQ(shows("RAMDISK X AS"), disk) << screen_text();
-        EXPECT_FALSE(shows("AUTOEXEC reached")) << screen_text();
+        EXPECT_EQ(screen_shows("MGEBOX installed"), box) << screen_text();
+        EXPECT_EQ(screen_shows("RAMDISK X AS"), disk) << screen_text();
+        EXPECT_FALSE(screen_shows("AUTOEXEC reached")) << screen_text();
         const std::string answer = run_command(rig, "CFGCHECK");
         EXPECT_THAT(answer, HasSubstr(c.expected)) << screen_text();
         EXPECT_THAT(answer, HasSubstr(box ? "\nBOX CALLS=" : "\nBOX NONE")) << screen_text();
@@ -256,7 +231,7 @@ TEST_F(DosConfig, ARestartWithTheDriversResidentInLessMemory) {
     run_command(rig, "ECHO before>MGEBOX");
     EXPECT_EQ(run_command(rig, "SETSW"), "\nSW3 LOCKED=04 WRITTEN=03\n") << screen_text();
     type_line(rig, "RESETME");
-    ASSERT_TRUE(rig.run_until([] { return !shows("RESETME") && at_prompt(); }, 30)) << screen_text();
+    ASSERT_TRUE(rig.run_until([] { return !screen_shows("RESETME") && at_prompt(); }, 30)) << screen_text();
     EXPECT_THAT(screen_text(),
                 HasSubstr("\nMGEBOX installed\nRAMDISK X AS C:\nRAMDISK C AS D:\nHOOKS RESIDENT\n"))
         << screen_text();

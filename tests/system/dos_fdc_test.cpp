@@ -31,10 +31,6 @@ Bytes pattern(std::size_t size, u8 seed) {
     return bytes;
 }
 
-bool shows(const char* text) {
-    return screen_text().find(text) != std::string::npos;
-}
-
 TEST_F(DosFdc, LoaderDrivesTheControllerItselfAndGivesTheDrivesBack) {
     // Cylinder 3 of B: holds an FM sector first, then four of 1 KB whose IDs name another cylinder and head.
     D88Disk disk_b{.tracks = std::vector<D88Track>(8)};
@@ -55,7 +51,7 @@ TEST_F(DosFdc, LoaderDrivesTheControllerItselfAndGivesTheDrivesBack) {
     const std::string second_path = rig.dir.put("b2.hdm", disk_contents(kFloppy2HD, second));
 
     type_line(rig, "DFDC");
-    ASSERT_TRUE(rig.run_until([] { return shows("CHANGE B"); }, 15)) << screen_text();
+    ASSERT_TRUE(rig.run_until([] { return screen_shows("CHANGE B"); }, 15)) << screen_text();
     diskbind_change_fdd(1, second_path);
     ASSERT_TRUE(rig.run_until(at_prompt, 15)) << screen_text();
     const std::string answer = answer_to("DFDC");

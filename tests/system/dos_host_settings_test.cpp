@@ -104,12 +104,7 @@ public:
         return false;
     }
     std::string run(std::string_view command, int max_frames = 1200) {
-        for (const KeyStroke stroke : strokes_for(command)) {
-            stroke_down(rig(), stroke);
-            frames(kFramesDown);
-            stroke_up(rig(), stroke);
-            frames(kFramesUp);
-        }
+        type_line(rig(), command, [this](int count) { frames(count); });
         EXPECT_TRUE(until(at_prompt, max_frames)) << command << "\n" << screen_text();
         return answer_to(command);
     }

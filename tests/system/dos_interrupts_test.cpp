@@ -19,15 +19,6 @@ namespace {
 
 using testing::HasSubstr;
 
-// Interrupts that typing `line` raises: a make and a break code for each key, SHIFT's too.
-int key_interrupts_for(std::string_view line) {
-    int count = 0;
-    for (const KeyStroke stroke : strokes_for(line)) {
-        count += stroke.shift ? 4 : 2;
-    }
-    return count;
-}
-
 class DosInterrupts : public DosTest {};
 
 // Boots the DOS with the programs on its floppy.
@@ -36,10 +27,6 @@ void boot(Rig& rig, std::initializer_list<DosProgram> programs, const char* mode
     machine_config.model.assign(model);
     machine_config.base_clock = base_clock;
     EXPECT_TRUE(boot_dos(rig, dos_floppy_with(programs))) << screen_text();
-}
-
-bool shows(const char* text) {
-    return screen_text().find(text) != std::string::npos;
 }
 
 // The timer at 1 kHz gives 2000 ticks in two seconds of DOS's clock; a line typed meanwhile arrives whole,
@@ -54,7 +41,7 @@ TEST_F(DosInterrupts, TimerAndKeyboardChainedThroughDos) {
         Rig rig;
         boot(rig, {{"dos_timer_hook", "TIMERHK"}}, machine.model, machine.base_clock);
         type_line(rig, "TIMERHK");
-        ASSERT_TRUE(rig.run_until([] { return shows("READY"); }, 10)) << screen_text();
+        ASSERT_TRUE(rig.run_until([] { return screen_shows("READY"); }, 10)) << screen_text();
         type_line(rig, "hello world");
         ASSERT_TRUE(rig.run_until(at_prompt, 20)) << screen_text();
         const std::string answer = answer_to("TIMERHK");
@@ -80,7 +67,7 @@ TEST_F(DosInterrupts, ResidentCounterWhileDosWorks) {
 
     type_line(rig, "TSRCOUNT");
     ASSERT_TRUE(rig.run_until(at_prompt, 10)) << screen_text();
-    ASSERT_TRUE(shows("RESIDENT")) << screen_text();
+    ASSERT_TRUE(screen_shows("RESIDENT")) << screen_text();
     rig.run_frames(5);
     const double installed = rig.seconds();
     const std::string commands[] = {"DIR", "TYPE A:\\AUTOEXEC.BAT", "ECHO counted > A:\\C.TXT",
@@ -117,12 +104,12 @@ TEST_F(DosInterrupts, VerticalSyncCountedDuringDiskWork) {
     Rig rig;
     boot(rig, {{"dos_vsync_disk", "VSYNCDSK"}});
     type_line(rig, "VSYNCDSK");
-    ASSERT_TRUE(rig.run_until([] { return shows("START"); }, 10)) << screen_text();
+    ASSERT_TRUE(rig.run_until([] { return screen_shows("START"); }, 10)) << screen_text();
     int frames = 0;
     ASSERT_TRUE(rig.run_until(
         [&] {
             ++frames;
-            return shows("END");
+            return screen_shows("END");
         },
         20))
         << screen_text();
@@ -143,7 +130,7 @@ TEST_F(DosInterrupts, BreakKeysReachInt23) {
     Rig rig;
     boot(rig, {{"dos_break_keys", "BREAKS"}});
     type_line(rig, "BREAKS");
-    ASSERT_TRUE(rig.run_until([] { return shows("READY"); }, 10)) << screen_text();
+    ASSERT_TRUE(rig.run_until([] { return screen_shows("READY"); }, 10)) << screen_text();
     press(rig, {'A', false});
     rig.key_down(kVirtualControl);
     press(rig, {'C', false});

@@ -46,15 +46,6 @@ TEST_F(DosLong, CalendarKeepsTimeWithTheTimer) {
     }
 }
 
-// Interrupts that typing `line` raises: a make and a break code for each key, SHIFT's too.
-int key_interrupts_for(std::string_view line) {
-    int count = 0;
-    for (const KeyStroke stroke : strokes_for(line)) {
-        count += stroke.shift ? 4 : 2;
-    }
-    return count;
-}
-
 constexpr int kLoud = 1000;
 
 // At the fastest clock the processor's count of clocks wraps in under a minute. Across the wrap, the timer,

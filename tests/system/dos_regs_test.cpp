@@ -18,10 +18,6 @@ using testing::HasSubstr;
 
 class DosRegisters : public DosTest {};
 
-bool shows(const char* text) {
-    return screen_text().find(text) != std::string::npos;
-}
-
 // REGS makes each call of its table twice, under both patterns of the flags, and prints each difference on
 // a line of its own. The keyboard, screen, RS-232C, printer, floppy, hard-disk, calendar, block-move and LIO
 // services, each with sentinels everywhere else.
@@ -31,7 +27,7 @@ TEST_F(DosRegisters, ServicesKeepWhatTheyDoNotAnswerIn) {
     attach_hard_disk(rig, kDosHardDisks[1]);
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_regs", "REGS"}}))) << screen_text();
     type_line(rig, "REGS");
-    ASSERT_TRUE(rig.run_until([] { return shows("PRESS KEYS"); }, 20)) << screen_text();
+    ASSERT_TRUE(rig.run_until([] { return screen_shows("PRESS KEYS"); }, 20)) << screen_text();
     const std::string table = screen_text();
     EXPECT_EQ(number_after(table, "CALLS="), 2 * kCalls) << table;
     EXPECT_EQ(number_after(table, " DIFFS="), 0) << table;

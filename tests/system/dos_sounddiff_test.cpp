@@ -72,12 +72,7 @@ public:
         }
     }
     void type(std::string_view line) {
-        for (const KeyStroke stroke : strokes_for(line)) {
-            stroke_down(rig_, stroke);
-            frames(kFramesDown);
-            stroke_up(rig_, stroke);
-            frames(kFramesUp);
-        }
+        type_line(rig_, line, [this](int count) { frames(count); });
     }
     [[nodiscard]] std::vector<s16> heard() const {
         return {samples_.begin() + static_cast<std::ptrdiff_t>(std::min(skipped_, samples_.size())),
