@@ -30,6 +30,8 @@ struct Layout {
     std::size_t sector_size;
     std::size_t cluster_size;
     std::size_t fat;
+    std::size_t fat_size;  // of each copy
+    std::size_t fats;
     std::size_t root;
     std::size_t root_entries;
     std::size_t data;
@@ -61,7 +63,8 @@ std::optional<Layout> read_layout(std::span<const u8> image) {
     }
     const std::size_t cluster_size = sectors_per_cluster * sector_size;
     const std::size_t clusters = (sectors * sector_size - data) / cluster_size;
-    return Layout{sector_size, cluster_size, reserved * sector_size, root, root_entries, data,
+    return Layout{sector_size, cluster_size, reserved * sector_size, fat_sectors * sector_size,
+                  fats,        root,         root_entries,           data,
                   size,        clusters,     fat_bits(clusters)};
 }
 
@@ -83,17 +86,27 @@ std::size_t entry_offset(unsigned bits, u16 cluster) {
     return bits == 16 ? std::size_t{cluster} * 2 : cluster + cluster / 2;
 }
 
-// Either width, the end of a chain reads as kLastCluster.
-u16 next_cluster(std::span<const u8> fat, unsigned bits, u16 cluster) {
+// The cluster's entry as the FAT holds it, of either width; beyond the FAT's end, 0 (free).
+u16 fat_entry(std::span<const u8> fat, unsigned bits, u16 cluster) {
     const std::size_t at = entry_offset(bits, cluster);
     if (at + 1 >= fat.size()) {
-        return kLastCluster;
+        return 0;
     }
     const u16 pair = load_le<u16>(&fat[at]);
-    if (bits == 16) {
-        return pair >= 0xFFF8 ? kLastCluster : pair;
+    return bits == 16 ? pair : (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+}
+
+bool is_chain_end(unsigned bits, u16 entry) {
+    return entry >= (bits == 16 ? 0xFFF8 : kLastCluster);
+}
+
+// Either width, the end of a chain reads as kLastCluster, and so does a cluster beyond the FAT's end.
+u16 next_cluster(std::span<const u8> fat, unsigned bits, u16 cluster) {
+    if (entry_offset(bits, cluster) + 1 >= fat.size()) {
+        return kLastCluster;
     }
-    return (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
+    const u16 entry = fat_entry(fat, bits, cluster);
+    return is_chain_end(bits, entry) ? kLastCluster : entry;
 }
 
 // The directory entry of a file of the root directory, by its name as DIR shows it.
@@ -122,6 +135,13 @@ void set_next_cluster(std::span<u8> fat, unsigned bits, u16 cluster, u16 next) {
     const u16 pair = load_le<u16>(&fat[at]);
     store_le<u16>(&fat[at], (cluster & 1) != 0 ? static_cast<u16>((pair & 0x000F) | (next << 4))
                                                : static_cast<u16>((pair & 0xF000) | next));
+}
+
+// The first FAT, as it now stands, into the copies after it.
+void mirror_fat(Bytes& image, const Layout& layout) {
+    for (std::size_t copy = 1; copy < layout.fats; ++copy) {
+        std::copy_n(&image[layout.fat], layout.fat_size, &image[layout.fat + copy * layout.fat_size]);
+    }
 }
 
 }  // namespace
@@ -320,7 +340,8 @@ private:
     // The clusters of a chain, each taken once; none when it leaves the disk or meets another chain.
     std::optional<std::vector<u16>> chain(u16 first) {
         std::vector<u16> clusters;
-        for (u16 cluster = first; !is_end(cluster); cluster = raw_next(cluster)) {
+        for (u16 cluster = first; !is_chain_end(layout_.bits, cluster);
+             cluster = fat_entry(fat_, layout_.bits, cluster)) {
             if (cluster < kFirstDataCluster || cluster >= owner_.size() || owner_[cluster]) {
                 return std::nullopt;
             }
@@ -329,18 +350,6 @@ private:
         }
         return clusters;
     }
-
-    // The FAT's entry as it stands: either width.
-    u16 raw_next(u16 cluster) const {
-        const std::size_t at = entry_offset(layout_.bits, cluster);
-        if (at + 1 >= fat_.size()) {
-            return 0;
-        }
-        const u16 pair = load_le<u16>(&fat_[at]);
-        return layout_.bits == 16 ? pair : (cluster & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
-    }
-
-    bool is_end(u16 entry) const { return entry >= (layout_.bits == 16 ? 0xFFF8 : kLastCluster); }
 
     Bytes contents(const std::vector<u16>& clusters) const {
         Bytes bytes;
@@ -397,7 +406,7 @@ private:
 
     bool every_cluster_in_use_is_owned() const {
         for (std::size_t cluster = kFirstDataCluster; cluster < owner_.size(); ++cluster) {
-            if (raw_next(static_cast<u16>(cluster)) != 0 && !owner_[cluster]) {
+            if (fat_entry(fat_, layout_.bits, static_cast<u16>(cluster)) != 0 && !owner_[cluster]) {
                 return false;
             }
         }
@@ -417,8 +426,8 @@ std::optional<std::map<std::string, Bytes>> fat12_all_files(std::span<const u8> 
     if (!layout) {
         return std::nullopt;
     }
-    const std::size_t fat_size = load_le<u16>(&image[0x16]) * layout->sector_size;
-    for (std::size_t copy = 1; copy < image[0x10]; ++copy) {
+    const std::size_t fat_size = layout->fat_size;
+    for (std::size_t copy = 1; copy < layout->fats; ++copy) {
         if (!std::ranges::equal(image.subspan(layout->fat, fat_size),
                                 image.subspan(layout->fat + copy * fat_size, fat_size))) {
             return std::nullopt;
@@ -449,8 +458,7 @@ bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8
     if (!layout) {
         return false;
     }
-    const std::size_t fat_size = load_le<u16>(&image[0x16]) * layout->sector_size;
-    const std::size_t fats = image[0x10];
+    const std::size_t fat_size = layout->fat_size;
     const std::span<u8> fat(&image[layout->fat], fat_size);
     std::size_t slot = layout->root_entries;
     for (std::size_t i = 0; i < layout->root_entries && slot == layout->root_entries; ++i) {
@@ -480,9 +488,7 @@ bool fat12_add_root_file(Bytes& image, std::string_view name, std::span<const u8
         const auto part = contents.subspan(from, std::min(layout->cluster_size, contents.size() - from));
         std::ranges::copy(part, &image[layout->data + (chain[i] - kFirstDataCluster) * layout->cluster_size]);
     }
-    for (std::size_t copy = 1; copy < fats; ++copy) {
-        std::ranges::copy(fat, &image[layout->fat + copy * fat_size]);
-    }
+    mirror_fat(image, *layout);
     const std::span<u8> entry(&image[layout->root + slot * kEntrySize], kEntrySize);
     std::ranges::fill(entry, 0);
     std::ranges::copy(entry_name(name), entry.begin());
@@ -500,17 +506,14 @@ bool fat12_remove_root_file(Bytes& image, std::string_view name) {
         return false;
     }
     const std::span<u8> entry(&image[static_cast<std::size_t>(found->data() - image.data())], kEntrySize);
-    const std::size_t fat_size = load_le<u16>(&image[0x16]) * layout->sector_size;
-    const std::span<u8> fat(&image[layout->fat], fat_size);
+    const std::span<u8> fat(&image[layout->fat], layout->fat_size);
     for (u16 cluster = load_le<u16>(&entry[0x1A]);
          cluster >= kFirstDataCluster && cluster < kFirstDataCluster + layout->clusters;) {
         const u16 next = next_cluster(fat, layout->bits, cluster);
         set_next_cluster(fat, layout->bits, cluster, 0);
         cluster = next == kLastCluster ? 0 : next;
     }
-    for (std::size_t copy = 1; copy < image[0x10]; ++copy) {
-        std::ranges::copy(fat, &image[layout->fat + copy * fat_size]);
-    }
+    mirror_fat(image, *layout);
     entry[0] = kDeleted;
     return true;
 }
