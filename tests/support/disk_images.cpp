@@ -10,6 +10,13 @@ namespace mge::test {
 namespace {
 
 constexpr u32 kCdSectorSize = 2048;
+// A raw sector of a data track: 12 bytes of sync and 4 of header before its 2048, then the error codes.
+constexpr std::size_t kRawCdSectorSize = 2352;
+constexpr std::size_t kRawCdDataOffset = 16;
+
+// A D88 image: a header, with the track table at its end, then each sector behind a header of its own.
+constexpr std::size_t kD88TrackTable = 32;
+constexpr std::size_t kD88SectorHeaderSize = 16;
 
 void append(Bytes& bytes, std::span<const u8> more) {
     bytes.insert(bytes.end(), more.begin(), more.end());
@@ -85,16 +92,16 @@ Bytes make_nhd(const DiskShape& shape, std::span<const u8> start) {
 }
 
 Bytes D88Disk::bytes() const {
-    Bytes image(32 + 4 * table_entries);
+    Bytes image(kD88TrackTable + 4 * table_entries);
     put_text(image, 0, "TEST DISK");
     image[26] = protect ? 0x10 : 0;
     image[27] = type;
     for (std::size_t index = 0; index < tracks.size(); ++index) {
         if (!tracks[index].empty()) {
-            store_le<u32>(&image[32 + 4 * index], image.size());
+            store_le<u32>(&image[kD88TrackTable + 4 * index], image.size());
         }
         for (const D88Sector& sector : tracks[index]) {
-            std::array<u8, 16> header{};
+            std::array<u8, kD88SectorHeaderSize> header{};
             std::ranges::copy(sector.id, header.begin());
             store_le<u16>(&header[4], tracks[index].size());
             header[6] = sector.fm ? 0x40 : 0;
@@ -132,17 +139,15 @@ D88Disk d88_disk(const DiskShape& shape, std::span<const u8> start) {
 }
 
 Bytes d88_contents(std::span<const u8> image, const DiskShape& shape) {
-    constexpr std::size_t kTable = 32;
-    constexpr std::size_t kSectorHeader = 16;
     Bytes contents(shape.size());
     for (u32 track = 0; track < shape.cylinders * shape.surfaces; ++track) {
-        const std::size_t entry = kTable + 4 * std::size_t{track};
+        const std::size_t entry = kD88TrackTable + 4 * std::size_t{track};
         std::size_t at = entry + 4 <= image.size() ? load_le<u32>(&image[entry]) : 0;
-        for (u32 sector = 0; at != 0 && sector < shape.sectors && at + kSectorHeader <= image.size();
+        for (u32 sector = 0; at != 0 && sector < shape.sectors && at + kD88SectorHeaderSize <= image.size();
              ++sector) {
             const u8 r = image[at + 2];
             const std::size_t size = load_le<u16>(&image[at + 14]);
-            const std::size_t data = at + kSectorHeader;
+            const std::size_t data = at + kD88SectorHeaderSize;
             if (r >= 1 && r <= shape.sectors && size == shape.sector_size && data + size <= image.size()) {
                 const auto [cylinder, head] = std::pair(track / shape.surfaces, track % shape.surfaces);
                 std::copy_n(&image[data], size, &contents[shape.offset(cylinder, head, r - 1)]);
@@ -179,9 +184,10 @@ Bytes make_iso(u32 sectors) {
 
 Bytes make_raw_cd(u32 sectors) {
     const Bytes iso = make_iso(sectors);
-    Bytes image(std::size_t{sectors} * 2352, 0xEC);
+    Bytes image(std::size_t{sectors} * kRawCdSectorSize, 0xEC);
     for (std::size_t sector = 0; sector < sectors; ++sector) {
-        std::copy_n(&iso[sector * kCdSectorSize], kCdSectorSize, &image[sector * 2352 + 16]);
+        std::copy_n(&iso[sector * kCdSectorSize], kCdSectorSize,
+                    &image[sector * kRawCdSectorSize + kRawCdDataOffset]);
     }
     return image;
 }

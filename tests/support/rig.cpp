@@ -21,6 +21,8 @@ using platform::MessageKind;
 
 constexpr u32 kGuestBase = linear_address(kGuestSegment, 0);
 constexpr u8 kHlt = 0xF4;
+// The machine's lines at the top of the area; the front end's bar is below them.
+constexpr int kMachineLines = 400;
 
 void require(bool condition, const char* what) {
     if (!condition) {
@@ -40,7 +42,7 @@ std::pair<int, int> area_to_screen(const platform::FrameBuffer& screen, int x, i
 }  // namespace
 
 bool Picture::is_blank() const {
-    for (int y = 0; y < 400; ++y) {
+    for (int y = 0; y < kMachineLines; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             if (at(x, y) != 0) {
                 return false;

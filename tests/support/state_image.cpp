@@ -9,6 +9,14 @@ namespace mge::test {
 
 namespace {
 
+// The file: a header, then each section behind a header of its own, its data padded to the next 16 bytes.
+// A section's header holds its name, a 16-bit version (0 in every section, and so not kept here) and the
+// size of its data.
+constexpr std::size_t kFileHeaderSize = 48;
+constexpr std::size_t kSectionNameSize = 10;
+constexpr std::size_t kSectionSizeField = 12;
+constexpr std::size_t kSectionHeaderSize = 16;
+
 std::size_t padded(std::size_t size) {
     return (size + 15) / 16 * 16;
 }
@@ -26,10 +34,12 @@ void append_word(Bytes& file, u32 word) {
 }  // namespace
 
 StateImage::StateImage(const Bytes& file) {
-    for (std::size_t at = 48; at + 16 <= file.size(); at += 16 + padded(sections.back().data.size())) {
+    for (std::size_t at = kFileHeaderSize; at + kSectionHeaderSize <= file.size();
+         at += kSectionHeaderSize + padded(sections.back().data.size())) {
         const u8* const name = &file[at];
-        sections.push_back({std::string(name, std::find(name, name + 10, 0)),
-                            slice(file, at + 16, load_le<u32>(&file[at + 12])), at + 16});
+        const std::size_t data = at + kSectionHeaderSize;
+        sections.push_back({std::string(name, std::find(name, name + kSectionNameSize, 0)),
+                            slice(file, data, load_le<u32>(&file[at + kSectionSizeField])), data});
     }
 }
 
@@ -47,7 +57,7 @@ Bytes StateImage::bytes() const {
     append_field(file, "create by MGE.EXE", 28);
     append_word(file, 0x32A);
     for (const Section& section : sections) {
-        append_field(file, section.name, 12);  // with the version
+        append_field(file, section.name, kSectionSizeField);  // the version with it
         append_word(file, section.data.size());
         file.insert(file.end(), section.data.begin(), section.data.end());
         file.resize(padded(file.size()));
