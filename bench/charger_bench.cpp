@@ -25,7 +25,7 @@ void whole_screens(benchmark::State& state, Access access) {
 void grcg_screen(benchmark::State& state, int mode) {
     Rig rig;
     rig.power_on();
-    out_each(0x7C, {mode});
+    out_each(kGrcgMode, {mode});
     whole_screens(state, [](u32 address) { mem_write16(address, 0x5AA5); });
 }
 

@@ -24,6 +24,7 @@ void sound_six_fm_channels_psg_and_rhythm(benchmark::State& state) {
 
     std::vector<s16> block;
     for ([[maybe_unused]] auto turn : state) {
+        // All six drums struck again, so that every turn has them to play.
         ioport_write8(kOpn, 0x10);
         ioport_write8(kOpn + 2, 0x3F);
         block.clear();

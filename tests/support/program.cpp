@@ -205,7 +205,8 @@ void Program::configure(std::string_view lines) const {
 }
 
 Environment Program::full_environment(const Environment& extra) const {
-    // The libraries beneath SDL keep memory to the end, which is not ours to report.
+    // The dummy drivers, none of the user's display settings, and no report of leaks: the libraries beneath
+    // SDL keep memory to the end, which is not ours to report.
     Environment environment{"SDL_VIDEODRIVER=dummy",
                             "SDL_AUDIODRIVER=dummy",
                             "DISPLAY",
