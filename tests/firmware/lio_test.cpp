@@ -232,6 +232,8 @@ TEST_F(Lio, AClippedLineKeepsItsCourseAndItsPattern) {
         {{50, 300}, {150, 200}},
         {{600, 350}, {1000, 750}},
         {{0, 40}, {40, 0}},
+        {{20, 100}, {20, 200}},  // along the edges of the view
+        {{300, 350}, {100, 350}},
     };
     for (const auto& [from, to] : lines) {
         Dots dots = Dots::noise();
@@ -345,9 +347,20 @@ TEST_F(Lio, FillsStayInTheViewAndTilesRunThroughThePlanes) {
 }
 
 TEST_F(Lio, ACircleIsRoundAndClosed) {
+    Dots nearest;
     call(Circle, {300, 200, 50, 60}, {3});
     call(Circle, {300, 200, -50, -50}, {3});
     call(Circle, {300, 200, 100, 100}, {9});
+    // In each column of its upper eighth the circle has the dot nearest to it, and the mirrors of that dot.
+    for (int x = 0; x * x * 2 <= 100 * 100; ++x) {
+        const int y = int(std::floor(std::sqrt(100 * 100 - x * x) + 0.5));
+        for (const auto& [across, down] : {std::pair{x, y}, std::pair{y, x}}) {
+            for (const int corner : {0, 1, 2, 3}) {
+                nearest.at(300 + (corner & 1 ? across : -across), 200 + (corner & 2 ? down : -down)) = 9;
+            }
+        }
+    }
+    EXPECT_EQ(nearest.difference(), "");
     Dots dots;
     for (int y = 1; y < 399; ++y) {
         for (int x = 1; x < 639; ++x) {
