@@ -316,11 +316,12 @@ protected:
 
 TEST_F(DrawingBios, ALineIsDrawnInAColourAndAPattern) {
     guest_memory[kPlaneR + 80 * 205 + 2] = 0xFF;
-    draw(0x4700, 0x70, {{0x00, 5}, {0x08, 17}, {0x0A, 5}, {0x16, 40}, {0x18, 5}, {0x20, 0xC0C0}, {0x28, 1}});
-    const Dots line{{17, 205}, {18, 205}, {25, 205}, {26, 205}, {33, 205}, {34, 205}};
+    // The line's dots take the bits of the pattern's second byte first.
+    draw(0x4700, 0x70, {{0x00, 5}, {0x08, 17}, {0x0A, 5}, {0x16, 40}, {0x18, 5}, {0x20, 0x81C0}, {0x28, 1}});
+    const Dots line{{17, 205}, {24, 205}, {25, 205}, {26, 205}, {33, 205}, {40, 205}};
     EXPECT_EQ(dots_of(kPlaneB), line);
     EXPECT_EQ(dots_of(kPlaneG), line);
-    EXPECT_EQ(guest_memory[kPlaneR + 80 * 205 + 2], 0x9F);
+    EXPECT_EQ(guest_memory[kPlaneR + 80 * 205 + 2], 0xBF);
     EXPECT_EQ(mem_read8(0x54D) & 3, 3);
 }
 
@@ -367,9 +368,10 @@ TEST_F(DrawingBios, RectanglesArcsAndCharactersGoToOnePlane) {
                                       {12, 22},
                                       {13, 22}}));
 
-    // An eighth of the circle about (150, 100), from its leftmost dot downwards.
-    draw(0x4800, 0x90,
-         {{0x02, 3}, {0x08, 100}, {0x0A, 100}, {0x0C, 35}, {0x1C, 50}, {0x20, 0xFFFF}, {0x28, 3}});
+    // An eighth of the circle about (150, 100), from its leftmost dot downwards: only an arc has a start.
+    draw(
+        0x4800, 0x90,
+        {{0x02, 3}, {0x08, 100}, {0x0A, 100}, {0x0C, 35}, {0x1A, 20}, {0x1C, 50}, {0x20, 0xFFFF}, {0x28, 3}});
     const Dots arc = dots_of(kPlaneR);
     EXPECT_EQ(arc.size(), 36U);
     for (const auto& [x, y] : arc) {
@@ -378,8 +380,8 @@ TEST_F(DrawingBios, RectanglesArcsAndCharactersGoToOnePlane) {
 
     // Direction 2 draws rightwards, the last row first and the others above it.
     draw(0x4900, 0xA0,
-         {{0x02, 0x0203}, {0x08, 8}, {0x0A, 7}, {0x0C, 8}, {0x1E, 8}, {0x20, 0x4080}, {0x26, 0x0300}});
-    EXPECT_EQ(dots_of(kPlaneG), (Dots{{8, 0}, {9, 1}, {14, 7}, {15, 7}}));
+         {{0x02, 0x0203}, {0x08, 8}, {0x0A, 17}, {0x0C, 8}, {0x1E, 8}, {0x20, 0x4080}, {0x26, 0x0300}});
+    EXPECT_EQ(dots_of(kPlaneG), (Dots{{8, 10}, {9, 11}, {14, 17}, {15, 17}}));
 }
 
 }  // namespace
