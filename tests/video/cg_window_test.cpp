@@ -32,6 +32,7 @@ TEST(CgWindow, PortAndWindowShowTheSelectedGlyph) {
         {0x4109, false, true, 0x41090, kNone, 0x41090},   {0x410B, true, true, kNone, kNone, kNone},
         {0x240C, true, true, 0x248C0, kNone, 0x248C0},    {0x2157, true, true, 0x21D70, kNone, 0x21D70},
         {0x215F, false, true, 0x215F0, kNone, 0x215F0},   {0x2160, false, true, 0x21600, 0x21600, 0x21E00},
+        {0x210F, true, true, 0x218F0, kNone, 0x218F0},    {0x2110, false, true, 0x21100, 0x21100, 0x21900},
     };
     test::Rig rig;
     rig.power_on();

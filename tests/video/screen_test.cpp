@@ -299,6 +299,14 @@ TEST_F(Screen, A200LineMonitorShowsTheSmallFontDoubledAndGoesDarkAllOver) {
     EXPECT_TRUE(next_frame_shows([](int x, int y) {
         return x >= 632 && y >= 384 && glyph_dot(0x82000 + 'R' * 16, x % 8, y / 2 % 8) ? kWhite : kBlack;
     }));
+    // In the small font, each block of a block graphic is two lines of the cell, doubled.
+    put_cell(24 * 80 + 78, 'g', 0xF1);
+    ioport_write8(0x68, 0x01);
+    EXPECT_TRUE(next_frame_shows([](int x, int y) {
+        const bool block = x >= 624 && x < 632 && ('g' >> (x % 8 / 4 * 4 + y % 16 / 4) & 1) != 0;
+        const bool letter = x >= 632 && glyph_dot(0x82000 + 'R' * 16, x % 8, y / 2 % 8);
+        return y >= 384 && (block || letter) ? kWhite : kBlack;
+    }));
     ioport_write8(0x68, 0x0E);
     EXPECT_TRUE(next_frame_shows([](int, int) { return kBlack; }));
 }
