@@ -34,10 +34,25 @@ TEST(TextInBothPrograms, BoundedCopiesNeverLeaveHalfACharacter) {
 
 TEST(TextInBothPrograms, MalformedCharactersHaveNoLength) {
     for (const std::string_view text :
-         is_shift_jis() ? std::vector<std::string_view>{"", "\x82", {"\x82\0", 2}}
-                        : std::vector<std::string_view>{"", "\xF0\x9F\x98\x80", "\x81", "\xE3\x81\x41"}) {
+         is_shift_jis()
+             ? std::vector<std::string_view>{"", "\x82", {"\x82\0", 2}}
+             : std::vector<std::string_view>{"", "\xF0\x9F\x98\x80", "\x81", "\x80\x81", "\xE3\x81\x41"}) {
         EXPECT_EQ(str_char_length(text), 0);
         EXPECT_EQ(str_compare_nocase(text, text), 0);
+    }
+}
+
+// Each length of UTF-8 at both of its ends.
+TEST(Text, Utf8TakesOneToThreeBytesByTheCharacter) {
+    const std::pair<char16_t, std::string_view> edges[] = {
+        {u'\u007F', "\x7F"},         {u'\u0080', "\xC2\x80"},     {u'\u07FF', "\xDF\xBF"},
+        {u'\u0800', "\xE0\xA0\x80"}, {u'\uFFFF', "\xEF\xBF\xBF"},
+    };
+    for (const auto& [unit, bytes] : edges) {
+        EXPECT_EQ(platform::kUtf8.encode(unit).view(), bytes) << int{unit};
+        const platform::DecodedChar decoded = platform::kUtf8.decode(bytes);
+        EXPECT_EQ(decoded.unit, unit);
+        EXPECT_EQ(decoded.length, bytes.size());
     }
 }
 
