@@ -17,7 +17,7 @@ TEST(BmpHeaders, AreWrittenWithPaddedRowsAndReadBack) {
         BmpInfo info;
         u32 stride;
         u32 pixel_offset;
-    } cases[] = {{{33, 2, 1}, 8, 62}, {{5, -3, 4}, 4, 118}, {{3, 7, 24}, 12, 54}};
+    } cases[] = {{{33, 2, 1}, 8, 62}, {{5, -3, 4}, 4, 118}, {{2, 1, 8}, 4, 1078}, {{3, 7, 24}, 12, 54}};
     for (const auto& [info, stride, pixel_offset] : cases) {
         std::array<u8, kBmpInfoHeaderSize> header{};
         std::array<u8, kBmpFileHeaderSize> file{};
@@ -25,7 +25,8 @@ TEST(BmpHeaders, AreWrittenWithPaddedRowsAndReadBack) {
         EXPECT_EQ(bmp_write_info_header(header, info), image_size);
         EXPECT_EQ(load_le<u32>(&header[20]), image_size);
         EXPECT_EQ(bmp_write_file_header(file, header), pixel_offset + image_size);
-        EXPECT_THAT(file, testing::ElementsAre('B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, pixel_offset, 0, 0, 0));
+        EXPECT_THAT(file, testing::ElementsAre('B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, pixel_offset & 0xFF,
+                                               pixel_offset >> 8, 0, 0));
         EXPECT_THAT(bmp_read_info_header(header).value(),
                     testing::FieldsAre(info.width, info.height, info.bits_per_pixel));
     }
@@ -53,6 +54,9 @@ TEST(Lz, CopiesOverlapAndEndWithTheOutputOrTheStream) {
     for (const auto& [blob, expected] : cases) {
         EXPECT_EQ(lz_unpack(blob), expected);
     }
+    Bytes large(0x10001);
+    large[0] = 7;
+    EXPECT_EQ(lz_unpack(Bytes{1, 0, 1, 4, 0x00, 7}), large) << "the size has three bytes";
 }
 
 TEST(ImageScaler, AveragesOverAreasAndConvertsPixels) {
