@@ -76,6 +76,9 @@ TEST_F(MidiOut, TheByteStreamIsCutIntoMessages) {
         EXPECT_EQ(results, expected);
     }
     write(0xF0);
+    std::ranges::for_each(Bytes(1022), write);
+    EXPECT_EQ(write(0xF7), 1024U) << "the longest message that is kept";
+    write(0xF0);
     std::ranges::for_each(Bytes(1023), write);
     EXPECT_EQ(write(0xF7), 1U) << "the message was too long, and is dropped";
 
