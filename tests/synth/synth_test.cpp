@@ -46,6 +46,7 @@ TEST_F(Synth, PitchFollowsTheNoteAndTheBendAtEveryRate) {
         // A data entry of a non-registered parameter, as of GS vibrato, is not the range.
         {{{0xB0, 99, 1}, {0xB0, 98, 8}, {0xB0, 6, 64}, {0xE0, 0, 0}}, -2},
         {{{0xB0, 99, 1}, {0xB0, 98, 8}, {0xB0, 101, 0}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xE0, 0, 0}}, -12},
+        {{{0xB0, 99, 1}, {0xB0, 98, 8}, {0xB0, 100, 0}, {0xB0, 6, 12}, {0xE0, 0, 0}}, -12},
         {{{0xE0, 0, 0}, {0xB0, 121, 0}, {0xB0, 126, 0}, {0x90, 76, 127}}, 7},
     };
     for (const u32 rate : {11025, 22050, 44100}) {
@@ -69,6 +70,8 @@ TEST_F(Synth, LevelsFollowVelocityVolumePanAndPressure) {
         {{{0xB0, 10, 123}}, {}, 0, 1},
         {{{0xB0, 10, 31}}, {}, 1, 0.5},
         {{{0xB0, 10, 111}}, {}, 0.25, 1},
+        {{{0xB0, 10, 67}}, {}, 1, 1},
+        {{{0xB0, 10, 68}}, {}, 0.922, 1},
         {{}, {{0xB0, 10, 0}}, 1, 1},
         {{{0xB0, 11, 64}}, {{0xB0, 7, 45}}, 0.252, 0.252},
         {{}, {{0xA0, 69, 32}, {0xA0, 70, 1}}, 0.252, 0.252},
@@ -78,6 +81,7 @@ TEST_F(Synth, LevelsFollowVelocityVolumePanAndPressure) {
         {{{0xB0, 10, 31}, {0xB0, 121, 0}}, {}, 1, 0.5},
         {{{0xC0, 1, 0}}, {}, 0, 0},
         {{}, {{0x90, 69, 0}}, 0, 0},
+        {{}, {{0x90, 69, 0}, {0xD0, 127, 0}}, 0, 0},  // a velocity of 0 let the key up
         {{}, {{69, 0, 0}}, 0, 0},
     };
     for (const auto& [before, after, left, right] : cases) {
@@ -214,6 +218,7 @@ TEST_F(Synth, GsAndGmMessagesSetPartsVolumeAndReset) {
         return std::round(100 * level) / 100;
     };
     EXPECT_EQ(sounds(9, 69), 1);
+    gs({0x40, 0x10, 0x14}, {5});  // its checksum, 0, is no value for the next address
     EXPECT_EQ(sounds(9, 60), 0);  // there is no such drum
     gs({0x40, 0x10, 0x15}, {0});
     EXPECT_EQ(sounds(9, 60), 1);
@@ -228,6 +233,8 @@ TEST_F(Synth, GsAndGmMessagesSetPartsVolumeAndReset) {
     EXPECT_EQ(sounds(8, 60), 0);
     EXPECT_EQ(sounds(8, 69), 0.25);
     EXPECT_EQ(sounds(10, 69), 0);
+    gs({0x40, 0x1B, 0x15}, {3});
+    EXPECT_EQ(sounds(11, 60), 0.25) << "a part is no drum part by 3";
 
     for (const Bytes& reset : {Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x02, 0xF7},
                                {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7},
