@@ -278,6 +278,9 @@ TEST(Codec, EveryFormatPlaysItsWaveByDma) {
         double left_hz, right_hz;
     } cases[] = {
         {0x00, {1, false, 0x80}, 8000, 44100, kLeftHz, kLeftHz},  // as the reset leaves it
+        {0x05, {1, false, 0x80}, 18900, 44100, kLeftHz, kLeftHz},
+        {0x08, {1, false, 0x80}, 384000 / 7.0, 44100, kLeftHz, kLeftHz},
+        {0x0F, {1, false, 0x80}, 6615, 22050, kLeftHz, kLeftHz},
         {0x17, {1, true, 0x80}, 22050, 22050, kLeftHz, kRightHz},
         {0xCC, {2, false}, 48000, 11025, kLeftHz, kLeftHz},
         {0xDB, {2, true}, 44100, 44100, kLeftHz, kRightHz},
