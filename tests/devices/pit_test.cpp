@@ -135,6 +135,22 @@ TEST_F(Pit, ALatchHoldsUntilItIsRead) {
     pass_clocks(0x100 * 4);
     out(0x77, 0x00);
     EXPECT_EQ(read_word(0x71), 0x1200);
+
+    // A second latch is ignored between the two bytes of a latched count as well.
+    out(0x77, 0x00);
+    EXPECT_EQ(in(0x71), 0x00);
+    pass_clocks(0x100 * 4);
+    out(0x77, 0x00);
+    EXPECT_EQ(in(0x71), 0x11);
+
+    // A control word drops a latched count, and a latch takes back no request that the counter raised.
+    out(0x02, 0x00);
+    out(0x77, 0x00);
+    program(0x71, 0x30, 100);
+    EXPECT_EQ(read_word(0x71), 100);
+    pass_clocks(200 * 4);
+    out(0x77, 0x00);
+    EXPECT_TRUE(take_request(kIrqTimer));
 }
 
 }  // namespace
