@@ -51,6 +51,7 @@ TEST_F(Rs232c, ReceivesOneByteInEachCharactersTime) {
         {0x4E, 16, 10 * 16 * 16},  // start bit, 8 bits, 1 stop bit, x16
         {0xFB, 10, 11 * 64 * 10},  // start bit, 7 bits, parity, 2 stop bits, x64
         {0x81, 100, 7 * 100},      // start bit, 5 bits, 1.5 stop bits, x1
+        {0x82, 10, 15 * 8 * 10},   // start bit, 5 bits, 1.5 stop bits, x16
         {0x0C, 3, 160 * 3},        // synchronous
         {0x41, 1, 7 * 65536},      // too small a divisor
     };
@@ -130,6 +131,7 @@ TEST_F(Rs232c, AReceivedByteIsReadyUntilItIsRead) {
     out(0x30, 'a');
     pass_clocks(kCharacter);
     EXPECT_EQ(in(0x32), 0x87);
+    EXPECT_FALSE(take_request(kIrqRs232c)) << "its interrupt is not enabled";
     pass_clocks(5 * kCharacter);
     EXPECT_EQ(in(0x32), 0x87) << "nothing else has come, and the byte waits";
     EXPECT_EQ(in(0x30), 'a');
@@ -147,6 +149,7 @@ TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
     pass_clocks(kCharacter);
     EXPECT_TRUE(take_request(kIrqRs232c)) << "enabled while empty";
     out(0x30, 'a');
+    EXPECT_FALSE(take_request(kIrqRs232c)) << "the byte is on the line";
     pass_clocks(kCharacter);
     EXPECT_TRUE(take_request(kIrqRs232c)) << "the byte has gone";
     out(0x37, 0x02);

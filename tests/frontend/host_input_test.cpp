@@ -125,7 +125,10 @@ TEST_F(HostInput, ARebindingUnderAHeldButtonLeavesNothingOfItDown) {
 TEST_F(HostInput, TheDpadTurnsWithTheScreen) {
     host_config.dpad_binding = 1;
     start(480, 640);
-    EXPECT_EQ(stroke(kHandheldKeys.left), (Bytes{0x70, 0x3A, 0xF0, 0xBA}));
+    EXPECT_EQ(stroke(kHandheldKeys.left), (Bytes{0x70, 0x3A, 0xF0, 0xBA})) << "up";
+    EXPECT_EQ(stroke(kHandheldKeys.down), (Bytes{0x70, 0x3B, 0xF0, 0xBB})) << "left";
+    EXPECT_EQ(stroke(kHandheldKeys.right), (Bytes{0x70, 0x3D, 0xF0, 0xBD})) << "down";
+    EXPECT_EQ(stroke(kHandheldKeys.up), (Bytes{0x70, 0x3C, 0xF0, 0xBC})) << "right";
 }
 
 TEST_F(HostInput, TapsPlayTheKeyboardOnEveryScreen) {
@@ -133,6 +136,8 @@ TEST_F(HostInput, TapsPlayTheKeyboardOnEveryScreen) {
         start(width, height);
         rig.tap(391, 422);
         EXPECT_EQ(received(), (Bytes{0x01, 0x81}));
+        rig.tap(390, 422);
+        EXPECT_EQ(received(), (Bytes{0x00, 0x80})) << "the last dot of the key beside it";
 
         // A second press releases the first key, and so does lifting the stylus outside the area.
         rig.stylus(MessageKind::StylusDown, 391, 422);

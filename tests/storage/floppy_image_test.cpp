@@ -145,6 +145,33 @@ TEST_F(FloppyImage, MediumMustSuitTheDensityAndThe144Mode) {
     }
 }
 
+// An FDI header names its medium by the BIOS device address that reads it, through either interface and
+// for any unit. A 40-cylinder disk has its tracks under every second position of the head.
+TEST_F(FloppyImage, FdiTypeCodeNamesTheMedium) {
+    const struct {
+        u8 type_code;
+        Density density;
+        bool mode_144;
+    } cases[] = {
+        {0x10, Density::Double, false}, {0x71, Density::Double, false}, {0xF2, Density::Double, false},
+        {0x30, Density::High, true},    {0xB3, Density::High, true},    {0x51, Density::Double, false},
+        {0xD0, Density::Double, false}, {0x92, Density::High, false},
+    };
+    for (const auto& [type_code, density, mode_144] : cases) {
+        const DiskShape shape{3, 2, 2, 256, type_code};
+        ASSERT_TRUE(insert("t.fdi", make_fdi(shape))) << std::hex << int{type_code};
+        const unsigned steps = (type_code & 0x70) == 0x50 ? 2 : 1;
+        fdc.density = density;
+        fdc.mode_144[0] = mode_144;
+        place_head(steps, 1);
+        EXPECT_EQ(read({1, 1, 2, 1}), slice(disk_contents(shape), shape.offset(1, 1, 1), 256))
+            << std::hex << int{type_code};
+        fdc.mode_144[0] = !mode_144;
+        place_head(steps, 1);
+        EXPECT_EQ(read({1, 1, 2, 1}), Bytes{}) << std::hex << int{type_code} << ": in the other mode";
+    }
+}
+
 // A sector number that the track does not have is a missing sector for a write as for a read, whatever the
 // format, and not a track that cannot be found.
 TEST_F(FloppyImage, AMissingSectorIsNoSectorForAWriteToo) {
