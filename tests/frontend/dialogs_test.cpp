@@ -62,6 +62,18 @@ TEST_F(Configure, AMultipleOfEightActsAtTheResetAndIsSavedAtExitInBothPrograms) 
     EXPECT_THAT(read_text(rig.dir / edition.config_file), testing::HasSubstr("\r\nclk_mult=8\r\n"));
 }
 
+// A setting of the front end's own is saved at exit though the machine's settings are unchanged.
+TEST_F(Configure, TheResumeChoiceAloneIsSavedAtExit) {
+    when_modal([&] {
+        open();
+        tap_item(rig, kResume);
+        tap_item(rig, kIdOk);
+        choose_menu(rig, {"Emulate", "Exit"});
+    });
+    rig.run_program();
+    EXPECT_THAT(read_text(rig.dir / edition.config_file), testing::HasSubstr("\r\ne_resume=true\r\n"));
+}
+
 TEST_F(Configure, OnlyOkChangesAnything) {
     for (const ItemId way_out : {kIdCancel, kIdCloseBox, kNoId}) {
         open();

@@ -396,6 +396,14 @@ TEST(Opn, TwelveChannelsAtFullLevelClipAndDoNotWrap) {
     EXPECT_GT(heard.left.rms(), 32000);
 }
 
+// The SSG's volume setting is its own: doubled, it doubles the SSG and no other part.
+TEST(Opn, ThePsgFollowsItsOwnVolumeSetting) {
+    SoundRig rig;
+    machine_config.psg_volume = 128;
+    rig.install(Board::Board26);
+    EXPECT_EQ(rig.hear(PortScript().psg_tone(kOpn, 1), 0.1).left.part(0.05, 0.1).peak(), 2 * kPsgFullLevel);
+}
+
 TEST(Opn, ThePsgEnvelopeHasItsSixteenShapes) {
     // Loud or quiet at the start and the end of the first pass, and of the second.
     const char* const shapes[] = {"#___", "#___", "#___", "#___", "_#__", "_#__", "_#__", "_#__",

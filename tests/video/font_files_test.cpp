@@ -284,8 +284,13 @@ TEST_F(FontFiles, TheFontIsDrawnOnceFromTheHostsInBothPrograms) {
     fontrom_load("", true);
     EXPECT_EQ(ank16('A'), host_half("A", 0));
     EXPECT_EQ(ank16(0xB1), host_half("ｱ", 0));
+    EXPECT_EQ(ank16(0xDF), host_half("ﾟ", 0)) << "the last katakana";
+    EXPECT_NE(ank16(0xDF), kBlank);
     EXPECT_EQ(ank16(0x87), Bytes(16, 0xFF));
     expect_builtin_kanji();
+    // The old form's place in the later standard is empty on this machine, though the host draws one there.
+    EXPECT_EQ(kanji_half(0x54, 0x21, 0), kBlank);
+    EXPECT_NE(host_half("堯", 0), kBlank);
     const std::pair<u32, const char*> characters[] = {{0x3021, "亜"}, {0x2638, "Ω"},  {0x2D21, "①"},
                                                       {0x3033, "鰺"}, {0x724D, "鯵"}, {0x3646, "堯"},
                                                       {0x7C62, "髙"}};
