@@ -19,6 +19,8 @@ struct Pace {
     u32 frame_ms = 0;
     int frames = 0;
     int drawn = 0;
+    int batch = 0;    // the most frames that ran for one that was drawn
+    int undrawn = 0;  // since the last that was drawn
 };
 
 Pace measured;
@@ -26,6 +28,10 @@ Pace measured;
 void spend_host_time(EventItem& /*item*/) {
     ++measured.frames;
     measured.drawn += machine_draw_frame ? 1 : 0;
+    ++measured.undrawn;
+    if (machine_draw_frame) {
+        measured.batch = std::max(measured.batch, std::exchange(measured.undrawn, 0));
+    }
     memory::advance_clock(measured.frame_ms);
 }
 
@@ -53,17 +59,19 @@ TEST(Shell, FramesFollowRealTimeOrRunFreeAndAreSkippedAsAsked) {
         u32 frame_ms;
         int frames;
         int drawn;
+        int batch;
     } cases[] = {
-        {"", 1, kPeriods, kPeriods},
-        {"", 40, 250, 26},  // too slow a host: batches grow to twelve
-        {"SkpFrame=3", 1, kPeriods, kPeriods / 3},
-        {"s_NOWAIT=true", 5, 2000, kPeriods},
-        {"s_NOWAIT=true\nSkpFrame=4", 5, 2000, 500},
+        {"", 1, kPeriods, kPeriods, 1},
+        {"", 40, 250, 26, 12},  // too slow a host: batches grow to twelve
+        {"SkpFrame=3", 1, kPeriods, kPeriods / 3, 3},
+        {"s_NOWAIT=true", 5, 2000, kPeriods, 4},
+        {"s_NOWAIT=true\nSkpFrame=4", 5, 2000, 500, 4},
     };
     for (const auto& c : cases) {
         const Pace pace = pace_of(c.settings, c.frame_ms);
         EXPECT_NEAR(pace.frames, c.frames, 3) << c.settings << ' ' << c.frame_ms;
         EXPECT_NEAR(pace.drawn, c.drawn, 3) << c.settings << ' ' << c.frame_ms;
+        EXPECT_EQ(pace.batch, c.batch) << c.settings << ' ' << c.frame_ms;
     }
 }
 
