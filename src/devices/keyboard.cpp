@@ -195,10 +195,11 @@ void kbd_power_on() {
 }
 
 // A program that turned the transmitter on, to send the keyboard its commands from time to time, must not
-// find it off after a load.
+// find it off after a load; nor one that polls the data port for the last key code find another there.
 bool kbd_differs_from_reset() {
-    return (kbd.status & (kStatusReceiveReady | kStatusErrors)) != 0 || !kbd.reply_queue.empty() ||
-           !kbd.key_queue.empty() || (kbd.command & (kCommandTransmitEnable | kCommandBreak)) != 0 ||
+    return kbd.data != KbdState{}.data || (kbd.status & (kStatusReceiveReady | kStatusErrors)) != 0 ||
+           !kbd.reply_queue.empty() || !kbd.key_queue.empty() ||
+           (kbd.command & (kCommandTransmitEnable | kCommandBreak)) != 0 ||
            kbd.phase != ControlPhase::Command;
 }
 

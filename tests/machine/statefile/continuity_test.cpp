@@ -218,6 +218,26 @@ TEST(ResumedKeyboard, ACommandTakesItsParameterAfterTheLoad) {
     EXPECT_EQ(answers(true), expected);
 }
 
+// The data port holds the last byte that came, read or not, and a guest that polls it for the last key code
+// reads that code again after the load.
+TEST(ResumedKeyboard, TheDataPortHoldsTheLastByteAfterTheLoad) {
+    constexpr Port kKeyboardData = 0x41;
+    StateRig rig;
+    rig.power_on();
+    rig.start_code(Bytes{0xFA, 0xEB, 0xFE});  // no handler takes the bytes
+    rig.key_down('A');
+    rig.run_frames(1);
+    const u8 made = ioport_read8(kKeyboardData);
+    rig.key_up('A');
+    rig.run_frames(1);
+    const u8 broken = ioport_read8(kKeyboardData);
+    ASSERT_EQ(broken, made | 0x80) << "the key came up";
+    rig.save();
+    rig.power_on();
+    ASSERT_EQ(rig.load(), kSnapOk);
+    EXPECT_EQ(ioport_read8(kKeyboardData), broken);
+}
+
 // The EPSON model's firmware bank is rebuilt in a shadow that the processor writes while it reads the bank,
 // and put in place at a command. What the guest wrote there before a save is what the command puts in place
 // after the load. A file written before the shadow was kept has it start as the bank.
