@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,13 +27,32 @@ inline std::size_t digest(std::span<const u8> bytes) {
     return std::hash<std::string_view>()({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
+// Where each interrupt of a frame lands: (clock, CS:IP, vector) at every entry, folded into a count and a
+// digest. An interrupt that comes a few clocks early or late leaves the frame's end as it was, but not this.
+struct InterruptEntries {
+    u32 count = 0;
+    std::size_t digest = 0;
+};
+inline InterruptEntries interrupt_entries;
+
+inline void note_interrupt_entry(u8 vector) {
+    const std::array<u32, 3> entry{cpu_now(), u32{cpu.segments[kCs]} << 16 | cpu.ip, vector};
+    const std::size_t hash =
+        std::hash<std::string_view>()({reinterpret_cast<const char*>(entry.data()), sizeof entry});
+    interrupt_entries.digest = interrupt_entries.digest * 31 + hash;
+    ++interrupt_entries.count;
+}
+
 // Runs some frames, and adds a line for each to a file: all that the guest and the user can see after it,
-// the disk `disk_name` in the rig's folder included.
+// the disk `disk_name` in the rig's folder included, and where its interrupts landed.
 inline void trace_frames(StateRig& rig, int frames, std::string_view file_name,
                          std::string_view disk_name = "disk.d88") {
     std::ofstream trace(rig.dir / file_name, std::ios::app);
     for (int i = 0; i < frames; ++i) {
+        interrupt_entries = {};
+        cpu_interrupt_hook = note_interrupt_entry;
         rig.run_frames(1);
+        cpu_interrupt_hook = nullptr;
         if (std::vector<s16> played; snd_frames_ready() >= platform::memory::audio_block_frames()) {
             platform::memory::pull_audio_block(played);
         }
@@ -43,7 +63,7 @@ inline void trace_frames(StateRig& rig, int frames, std::string_view file_name,
               << digest(guest_area(kSecondRomBank, kRomAreaSize)) << " page "
               << digest(guest_area(kSecondPage + kPlaneE, kPlaneSize)) << " extended "
               << digest({cpu.extmem, cpu.extmem_size}) << " disk " << digest(read_file(rig.dir / disk_name))
-              << " picture "
+              << " interrupts " << interrupt_entries.count << ' ' << interrupt_entries.digest << " picture "
               << digest({reinterpret_cast<const u8*>(picture.pixels.data()), 2 * picture.pixels.size()})
               << '\n';
     }
