@@ -15,6 +15,8 @@
 namespace mge::test {
 namespace {
 
+constexpr Port kKeyboardData = 0x41;
+
 class Continuity : public testing::TestWithParam<MachineKind> {};
 
 // Without these the comparison would prove little.
@@ -184,7 +186,6 @@ TEST(ResumedSound, TheSynthesizerKeepsItsChannelsSettings) {
 // The keyboard takes the byte that follows a command of two bytes as its parameter, though the machine was
 // saved and loaded between the two.
 TEST(ResumedKeyboard, ACommandTakesItsParameterAfterTheLoad) {
-    constexpr Port kKeyboardData = 0x41;
     constexpr Port kKeyboardCommand = 0x43;
     constexpr u8 kTransmitEnable = 0x01;
     constexpr u8 kLamps = 0x9D;
@@ -221,7 +222,6 @@ TEST(ResumedKeyboard, ACommandTakesItsParameterAfterTheLoad) {
 // The data port holds the last byte that came, read or not, and a guest that polls it for the last key code
 // reads that code again after the load.
 TEST(ResumedKeyboard, TheDataPortHoldsTheLastByteAfterTheLoad) {
-    constexpr Port kKeyboardData = 0x41;
     StateRig rig;
     rig.power_on();
     rig.start_code(Bytes{0xFA, 0xEB, 0xFE});  // no handler takes the bytes
@@ -231,7 +231,8 @@ TEST(ResumedKeyboard, TheDataPortHoldsTheLastByteAfterTheLoad) {
     rig.key_up('A');
     rig.run_frames(1);
     const u8 broken = ioport_read8(kKeyboardData);
-    ASSERT_EQ(broken, made | 0x80) << "the key came up";
+    constexpr u8 kBreak = 0x80;
+    ASSERT_EQ(broken, made | kBreak) << "the key came up";
     rig.save();
     rig.power_on();
     ASSERT_EQ(rig.load(), kSnapOk);
