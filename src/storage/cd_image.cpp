@@ -29,17 +29,17 @@ constexpr SectorLayout kRawLayout{2352, 16};  // behind the sync pattern and the
 // The primary volume descriptor, by which an image is recognised.
 constexpr u32 kDescriptorSector = 16;
 constexpr std::array<u8, 7> kDescriptorSignature{0x01, 'C', 'D', '0', '0', '1', 0x01};
-constexpr u32 kDescriptorBlockSize = 128;  // offset of a word
+constexpr u32 kBlockSizeField = 128;  // where the descriptor gives its logical block size, a word
 
 constexpr u32 kFramesPerSecond = 75;
 
 bool has_layout(const HostFile& file, SectorLayout layout) {
-    std::array<u8, kDescriptorBlockSize + sizeof(u16)> descriptor{};
+    std::array<u8, kBlockSizeField + sizeof(u16)> descriptor{};
     const u64 size = hf_get_size(file);
     return size % layout.size == 0 && size / layout.size <= std::numeric_limits<u32>::max() &&
            hf_read_at(file, layout.data_of(kDescriptorSector), descriptor) &&
            std::equal(kDescriptorSignature.begin(), kDescriptorSignature.end(), descriptor.begin()) &&
-           load_le<u16>(&descriptor[kDescriptorBlockSize]) == kDataSize;
+           load_le<u16>(&descriptor[kBlockSizeField]) == kDataSize;
 }
 
 DiskStatus read_sectors(SxsiDevice& device, SectorLayout layout, u32 first, std::span<u8> buffer) {
