@@ -41,6 +41,10 @@ constexpr u8 kScanEqual = 0x11;
 constexpr u8 kScanLowOrEqual = 0x19;
 constexpr u8 kScanHighOrEqual = 0x1D;
 
+// The first parameter of a command that names a drive, laid out as in ST0.
+constexpr u8 kParameterUnit = 0x03;
+constexpr u8 kParameterHead = 0x04;
+
 constexpr u8 kSt3TwoSided = 0x08;
 constexpr u8 kSt3Track0 = 0x10;
 constexpr u8 kSt3Ready = 0x20;
@@ -115,8 +119,8 @@ u8* next_buffer_byte() {
 // Commands
 
 void take_unit_and_head() {
-    fdc.unit = fdc.parameters[0] & 3;
-    fdc.head = fdc.parameters[0] >> 2 & 1;
+    fdc.unit = fdc.parameters[0] & kParameterUnit;
+    fdc.head = (fdc.parameters[0] & kParameterHead) != 0 ? 1 : 0;
 }
 
 void take_transfer_parameters() {
