@@ -16,7 +16,8 @@ namespace mge {
 
 constexpr unsigned kSxsiDeviceCount = 4;
 
-// A drive number is a BIOS device address. Its low nibble is the device; SCSI addresses have none.
+// A drive number is a BIOS device address, its low nibble the unit. Bit 20h makes it a SCSI address, which
+// names no device: the machine has no SCSI interface.
 constexpr u8 kSxsiUnitMask = 0x0F;
 constexpr u8 kSxsiScsi = 0x20;
 

@@ -1,7 +1,7 @@
 // The section table, and the kinds of section that are records or stretches of memory.
-// Not saved: the printer port, who holds each key that is down (only which are, so
-// that the guest sees them come up after the load, as the host holds none then), the built-in glyphs, the
-// second ROM bank of the NEC models, and how far the envelopes and drums of a sound board have got.
+// Not saved: the printer port, who holds each key that is down (only which are, so that the guest sees them
+// come up after the load, as the host holds none then), the built-in glyphs, the second ROM bank of the NEC
+// models, and how far the envelopes and drums of a sound board have got.
 
 #include "machine/statefile/sections.h"
 
