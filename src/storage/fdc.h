@@ -85,6 +85,7 @@ constexpr u32 floppy_sector_size(u8 length_code) {
     return 128U << std::min<u8>(length_code, 8);
 }
 
+// Numbered as the state file stores them: there is no phase 2.
 enum class FdcPhase : u32 {
     Idle = 0,
     Parameters = 1,
