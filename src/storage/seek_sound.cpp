@@ -27,7 +27,7 @@ constexpr u8 kStepClip[] = {
 
 constexpr unsigned kRattleVoice = 0;
 constexpr unsigned kStepVoice = 1;
-constexpr u32 kBothVoices = 0x03;
+constexpr u32 kBothVoices = 1U << kRattleVoice | 1U << kStepVoice;
 
 constexpr u8 kCylinderAtReset = 42;
 constexpr u32 kStepMs = 25;
