@@ -6,6 +6,7 @@
 
 #include "core/board.h"
 #include "core/cpu/cpu.h"
+#include "core/memory/memory.h"
 #include "core/scheduler/scheduler.h"
 #include "firmware/bootstrap.h"
 #include "firmware/entry_points.h"
@@ -15,6 +16,7 @@
 #include "firmware/power_on.h"
 #include "firmware/rom_layout.h"
 #include "firmware/service.h"
+#include "firmware/work_area.h"
 
 namespace mge {
 
@@ -35,9 +37,12 @@ void with_interrupts() {
 }
 
 // The guest goes on in the boot sector instead of at the cell's RETF, which the sector can still reach.
+// The boot device comes in AL as well as in the work area: boot code that takes its disk from AL would
+// otherwise name a device that is none.
 void load_and_start_boot_sector() {
     if (const u16 segment = bios_bootstrap(); segment != 0) {
         cpu.flags |= kFlagInterrupt;
+        cpu.al() = mem_read8(work::kBootDevice);
         cpu.cs() = segment;
         cpu.ip = 0;
     }

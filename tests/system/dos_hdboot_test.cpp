@@ -120,12 +120,13 @@ bool boot_from(Rig& rig, const SystemDisk& disk, const std::function<void()>& be
     return rig.run_until(at_prompt, 30);
 }
 
-// The loader ran at 1FC0:0000 with interrupts on and the boot device in 0584h, hard disk 0 in the
+// The loader ran at 1FC0:0000 with interrupts on and the boot device in AL and in 0584h, hard disk 0 in the
 // disk equipment, and found the partition's entry where the second sector begins.
 void expect_loader_started(const Rig& rig, const SystemDisk& disk, u16 hard_disks) {
     const LoaderReport report = loader_report(rig, disk);
     EXPECT_EQ(report.cs, 0x1FC0);
     EXPECT_EQ(report.device, 0x80);
+    EXPECT_EQ(report.ax & 0xFF, 0x80) << "AL, the boot device";
     EXPECT_EQ(report.equipment & 0x0F00, hard_disks) << hex(report.equipment, 4);
     EXPECT_NE(report.flags & 0x0200, 0) << "interrupts on";
     EXPECT_EQ(report.entry, disk.shape.sector_size) << "the first entry of the table in sector 1";
