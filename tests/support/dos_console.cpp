@@ -104,6 +104,30 @@ void attach_hard_disk(Rig& rig, const DosHardDisk& disk) {
         0, rig.dir.put(disk.name, make_image(disk.name, disk.shape, fat12_partitioned_disk(disk.shape))));
 }
 
+Bytes dos_system_hard_disk(const DiskShape& shape) {
+    Bytes disk = fat12_partitioned_disk(shape);
+    const Bytes loader = guest_program("hd_ipl");
+    EXPECT_LE(loader.size(), shape.sector_size - 2);
+    std::ranges::copy(loader, disk.begin());
+
+    const std::size_t at = fat12_partition_offset(shape);
+    Bytes volume = slice(disk, at, disk.size() - at);
+    const Bytes boot = guest_program("hd_pbr");
+    constexpr std::size_t kParameters = 0x03, kCode = 0x3E;  // what FORMAT wrote between them stays
+    std::copy(boot.begin(), boot.begin() + kParameters, volume.begin());
+    std::copy(boot.begin() + kCode, boot.end(), volume.begin() + kCode);
+
+    const Bytes floppy = read_file(freedos_image());
+    for (const char* name : {"KERNEL.SYS", "COMMAND.COM", "CONFIG.SYS"}) {
+        const auto file = fat12_root_file(floppy, name);
+        EXPECT_TRUE(file && fat12_add_root_file(volume, name, *file)) << name;
+    }
+    constexpr std::string_view kAutoexec = "@ECHO OFF\r\nECHO AUTOEXEC from the hard disk\r\n";
+    EXPECT_TRUE(fat12_add_root_file(volume, "AUTOEXEC.BAT", Bytes(kAutoexec.begin(), kAutoexec.end())));
+    std::ranges::copy(volume, disk.begin() + at);
+    return disk;
+}
+
 std::optional<Bytes> hard_disk_file(const Rig& rig, const DosHardDisk& disk, std::string_view name) {
     const Bytes image = read_file(rig.dir / disk.name);
     const std::size_t partition = disk.header_size + fat12_partition_offset(disk.shape);

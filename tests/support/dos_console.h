@@ -94,6 +94,12 @@ inline constexpr DosHardDisk kDosHardDisks[] = {
 // Puts the disk into the rig's folder as the first hard disk, before the power goes on.
 void attach_hard_disk(Rig& rig, const DosHardDisk& disk);
 
+// The DOS installed on a hard disk as FDISK, FORMAT /S and an installer leave it: the loader in sector 0
+// (tests/guest/hd_ipl.asm), one bootable partition from cylinder 1 with the boot sector of its own
+// (tests/guest/hd_pbr.asm), the kernel first among its files, and an AUTOEXEC.BAT that says
+// "AUTOEXEC from the hard disk".
+Bytes dos_system_hard_disk(const DiskShape& shape);
+
 // A file in the root of the disk's partition, as its image in the rig's folder holds it now.
 std::optional<Bytes> hard_disk_file(const Rig& rig, const DosHardDisk& disk, std::string_view name);
 

@@ -30,46 +30,14 @@ struct SystemDisk {
     std::size_t header_size;
 };
 
-constexpr DosPartition partition_of(const DiskShape& shape) {
-    return {.first_cylinder = 1, .cylinders = shape.cylinders - 1};
-}
-
 Bytes as_bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
-}
-
-constexpr std::string_view kAutoexec = "@ECHO OFF\r\nECHO AUTOEXEC from the hard disk\r\n";
-
-// The disk as FDISK, FORMAT /S and an installer leave it: the loader in sector 0, one bootable partition
-// from cylinder 1 with the boot sector of its own, the kernel first among its files.
-Bytes system_disk(const DiskShape& shape) {
-    const DosPartition partition = partition_of(shape);
-    Bytes disk = partitioned_disk(shape, std::span(&partition, 1));
-    const Bytes loader = guest_program("hd_ipl");
-    EXPECT_LE(loader.size(), shape.sector_size - 2);
-    std::ranges::copy(loader, disk.begin());
-
-    const std::size_t at = partition_offset(shape, partition);
-    Bytes volume = slice(disk, at, disk.size() - at);
-    const Bytes boot = guest_program("hd_pbr");
-    constexpr std::size_t kParameters = 0x03, kCode = 0x3E;  // what FORMAT wrote between them stays
-    std::copy(boot.begin(), boot.begin() + kParameters, volume.begin());
-    std::copy(boot.begin() + kCode, boot.end(), volume.begin() + kCode);
-
-    const Bytes floppy = read_file(freedos_image());
-    for (const char* name : {"KERNEL.SYS", "COMMAND.COM", "CONFIG.SYS"}) {
-        const auto file = fat12_root_file(floppy, name);
-        EXPECT_TRUE(file && fat12_add_root_file(volume, name, *file)) << name;
-    }
-    EXPECT_TRUE(fat12_add_root_file(volume, "AUTOEXEC.BAT", as_bytes(kAutoexec)));
-    std::ranges::copy(volume, disk.begin() + at);
-    return disk;
 }
 
 // The partition's volume as the image in the rig's folder holds it now.
 Bytes volume_in(const Rig& rig, const SystemDisk& disk) {
     const Bytes image = read_file(rig.dir / disk.name);
-    const std::size_t at = disk.header_size + partition_offset(disk.shape, partition_of(disk.shape));
+    const std::size_t at = disk.header_size + fat12_partition_offset(disk.shape);
     return image.size() > at ? slice(image, at, image.size() - at) : Bytes{};
 }
 
@@ -111,8 +79,8 @@ class DosHardDiskBoot : public DosTest {};
 // unless the test inserts one; the DOS's prompt awaited.
 bool boot_from(Rig& rig, const SystemDisk& disk, const std::function<void()>& before = {}) {
     machine_config.seek_sound = false;
-    diskbind_set_hdd_file(0,
-                          rig.dir.put(disk.name, make_image(disk.name, disk.shape, system_disk(disk.shape))));
+    diskbind_set_hdd_file(
+        0, rig.dir.put(disk.name, make_image(disk.name, disk.shape, dos_system_hard_disk(disk.shape))));
     rig.power_on();
     if (before) {
         before();
@@ -168,9 +136,8 @@ TEST_F(DosHardDiskBoot, TheDosOnTheDiskStartsFromItAndWorksOnIt) {
 TEST_F(DosHardDiskBoot, ASecondDiskAndAFloppyThatDoesNotStart) {
     const SystemDisk& disk = kSystemDisks[0];
     constexpr DiskShape kDataShape{20, 4, 17, 512};
-    const DosPartition data_partition = partition_of(kDataShape);
-    Bytes data = partitioned_disk(kDataShape, std::span(&data_partition, 1));
-    const std::size_t data_at = partition_offset(kDataShape, data_partition);
+    Bytes data = fat12_partitioned_disk(kDataShape);
+    const std::size_t data_at = fat12_partition_offset(kDataShape);
     Bytes data_volume = slice(data, data_at, data.size() - data_at);
     ASSERT_TRUE(fat12_add_root_file(data_volume, "DATA.TXT", as_bytes("on the second disk\r\n")));
     std::ranges::copy(data_volume, data.begin() + data_at);

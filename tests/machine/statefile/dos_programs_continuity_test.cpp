@@ -78,7 +78,10 @@ std::vector<s16> rig_audio;
 
 void trace_frames_keeping_audio(StateRig& rig, std::string_view file_name) {
     std::ofstream trace(rig.dir / file_name, std::ios::app);
+    interrupt_entries = {};
+    cpu_interrupt_hook = note_interrupt_entry;
     rig.run_frames(1);
+    cpu_interrupt_hook = nullptr;
     while (snd_frames_ready() >= platform::memory::audio_block_frames()) {
         platform::memory::pull_audio_block(rig_audio);
     }
@@ -88,7 +91,7 @@ void trace_frames_keeping_audio(StateRig& rig, std::string_view file_name) {
           << digest(guest_area(kTextVram, kCgWindow - kTextVram)) << " page "
           << digest(guest_area(kSecondPage + kPlaneE, kPlaneSize)) << " extended "
           << digest({cpu.extmem, cpu.extmem_size}) << " disk " << digest(read_file(rig.dir / kDosFloppy))
-          << " picture "
+          << " interrupts " << interrupt_entries.count << ' ' << interrupt_entries.digest << " picture "
           << digest({reinterpret_cast<const u8*>(picture.pixels.data()), 2 * picture.pixels.size()}) << '\n';
 }
 
@@ -844,6 +847,51 @@ TEST_F(DosState, HardDiskInstallerResumedAsIfNeverStopped) {
         .spacing = 4,
     };
     expect_resumed_as_uninterrupted(rig, session);
+}
+
+// The DOS started from a hard disk, with no floppy, copies a large file from a second hard disk and back,
+// saved from the bootstrap on. The resumed processes' configuration names another disk: the file says which
+// disks the machine has, and the one named is left as it was.
+TEST_F(DosState, DosStartedFromAHardDiskAndCopyingBetweenTwoResumedAsIfNeverStopped) {
+    StateRig rig({"", Board::Board86});
+    machine_config.seek_sound = false;
+    constexpr DiskShape kSystemShape{40, 8, 17, 512};
+    constexpr DiskShape kDataShape{20, 4, 17, 512};
+    const Bytes big = big_file(200000);
+    Bytes data = fat12_partitioned_disk(kDataShape);
+    const std::size_t data_at = fat12_partition_offset(kDataShape);
+    Bytes data_volume = slice(data, data_at, data.size() - data_at);
+    ASSERT_TRUE(fat12_add_root_file(data_volume, "BIG.DAT", big));
+    std::ranges::copy(data_volume, data.begin() + data_at);
+    const Bytes other = make_hdi(kDataShape, fat12_partitioned_disk(kDataShape));
+    Session session{
+        .insert_disks = [](StateRig&) {},
+        .attach_before_power =
+            [&](StateRig& r) {
+                diskbind_set_hdd_file(
+                    0, r.dir.put("system.hdi", make_hdi(kSystemShape, dos_system_hard_disk(kSystemShape))));
+                diskbind_set_hdd_file(1, r.dir.put("data.nhd", make_nhd(kDataShape, data)));
+            },
+        .commands = {"COPY B:\\BIG.DAT A:\\BIG.DAT", "COPY A:\\BIG.DAT B:\\BIG2.DAT"},
+        .disks = {"system.hdi", "data.nhd"},
+        .max_frames = 3000,
+        .check_outcome =
+            [&](StateRig& r) {
+                EXPECT_TRUE(screen_shows("AUTOEXEC from the hard disk")) << screen_text();
+                const Bytes written = read_file(r.dir / "data.nhd");
+                EXPECT_EQ(fat12_root_file(std::span(written).subspan(kNhdHeaderSize + data_at), "BIG2.DAT"),
+                          big)
+                    << screen_text();
+            },
+        .configure_resumed =
+            [&] {
+                diskbind_set_hdd_file(0, rig.dir.put("other.hdi", other));
+                diskbind_set_hdd_file(1, "");
+            },
+        .spacing = 8,
+    };
+    expect_resumed_as_uninterrupted(rig, session);
+    EXPECT_TRUE(read_file(rig.dir / "other.hdi") == other);
 }
 
 // A hard disk gone from the host between the save and the load is named by the check; a user who goes on
