@@ -1,5 +1,6 @@
 // The real executables resume a guest that writes to its disk and powers off, again and again.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,6 +11,7 @@
 #include "machine/statefile/state_file.h"
 #include "storage/disk_binding.h"
 #include "support/disk_images.h"
+#include "support/dos_console.h"
 #include "support/program.h"
 #include "support/state_image.h"
 #include "support/stylus.h"
@@ -85,6 +87,55 @@ TEST(Resume, BothProgramsGoOnFromWhereTheGuestPoweredOffWithoutAQuestion) {
             ASSERT_EQ(program.start().wait(), 0) << which.name << program.output();
             EXPECT_EQ(program.runs_counted(), run) << which.name;
         }
+    }
+}
+
+// What the text screen of a saved machine shows, a byte a character.
+std::string saved_screen(const fs::path& state_file) {
+    constexpr std::size_t kTextVram = 0xA0000, kCells = 80 * 25;
+    const Bytes memory = StateImage(read_file(state_file))["MEMORY"];
+    std::string text;
+    for (std::size_t cell = 0; cell < kCells && kTextVram + 2 * cell < memory.size(); ++cell) {
+        text += static_cast<char>(memory[kTextVram + 2 * cell]);
+    }
+    return text;
+}
+
+// A DOS started from a hard disk and saved at its prompt goes on at each start with no question: neither
+// the exit nor the start touches the image, and the DOS at its prompt writes nothing.
+TEST(Resume, ADosStartedFromAHardDiskGoesOnWithoutAQuestion) {
+    if (!fs::is_regular_file(freedos_image())) {
+        GTEST_SKIP() << "no DOS at " << freedos_image();
+    }
+    constexpr DiskShape kShape{40, 8, 17, 512};
+    Program program(kUtf8Program);
+    program.configure("e_resume = true\ns_NOWAIT = true");
+    const fs::path disk = program.dir / "system.hdi";
+    write_file(disk, make_hdi(kShape, dos_system_hard_disk(kShape)));
+    const fs::path state_file = program.dir / "MarigoldEngineCE.sav";
+    {
+        Rig rig;
+        diskbind_set_hdd_file(0, internal_path(disk));
+        rig.power_on();
+        ASSERT_TRUE(rig.run_until(at_prompt, 30)) << screen_text();
+        ASSERT_TRUE(snap_save(internal_path(state_file)));
+    }
+    const Bytes image = read_file(disk);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const Bytes saved = read_file(state_file);
+        // The sound going out says that frames run; a question still open would not stop it, and SIGTERM
+        // would then end the program as by Cancel, keeping the file as it was.
+        const fs::path sound = program.dir / "sound.raw";
+        fs::remove(sound);
+        Process& process = program.start({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
+        ASSERT_TRUE(eventually([&] { return fs::exists(sound) && fs::file_size(sound) > 65536; }))
+            << program.output();
+        process.signal(SIGTERM);
+        ASSERT_EQ(process.wait(), 0) << program.output();
+        EXPECT_FALSE(read_file(state_file) == saved) << "the resumed machine ran and was saved again";
+        EXPECT_THAT(saved_screen(state_file), testing::HasSubstr("AUTOEXEC from the hard disk"));
+        EXPECT_TRUE(read_file(disk) == image);
     }
 }
 
