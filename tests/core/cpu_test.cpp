@@ -186,6 +186,7 @@ TEST(CpuFlags, WhereIntelLeavesThemUndefined) {
         {{0x22, 0xC0}, 0x0001, 0x0811, 0x0001, 0x0000},        // AND clears AF
         {{0xC0, 0xE0, 0x09}, 0x00FF, 0x0001, 0x0000, 0x0054},  // SHL AL,9 sets AF
         {{0xC1, 0xE0, 0x11}, 0xFFFF, 0x0811, 0x0000, 0x0044},  // SHL AX,17 clears AF and OF
+        {{0xC1, 0xE0, 0x02}, 0x2000, 0x0800, 0x8000, 0x0084},  // even where the last step changes the sign
         {{0xC1, 0xE0, 0x01}, 0x4000, 0x0010, 0x8000, 0x0884},
         {{0xC1, 0xE0, 0x01}, 0x0008, 0x0010, 0x0010, 0x0000},  // SHL and SHR AX,1 by a count clear AF
         {{0xC1, 0xE8, 0x01}, 0x0010, 0x0010, 0x0008, 0x0000},
@@ -194,6 +195,7 @@ TEST(CpuFlags, WhereIntelLeavesThemUndefined) {
         {{0xC1, 0xC0, 0x01}, 0x0001, 0x0802, 0x0002, 0x0002},
         {{0xF6, 0xE0}, 0x0010, 0x00D6, 0x0100, 0x08D7},  // MUL keeps SF, ZF, AF and PF
         {{0xF6, 0xFC}, 0x0280, 0x00D7, 0x0280, 0x00D7},  // IDIV AH overflows
+        {{0xF6, 0xF8}, 0xC07F, 0x00D7, 0xFF80, 0x00D7},  // IDIV AL: -16257 / 127 is -128, which is no fault
         {{0x27}, 0x007A, 0x0000, 0x0080, 0x0890},        // DAA sets OF when bit 7 rises
         {{0xFE, 0xF8}, 0x0001, 0x0001, 0x0000, 0x0045},  // FE /7 is DEC
     };
@@ -264,6 +266,10 @@ TEST(CpuFlags, CarryCrossesFromOneWidthToTheOther) {
         {{0x29, 0xD8}, {0x18, 0xDC}, 0x0000, 0x0001, 0xFDFF, false},  // SUB AX,BX borrows, SBB AH,BL takes it
         {{0x28, 0xD8}, {0xD1, 0xD0}, 0x0000, 0x0001, 0x01FF, false},  // SUB AL,BL borrows, RCL AX,1 turns it
                                                                       // in
+        {{0xF5}, {0x11, 0xD8}, 0x0000, 0x0000, 0x0001, false},        // CMC sets it, ADC AX,BX adds it
+        {{0x00, 0xD8, 0xF5}, {0x10, 0xDC}, 0x00FF, 0x0001, 0x0100, false},  // ADD AL,BL carries, CMC clears
+                                                                            // it
+        {{0x9E}, {0x11, 0xD8}, 0x0100, 0x0000, 0x0101, false},              // SAHF sets it from AH
     };
     for (const auto& [first, second, ax, bx, ax_after, carry_after] : pairs) {
         SCOPED_TRACE(testing::PrintToString(first) + " then " + testing::PrintToString(second));
@@ -484,6 +490,30 @@ TEST(CpuStrings, ARepeatedStoreThatLeavesConventionalMemoryReachesTheBank) {
     EXPECT_THAT(words_at_linear(0x9FFF8, 4), ElementsAre(0x1234, 0x1234, 0x1234, 0x1234));
     EXPECT_THAT(written, ElementsAre(0xA0000, 0xA0002, 0xA0004, 0xA0006));
     EXPECT_EQ(cpu.di(), 0x0018);
+}
+
+// A source that a segment override puts beyond conventional memory is read through its bank, even where the
+// data segment and the destination lie in conventional memory: REP SS: MOVSW copying from graphics memory.
+TEST(CpuStrings, AnOverriddenSourceBeyondConventionalMemoryIsReadThroughItsBank) {
+    static std::vector<u32> read;
+    read.clear();
+    start_bare_cpu(Bytes{0xF3, 0x36, 0xA5});
+    mem_install_bank(kPlaneB, {kUnmappedBank.read8, kUnmappedBank.write8,
+                               [](u32 address) -> u16 {
+                                   read.push_back(address);
+                                   return static_cast<u16>(0x5A00 + read.size());
+                               },
+                               kUnmappedBank.write16});
+    cpu.segments[kSs] = 0xA800;
+    cpu.ss_base = cpu.ea_stack_base = 0xA8000;
+    cpu.si() = 0x0010;
+    cpu.di() = 0x0200;
+    cpu.cx() = 3;
+    run_to_halt();
+    mem_install_bank(kPlaneB, kUnmappedBank);
+    EXPECT_THAT(read, ElementsAre(kPlaneB + 0x10, kPlaneB + 0x12, kPlaneB + 0x14));
+    EXPECT_THAT(words_at(0x0200, 3), ElementsAre(0x5A01, 0x5A02, 0x5A03));
+    EXPECT_EQ(cpu.si(), 0x0016);
 }
 
 // LOCK is a prefix like the others, in whatever order they come: a segment override or a repeat before it
