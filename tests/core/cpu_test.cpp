@@ -660,6 +660,8 @@ TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
         0x0F, 0x01, 0x26, 0x16, 0x01,  // SMSW [116h]
         0x0F, 0x00, 0xD1,              // LLDT CX
         0x0F, 0x00, 0x06, 0x18, 0x01,  // SLDT [118h]
+        0x0F, 0x00, 0xDB,              // LTR BX
+        0x0F, 0x00, 0x0E, 0x1A, 0x01,  // STR [11Ah]
         0x8E, 0xC2,                    // MOV ES,DX
         0x26, 0xA1, 0x02, 0x00,        // MOV AX,[ES:2]
         0x52, 0x1F,                    // PUSH DX, POP DS
@@ -672,8 +674,9 @@ TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
     put_words(0x200012, {0xBEEF, 0xCAFE});
     cpu.cx() = 0x0010;
     cpu.dx() = 0x000F;  // the second local descriptor, at privilege 3
+    cpu.bx() = 0x0018;
     run_to_halt();
-    EXPECT_THAT(words_at(0x110, 5), ElementsAre(0x00FF, 0x0000, 0xFF03, 0xFFF1, 0x0010));
+    EXPECT_THAT(words_at(0x110, 6), ElementsAre(0x00FF, 0x0000, 0xFF03, 0xFFF1, 0x0010, 0x0018));
     EXPECT_EQ(cpu.ldtr.cache.limit, 0x00FF);
     EXPECT_EQ(cpu.ax(), 0xBEEF);
     EXPECT_EQ(cpu.cx(), 0xCAFE);
@@ -744,16 +747,24 @@ TEST(CpuProtectedMode, LoadAllTakesEveryFieldFromItsPlaceAndEndsTheSlice) {
     EXPECT_THAT(cpu.tr, testing::FieldsAre(0xF016, testing::FieldsAre(0xF064, 0xF060, 0xF062)));
 }
 
+// Not one below it, nor one at 1 MB, where code that a protected-mode program runs in extended memory keeps
+// the bases that its descriptors gave.
 TEST(CpuBiosDoor, OnlyANopInTheTopBankRecomputesTheSegmentBases) {
-    for (const u32 address : {kBiosBank - 1, kBiosBank}) {
+    for (const u32 address : {kBiosBank - 1, kBiosBank, kMegabyte}) {
+        SCOPED_TRACE(address);
         start_bare_cpu({});
+        cpu_size_extmem(kMegabyte);
+        cpu.address_mask = kAddressMaskA20On;
         guest_memory[address] = 0x90;
-        cpu.cs() = 0xF000;
-        cpu.cs_base = 0xF0000;
+        cpu.cs() = address < kMegabyte ? 0xF000 : 0xFFFF;
+        cpu.cs_base = linear_address(cpu.cs(), 0);
         cpu.ip = address - cpu.cs_base;
         cpu.ds_base = cpu.ea_data_base = 0x123456;
+        cpu.ss_base = cpu.ea_stack_base = 0x234560;
         step();
-        EXPECT_EQ(cpu.ea_data_base, address == kBiosBank ? kBareCodeBase : 0x123456);
+        const bool recomputed = address == kBiosBank;
+        EXPECT_EQ(cpu.ea_data_base, recomputed ? kBareCodeBase : 0x123456);
+        EXPECT_EQ(cpu.ea_stack_base, recomputed ? kBareCodeBase : 0x234560);
     }
 }
 
