@@ -666,12 +666,14 @@ TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
         0x26, 0xA1, 0x02, 0x00,        // MOV AX,[ES:2]
         0x52, 0x1F,                    // PUSH DX, POP DS
         0x8B, 0x0E, 0x04, 0x00,        // MOV CX,[4]
+        0xC4, 0x1E, 0x06, 0x00,        // LES BX,[6]
+        0x26, 0x8B, 0x17,              // MOV DX,[ES:BX]
     });
     cpu_size_extmem(2 * kMegabyte);
     put_words(kBareCodeBase + 0x100, {0x00FF, 0x0000, 0x5503});
     put_words(0x30000 + 0x10, {0x00FF, 0x3456, 0x8212});
     put_words(0x123456 + 0x08, {0x0000, 0x0010, 0x0020});
-    put_words(0x200012, {0xBEEF, 0xCAFE});
+    put_words(0x200012, {0xBEEF, 0xCAFE, 0x0002, 0x000F});
     cpu.cx() = 0x0010;
     cpu.dx() = 0x000F;  // the second local descriptor, at privilege 3
     cpu.bx() = 0x0018;
@@ -680,6 +682,7 @@ TEST(CpuProtectedMode, BasesComeFromTheDescriptorTables) {
     EXPECT_EQ(cpu.ldtr.cache.limit, 0x00FF);
     EXPECT_EQ(cpu.ax(), 0xBEEF);
     EXPECT_EQ(cpu.cx(), 0xCAFE);
+    EXPECT_EQ(cpu.dx(), 0xBEEF);
 }
 
 // The 80286 has only four bits in its status word: the other twelve read as ones, from the reset on, and
