@@ -244,6 +244,9 @@ TEST_F(Synth, GsAndGmMessagesSetPartsVolumeAndReset) {
         midisynth_sysex(*synth, reset);
         EXPECT_EQ(sounds(8, 69), 1);
     }
+    gs({0x40, 0x00, 0x04}, {32});
+    EXPECT_FALSE(midisynth_sysex(*synth, Bytes{0xF0, 0x7E, 0x7F, 0x09, 0xF7})) << "it lacks its mode";
+    EXPECT_EQ(sounds(8, 69), 0.25);
 }
 
 // A second drum part, as GS songs set one up, stays a drum part through a reset of its controllers: there is
@@ -252,6 +255,32 @@ TEST_F(Synth, AGsDrumPartKeepsItsDrumsWhenItsControllersAreReset) {
     gs({0x40, 0x1A, 0x15}, {2});
     send({{0xBA, 121, 0}, {0x9A, 60, 127}});
     EXPECT_EQ(settled().left.peak(), 0);
+}
+
+// A drum sounds its patch's first sample, whatever the note's frequency would pick, and stands where the
+// patch or its line puts it: the drum channel's own pan, here hard left, does not move it.
+TEST_F(Synth, ADrumSoundsItsFirstSampleAtItsOwnPan) {
+    const struct {
+        u8 panning;
+        const char* options;
+        double left, right;
+    } cases[] = {
+        {15, "", 0, 1}, {0, "", 1, 0}, {8, "", 0.922, 1}, {7, "", 1, 1}, {15, "pan=left", 1, 0},
+    };
+    for (const auto& [panning, options, left, right] : cases) {
+        PatchSample first = sine_sample();
+        first.high_frequency = 1000;  // covers no note that is played
+        first.panning = panning;
+        const PatchSample silent{.data = Bytes(8), .panning = panning};
+        dir.put("drum.pat", patch_file({first, silent}));
+        load_config(std::string("drumset 0\n69 drum ") + options);
+        send({{0xB9, 10, 0}, {0x99, 69, 127}});
+        const Recording heard = settled();
+        const double loudest = std::max(heard.left.peak(), heard.right.peak());
+        ASSERT_GT(loudest, 1000) << "the first sample is heard " << int{panning};
+        EXPECT_NEAR(heard.left.peak() / loudest, left, 0.005) << int{panning} << options;
+        EXPECT_NEAR(heard.right.peak() / loudest, right, 0.005) << int{panning} << options;
+    }
 }
 
 // The sample is a ramp, so that each frame tells the position that it was read at.
@@ -388,9 +417,10 @@ TEST_F(Synth, TheEnvelopeRisesFallsHoldsAndEndsWhateverTheBlocks) {
         EXPECT_NEAR(decibels_at(254), 0, 0.5);
         EXPECT_NEAR(decibels_at(254 + 64), -6, 0.5);
         EXPECT_NEAR(decibels_at(1000), -6, 0.2);
-        send({{0x80, 69, 0}});
+        // The release keeps the level that the note had, though the volume falls to nothing meanwhile.
+        send({{0x80, 69, 0}, {0xB0, 7, 0}});
         EXPECT_NEAR(render(rate).left.duration(), 190 * kSecondsPerOffset, 0.005);
-        send({{0x90, 69, 127}});
+        send({{0xB0, 7, 90}, {0x90, 69, 127}});
         EXPECT_TRUE(render(rate, 1).left.samples == held.samples);
     }
 }
@@ -407,9 +437,12 @@ TEST_F(Synth, ASilencedVoiceFadesOver20Frames) {
     }
 }
 
+// However loud its patch and channel, one voice is at most its sample: 7F7Fh, less the last of 8192 steps.
 TEST_F(Synth, ManyLoudVoicesClipAndDoNotWrapRound) {
     load_patch(patch_file({{.data = Bytes(100, 0x7F), .modes = 0}}), "amp=400");
-    for (u8 note = 0; note < 12; ++note) {
+    send({{0xB0, 7, 127}, {0x90, 0, 127}});
+    EXPECT_THAT(render(2).left.samples, ElementsAre(32635, 32635));
+    for (u8 note = 1; note < 12; ++note) {
         send({{0x90, note, 127}});
     }
     EXPECT_THAT(render(2).left.samples, ElementsAre(32767, 32767));

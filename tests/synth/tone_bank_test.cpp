@@ -164,6 +164,9 @@ TEST(Patch, AnEnvelopeIsKeptOnlyWhereItServes) {
         EXPECT_EQ(rig.load_patch(patch_file({sample}), options)->samples[0].modes, result)
             << int{modes} << options;
     }
+    // Only when every stage is at the fastest rate is it a placeholder: an instant attack is none.
+    const PatchSample attack{.data = Bytes(8), .modes = 0x44, .envelope_rates = {0x3F, 0x3F, 1, 1, 1, 1}};
+    EXPECT_EQ(rig.load_patch(patch_file({attack}))->samples[0].modes, 0x64);
 }
 
 TEST(Patch, TheAmplitudeIsGivenOrNormalises) {
