@@ -660,19 +660,23 @@ TEST(Adpcm, WhatWasRecordedPlaysFromEitherMemoryLayout) {
         u8 control2;
         u32 rate;
         u16 output_rate;
-    } cases[] = {{Board::Board86Adpcm, 0xC0, 8000, 44100},
-                 {Board::Speak, 0x82, 16000, 22050},
-                 {Board::Spark, 0x42, 32000, 11025}};
+        u8 volume;
+    } cases[] = {{Board::Board86Adpcm, 0xC0, 8000, 44100, 64},
+                 {Board::Speak, 0x82, 16000, 22050, 64},
+                 {Board::Spark, 0x42, 32000, 11025, 64},
+                 {Board::Speak, 0xC0, 8000, 44100, 32}};
     SoundRig rig;
-    for (const auto& [board, control2, rate, output_rate] : cases) {
+    for (const auto& [board, control2, rate, output_rate, volume] : cases) {
         SCOPED_TRACE(rate);
+        machine_config.adpcm_volume = volume;
         rig.install(board, output_rate);
         PortScript script =
             load_adpcm(encode_adpcm(sine_wave(kLeftHz, kAmplitude, rate, rate / 5)), control2);
         const Recording heard = rig.hear(play_adpcm(script, rate, 0xA0), 0.5);
-        // Half for the level at the default volume, and half of that again from the sample before.
-        expect_sine(heard.left, (control2 & 0x80) != 0 ? kLeftHz : 0, kAmplitude * 0.75, 0.2);
-        expect_sine(heard.right, (control2 & 0x40) != 0 ? kLeftHz : 0, kAmplitude * 0.75, 0.2);
+        // Half for the level at the default volume of 64, and half of that again from the sample before.
+        const double amplitude = kAmplitude * 0.75 * volume / 64;
+        expect_sine(heard.left, (control2 & 0x80) != 0 ? kLeftHz : 0, amplitude, 0.2);
+        expect_sine(heard.right, (control2 & 0x40) != 0 ? kLeftHz : 0, amplitude, 0.2);
 
         PortScript again;
         const Signal repeated =
@@ -703,6 +707,38 @@ TEST(Adpcm, MemoryReadsBackTwoReadsLateAndTheLayoutsShareIt) {
     EXPECT_EQ(read_back(0, 5, 2), (Bytes{0b01001101, 0xFE}));
 }
 
+// Past the limit address the memory starts again at 0, for the guest's access as for play.
+TEST(Adpcm, TheMemoryWrapsToZeroAtTheLimit) {
+    SoundRig rig;
+    rig.install(Board::Speak);
+    // A limit of unit 1 leaves 8 bytes, and the stop address lies far beyond.
+    PortScript script;
+    script.extend().regs(
+        kOpnBank1,
+        {{0x10, 0}, {0, 0x60}, {1, 0}, {2, 0}, {3, 0}, {4, 0xFF}, {5, 0xFF}, {0x0C, 1}, {0x0D, 0}});
+    script.out(kOpnBank1, 8).out(kOpnBank1 + 2, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    script.regs(kOpnBank1, {{0, 0x20}}).out(kOpnBank1, 8);
+    for (int i = 0; i < 10 + 2; ++i) {
+        script.in(kOpnBank1 + 2);
+    }
+    const Bytes read = script.run(rig);
+    EXPECT_EQ(Bytes(read.end() - 10, read.end()), (Bytes{9, 10, 3, 4, 5, 6, 7, 8, 9, 10}));
+}
+
+// Only the start bit written while the unit is idle starts play: written again during play it changes
+// nothing, and with the reset bit beside it nothing starts.
+TEST(Adpcm, TheStartBitStartsOnlyAnIdleUnitOutOfReset) {
+    SoundRig rig;
+    rig.install(Board::Speak);
+    PortScript script = load_adpcm(encode_adpcm(sine_wave(kLeftHz, kAmplitude, 8000, 800)), 0xC0);
+    EXPECT_GT(rig.hear(play_adpcm(script, 8000, 0xA0), 0.05).left.peak(), 0);
+    EXPECT_NEAR(rig.hear(PortScript().regs(kOpnBank1, {{0, 0xA0}}), 0.2).left.duration(), 0.05, 0.003);
+
+    PortScript reset = load_adpcm(encode_adpcm(sine_wave(kLeftHz, kAmplitude, 8000, 800)), 0xC0);
+    EXPECT_EQ(play_adpcm(reset, 8000, 0x81).in(kOpn).run(rig).back() & 0x20, 0);
+    EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 0);
+}
+
 TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
     SoundRig rig;
     for (const Output output : {Output::Playing, Output::NoDevice, Output::NoRate}) {
@@ -713,6 +749,11 @@ TEST(Adpcm, TheStatusShowsPlayAndItsEndWithOrWithoutADevice) {
         run_with(rig, output, 0.15);
         EXPECT_EQ(PortScript().in(kOpn).regs(kOpnBank1, {{0x10, 0x04}}).in(kOpn).run(rig),
                   (Bytes{0x0C, 0x08}));
+        // Clearing the flags, as each play does first, leaves the mask as it was.
+        PortScript again;
+        play_adpcm(again, 8000, 0xA0).run(rig);
+        run_with(rig, output, 0.15);
+        EXPECT_EQ(PortScript().in(kOpn).run(rig), (Bytes{0x08}));
     }
 }
 

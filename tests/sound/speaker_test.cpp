@@ -88,6 +88,20 @@ TEST(Beeper, AFreshMachineKeepsNothingOfTheToneBefore) {
     }
 }
 
+// A tone starts on its low half, in whatever part of a frame the gate opens: a first frame on the other side
+// would be heard as a click.
+TEST(Beeper, AToneStartsOnItsLowHalfFromTheFirstFrame) {
+    SoundRig rig;
+    for (const u16 count : {2000, 613}) {
+        rig.install(Board::None);
+        const std::vector<s16> heard = rig.hear(beep(count), 0.01).left.samples;
+        const auto first = std::ranges::find_if(heard, [](s16 sample) { return sample != 0; });
+        ASSERT_GT(std::distance(first, heard.end()), 1) << count;
+        EXPECT_LT(first[0], 0) << count;
+        EXPECT_LT(first[1], 0) << count;
+    }
+}
+
 TEST(Beeper, TheFirmwareLeavesItReadyToBeep) {
     SoundRig rig;
     rig.install(Board::Board86);

@@ -63,10 +63,15 @@ TEST(Wav, EachEncodingDecodesAsWorkedOutByHand) {
         {{.between = {'o', 'd', 'd', ' ', 1, 0, 0, 0, 9}, .data = {0x34, 0x12}}, 1, {0x1234}},
         {{.between = {'p', 'a', 'd', ' ', 1, 0, 0, 0, 9, 0}, .data = {0x34, 0x12}}, 1, {0x1234}},
         {kMsMono, 1, {10, 20, 730, 1201, 1, 2}},
+        {ms_adpcm(1, {1, 100, 0, 20, 0, 10, 0, 0x81}), 1, {10, 20, -770, -1260}},  // the most negative error
         {ms_adpcm(2, {0, 1, 16, 0, 0, 0x40, 5, 0, 0, 0x70, 4, 0, 0, 0x60, 0x17, 0x88}),
          2,
          {4, 0x6000, 5, 0x7000, 21, 32767, -107, -32768}},
         {kImaMono, 1, {100, 135, 140, 127, 64, 73, 81, 74, 68}},
+        // At the largest step size a large change keeps it there.
+        {ima_adpcm(1, {0, 0, 88, 0, 0xC4, 0, 0, 0}),
+         1,
+         {0, 32767, -4095, 0, 3724, 7109, 10186, 12984, 15527}},
         {ima_adpcm(2, {0xFF, 0x7F, 88, 0, 0, 0, 89, 0, 0x07, 0, 0, 0, 0x11, 0x11, 0x11, 0x11}),
          2,
          {32767, 0, 32767, 2, 32767, 4, 32767, 6, 32767, 8, 32767, 10, 32767, 12, 32767, 14, 32767, 16}},
@@ -246,6 +251,7 @@ TEST(Wav, MalformedFilesAreRefused) {
         {"too fast", changed(pcm, [](WavFile& f) { f.rate = 96001; })},
         {"no channels", changed(pcm, [](WavFile& f) { f.channels = 0; })},
         {"24 bits", changed(pcm, [](WavFile& f) { f.bits = 24, f.block_align = 3; })},
+        {"blocks that are not frames", changed(pcm, [](WavFile& f) { f.block_align = 3; })},
         {"an unknown encoding", changed(pcm, [](WavFile& f) { f.format = 3; })},
         {"coefficients beyond their chunk", changed(kMsMono,
                                                     [](WavFile& f) {
