@@ -324,6 +324,7 @@ TEST_F(DrawingBios, ALineIsDrawnInAColourAndAPattern) {
     EXPECT_EQ(dots_of(kPlaneB), line);
     EXPECT_EQ(dots_of(kPlaneG), line);
     EXPECT_EQ(guest_memory[kPlaneR + 80 * 205 + 2], 0xBF);
+    EXPECT_EQ(dots_of(kPlaneR).size(), 7U) << "a plane outside the colour is cleared, not complemented";
     EXPECT_EQ(mem_read8(0x54D) & 3, 3);
 }
 
@@ -384,6 +385,22 @@ TEST_F(DrawingBios, RectanglesArcsAndCharactersGoToOnePlane) {
     draw(0x4900, 0xA0,
          {{0x02, 0x0203}, {0x08, 8}, {0x0A, 17}, {0x0C, 8}, {0x1E, 8}, {0x20, 0x4080}, {0x26, 0x0300}});
     EXPECT_EQ(dots_of(kPlaneG), (Dots{{8, 10}, {9, 11}, {14, 17}, {15, 17}}));
+
+    std::fill_n(&guest_memory[kPlaneG], kPlaneSize, 0);
+    // Direction 1 stands the rectangle on a corner: the second point is the corner opposite the first.
+    draw(0x4700, 0xA0,
+         {{0x02, 0x0103}, {0x08, 100}, {0x0A, 100}, {0x16, 108}, {0x18, 96}, {0x20, 0xFFFF}, {0x28, 2}});
+    Dots diamond;
+    const std::array<std::pair<int, int>, 5> corners{
+        {{100, 100}, {102, 102}, {108, 96}, {106, 94}, {100, 100}}};
+    for (unsigned side = 0; side < 4; ++side) {
+        auto [x, y] = corners[side];
+        const auto [x_end, y_end] = corners[side + 1];
+        for (; x != x_end; x += x_end > x ? 1 : -1, y += y_end > y ? 1 : -1) {
+            diamond.emplace(x, y);
+        }
+    }
+    EXPECT_EQ(dots_of(kPlaneG), diamond);
 }
 
 }  // namespace

@@ -250,8 +250,8 @@ TEST_F(Lio, AClippedLineKeepsItsCourseAndItsPattern) {
 }
 
 // Lines of any slope, with their ends on the screen or far beyond the view: one dot for each step along the
-// longer axis, near the exact course (cutting at the view rounds the new ends), and the pattern in step with
-// the given start.
+// longer axis, within a dot and a half of the exact course (cutting at the view rounds the new ends on each
+// axis), and the pattern in step with the given start.
 TEST_F(Lio, LinesOfEverySlopeKeepTheirCourseAndPatternInTheView) {
     const Rect view = {20, 30, 601, 351};
     const Rect inner = rect_inset(view, 2);
@@ -297,7 +297,7 @@ TEST_F(Lio, LinesOfEverySlopeKeepTheirCourseAndPatternInTheView) {
                 const Point p = {x, y};
                 ASSERT_EQ(colour, 11);
                 ASSERT_TRUE(rect_contains(view, x, y)) << x << ", " << y;
-                ASSERT_NEAR(course(major(p)), across ? y : x, 2.0) << x << ", " << y;
+                ASSERT_NEAR(course(major(p)), across ? y : x, 1.5) << x << ", " << y;
                 ASSERT_TRUE(in_pattern(major(p))) << x << ", " << y;
                 ++dots_at[major(p)];
             }
@@ -322,8 +322,12 @@ TEST_F(Lio, FillsStayInTheViewAndTilesRunThroughThePlanes) {
     call(View, {-10, 390, 30, 500});
     call(Clear);
     fill(dots, {0, 390, 31, 400}, 6);
+    cpu.ah() = 1;  // the default colour is the foreground
+    call(Set, {29, 399}, {kKeep});
     cpu.ah() = 1;
     call(Set, {30, 399}, {kKeep});
+    cpu.ah() = 0;  // and otherwise the background
+    call(Set, {29, 399}, {kKeep});
     call(Set, {31, 399}, {2});
     dots.at(30, 399) = 13;
 
