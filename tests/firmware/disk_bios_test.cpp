@@ -56,6 +56,7 @@ TEST_F(DiskBios, FloppyStatuses) {
         {"verify", {0xD190, 16384, 0x0302, 1}, 0x00},
         {"verify beyond the track", {0x5190, 2048, 0x0302, 8}, 0xC0},
         {"read beyond the disk", {0x5690, 1024, 0x034D, 1}, 0xE0},
+        {"write beyond the disk", {0x5590, 1024, 0x034D, 1}, 0xE0},
         {"read the wrong length", {0x5690, 512, 0x0200, 1}, 0xC0},
         {"the same, diagnostic", {0x5290, 512, 0x0200, 1}, 0x00},
         {"a length that no table has", {0x5690, 128, 0x0000, 1}, 0xD0},
@@ -71,10 +72,18 @@ TEST_F(DiskBios, FloppyStatuses) {
     EXPECT_EQ(call({0x4A90, 0, 0, 0x0100}), 0);
     EXPECT_EQ(cpu.cx(), 0x0307);
     EXPECT_EQ(cpu.dx(), 0x0102) << "the second ID of head 1";
+    EXPECT_EQ(call({0x4A94, 0, 0, 0x0000}), 0);
+    EXPECT_EQ(cpu.dx(), 0x0103) << "bit 2 of AL turns to the other head";
 
     pic.slave.imr |= pic_bit(kIrqFloppy1M);
     EXPECT_EQ(call({0x5690, 1024, 0x0300, 1}), 0x40);
     EXPECT_EQ(call({0x5610, 512, 0x0200, 1}), 0x40) << "double density interrupts on the same level";
+
+    machine_config.use_144_floppy = true;
+    boot();
+    insert("a.hdm", disk_contents(kFloppy2HD));
+    EXPECT_EQ(call({0xC490}), 0x0D) << "extended sense of a drive that takes 1.44 MB disks";
+    EXPECT_EQ(call({0x8490}), 0x09) << "the same, asked without MFM";
 }
 
 // Half a sector, written just after a read of another one.
@@ -152,6 +161,7 @@ TEST_F(DiskBios, FortyCylinderDiskIsDoubleSteppedOnThe640KInterface) {
     EXPECT_EQ(call({0x8E70}), 0) << "the mode byte asks for double steps";
     EXPECT_EQ(call({0x5670, 256, 0x0105, 1}), 0);
     EXPECT_EQ(buffer(256), disk.tracks[10][0].data);
+    EXPECT_EQ(call({0x5670, 256, 0x0182, 1}), 0xE0) << "a cylinder beyond the steps does not wrap round";
 }
 
 TEST_F(DiskBios, BlankDiskIsFormattedWrittenAndReadAfterARestart) {
@@ -398,6 +408,9 @@ TEST_F(DiskBios, HardDiskFunctions) {
     EXPECT_EQ(mem_read8(0x55D), 0x01);
     EXPECT_EQ(call({0x8480}), 0x0F);
     EXPECT_EQ((std::array{cpu.bx(), cpu.cx(), cpu.dx()}), (std::array<u16, 3>{256, 4, 0x0821}));
+    EXPECT_EQ(call({0x0480, 0x1111, 0x2222, 0x3333}), 0x0F);
+    EXPECT_EQ((std::array{cpu.bx(), cpu.cx(), cpu.dx()}), (std::array<u16, 3>{0x1111, 0x2222, 0x3333}))
+        << "only the new sense tells the geometry";
     EXPECT_EQ(call({0x0680, 0, 2, 0x0305}), 0);
     EXPECT_EQ(buffer(0x10000), slice(contents, kSmallHardDisk.offset(2, 3, 5), 0x10000));
 
@@ -424,6 +437,16 @@ TEST_F(DiskBios, HardDiskFunctions) {
     }
     EXPECT_TRUE(read_file(rig.dir / "a.hdi") == make_hdi(kSmallHardDisk, changed));
 
+    // A read that runs past the end moves the sectors before it, and nothing in place of the others.
+    mem_write_linear_block(kScratch, Bytes(768, 0xAA));
+    EXPECT_EQ(call({0x0600, 768, 1055}), 0x40);
+    EXPECT_EQ(buffer(768), patched(Bytes(768, 0xAA), 0, slice(changed, 1055 * 256, 256)));
+
+    diskbind_set_hdd_file(1, rig.dir.put("b.hdi", make_hdi(kSmallHardDisk)));
+    diskbind_attach_hdds();
+    EXPECT_EQ(call({0x0380}), 0);
+    EXPECT_EQ(mem_read8(0x55D), 0x03) << "a bit for each unit";
+
     std::filesystem::permissions(rig.dir / "a.hdi", std::filesystem::perms::owner_read);
     diskbind_attach_hdds();
     EXPECT_EQ(call({0x0580, 256}), 0x70);
@@ -443,6 +466,7 @@ TEST_F(DiskBios, HardDiskTrackIsFormattedByTheNumberOfItsFirstSector) {
 
     EXPECT_EQ(call({0x0D00, 0, 0x0000, 0x0001}), 0);  // sector 10000h, the start of track 512
     EXPECT_EQ(call({0x0D00, 0, 0x0005}), 0x30);
+    EXPECT_EQ(call({0x0D00, 0, 0x0002}), 0x30) << "the sides do not divide a track";
     const Bytes after = read_file(rig.dir / "large.hdi");
     EXPECT_TRUE(after == patched(before, kFdiHeaderSize + 512 * kTrackBytes, Bytes(kTrackBytes, 0xE5)));
 }

@@ -82,6 +82,7 @@ TEST_F(FloppyImage, OpensOnlyWhatItRecognises) {
         {"type.fdi", patched32(fdi, 4, 0x20), FloppyImageKind::None},
         {"three sides.fdi", make_fdi({2, 3, 2, 256, 0x90}), FloppyImageKind::None},
         {"odd sectors.fdi", make_fdi({2, 2, 2, 384, 0x90}), FloppyImageKind::None},
+        {"no cylinders.fdi", make_fdi({0, 2, 2, 256, 0x90}), FloppyImageKind::None},
         // The sum of header and sectors is the file's size only if it wraps at 32 bits.
         {"wrap.fdi", patched32(slice(fdi, 0, kTiny.size() - 256), 8, 0xFFFFFF00), FloppyImageKind::None},
         // Its first sector would lie over the header, which the guest's first write there destroys.
@@ -373,6 +374,13 @@ TEST_F(FloppyImage, DamagedD88GivesErrorsAndStaysAsItIs) {
         EXPECT_FALSE(format(blank_track(2, 1, 8, 3)));
         EXPECT_EQ(read_file(file), image);
     }
+
+    // The disk ends a byte before the data of its last sector: that sector is not found.
+    ASSERT_TRUE(insert("short.d88", patched32(good, kD88DiskSize, static_cast<u32>(good.size() - 1))));
+    place_head(2, 1);
+    EXPECT_EQ(read({2, 1, 2, 1}), Bytes{});
+    EXPECT_EQ(fdd_result_status, DiskStatus::NoSector);
+    EXPECT_EQ(read({2, 1, 1, 1}).size(), 256U) << "the sector before it is whole";
 }
 
 TEST_F(FloppyImage, SectorWalkEndsWithTheLoadedTrack) {

@@ -146,6 +146,9 @@ TEST_F(Sxsi, IsoAndRawImagesGiveTheSameData) {
         EXPECT_EQ(sxsi_write_sectors(0, 0, Bytes(2048)), DiskStatus::NotReady);
         EXPECT_FALSE(attach("cut.img", slice(image, 0, image.size() - 1), SxsiDeviceKind::CdRom));
     }
+    EXPECT_FALSE(
+        attach("blocks.img", patched(iso, 16 * 2048 + 128, Bytes{0x00, 0x02}), SxsiDeviceKind::CdRom))
+        << "a volume of 512-byte blocks";
 }
 
 TEST_F(Sxsi, CueSheetListsTheTracksOfAnImageBesideIt) {
@@ -153,11 +156,11 @@ TEST_F(Sxsi, CueSheetListsTheTracksOfAnImageBesideIt) {
         return attach("disc.CUE", bytes_of_text(text), SxsiDeviceKind::CdRom);
     };
     dir.put("my disc.bin", make_raw_cd(20));
-    ASSERT_TRUE(attach_cue(make_cue("my disc.bin") + "index 02 1:00:00\n"));
+    ASSERT_TRUE(attach_cue(make_cue("my disc.bin") + "index 02 1:00:00\nINDEX 03 01:02:05\n"));
     EXPECT_THAT(std::span(device.cd->tracks).first(device.cd->track_count + 1),
                 testing::ElementsAre(CdTrackEntry{0x14, 1, 0}, CdTrackEntry{0x10, 2, 4500},
                                      CdTrackEntry{0x10, 2, 4650}, CdTrackEntry{0x10, 2, 0},
-                                     CdTrackEntry{0x10, 0xAA, 20}));
+                                     CdTrackEntry{0x10, 2, 4655}, CdTrackEntry{0x10, 0xAA, 20}));
     EXPECT_EQ(device.geometry.media_type, 0x30);
     sxsi_close_files();
     EXPECT_EQ(read(3, 2048), slice(make_iso(20), 3 * 2048, 2048));
