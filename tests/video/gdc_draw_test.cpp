@@ -155,6 +155,7 @@ TEST_F(GdcDraw, RectanglesGoRoundOnce) {
         }
         check();
         EXPECT_EQ(gdc.graphic.figure.d2, 8) << "the parameters are reset";
+        EXPECT_EQ(gdc.graphic.figure.d, 8);
     }
 }
 
@@ -380,6 +381,14 @@ TEST_F(GdcDraw, TheCursorsDotIsTheMaskOfDataWritesAndSingleDots) {
 }
 
 TEST_F(GdcDraw, TheBusyBitLastsAsLongAsTheDrawingAndNeverOverflows) {
+    // A second figure adds its time to what is left of the first's, which the port writes between them
+    // have shortened by a little.
+    begin(3, 0xFFFF);
+    draw({0, 0}, {.type_and_direction = 0x40});
+    const s32 first = sched_time_left(EventId::GdcBusy);
+    draw({100, 0}, {.type_and_direction = 0x40});
+    EXPECT_GT(sched_time_left(EventId::GdcBusy), first * 3 / 2);
+
     rig.start_code(Bytes{0xEB, 0xFE});
     begin(3, 0xFFFF);
     draw({0, 0}, {.type_and_direction = 0x42, .d = 9000, .d2 = 9000});  // about a frame and a half
