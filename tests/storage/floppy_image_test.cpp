@@ -281,6 +281,14 @@ TEST_F(FloppyImage, FormatMovesTheTracksBehindOneThatGrows) {
         EXPECT_EQ(read({2, 0, 1, 1}), disk.tracks[4][0].data) << "the same file in the other drive";
         fdc.unit = 0;
     }
+
+    // A track whose entry names the data of another is given data of its own, and the other keeps its own.
+    const Bytes good = make_d88(kTiny);
+    ASSERT_TRUE(insert("shared.d88", patched32(good, kD88Offsets + 4, load_le<u32>(&good[kD88Offsets]))));
+    place_head(0, 1);
+    ASSERT_TRUE(format(blank_track(0, 1, 8, 3)));
+    place_head(0, 0);
+    EXPECT_EQ(read({0, 0, 1, 1}), d88_disk(kTiny).tracks[0][0].data);
 }
 
 TEST_F(FloppyImage, FormatStoresOnlyWhatFitsATrackAndNeverShrinksTheFile) {
