@@ -163,6 +163,8 @@ TEST_F(Lio, TheScreenCommandChoosesPageHalfAndPlane) {
         }
     }
     call(Init);
+    EXPECT_THAT(guest_area(kData * 16 + work::kLioState + 3, 2), testing::ElementsAre(7, 0))
+        << "white on black";
     call(Set, {0, 0}, {5});
     EXPECT_EQ(Dots(0).at(0, 0) & 7, 5) << "the library starts again on page 0";
 }
