@@ -194,6 +194,29 @@ TEST_F(Screen, TheCursorCoversItsLinesOfAWholeKanjiAndBlinks) {
         frames_lit += next_frame_shows(cursor(14, 15)) ? 1 : 0;
     }
     EXPECT_EQ(frames_lit, 16);
+
+    // A blink rate of 0 is the slowest, a step every 64 frames.
+    gdc_command(kTextGdc, 0x4B, {0x8F, 14, 15 << 3});
+    std::vector<int> changes;
+    bool lit_before = false;
+    for (int frame = 0; frame < 160; ++frame) {
+        const bool lit = next_frame_shows(cursor(14, 15));
+        if (frame > 0 && lit != lit_before) {
+            changes.push_back(frame);
+        }
+        lit_before = lit;
+    }
+    ASSERT_GE(changes.size(), 2U);
+    EXPECT_EQ(changes[1] - changes[0], 64);
+
+    // Over a reversed cell the cursor's lines put the cell back the right way round.
+    put_cell(83, ' ', 0xE5);
+    gdc_command(kTextGdc, 0x49, {83, 0});
+    gdc_command(kTextGdc, 0x4B, {0x8F, 0x20 | 3, 12 << 3});
+    EXPECT_TRUE(next_frame_shows([](int x, int y) {
+        const bool in_cell = x >= 24 && x < 32 && y >= 16 && y < 32;
+        return in_cell && (y < 19 || y > 28) ? kWhite : kBlack;
+    }));
 }
 
 // A cell of a user-defined character shows the half that bit 7 of its row byte selects: the halves may stand
@@ -309,6 +332,20 @@ TEST_F(Screen, A200LineMonitorShowsTheSmallFontDoubledAndGoesDarkAllOver) {
     }));
     ioport_write8(0x68, 0x0E);
     EXPECT_TRUE(next_frame_shows([](int, int) { return kBlack; }));
+}
+
+// On the usual monitor each line of the small font, a block graphic's too, is shown on two lines of the row.
+TEST_F(Screen, OnA400LineMonitorTheSmallFontIsStretchedOverItsRow) {
+    start_idle();
+    put_cell(0, 'R', 0xE1);
+    put_cell(1, 'g', 0xF1);
+    ioport_write8(0x68, 0x06);  // the small font
+    ioport_write8(0x68, 0x01);  // block graphics
+    EXPECT_TRUE(next_frame_shows([](int x, int y) {
+        const bool letter = x < 8 && y < 16 && glyph_dot(0x82000 + 'R' * 16, x, y / 2);
+        const bool block = x >= 8 && x < 16 && y < 16 && ('g' >> (x % 8 / 4 * 4 + y / 4) & 1) != 0;
+        return letter || block ? kWhite : kBlack;
+    }));
 }
 
 // --- Graphics
