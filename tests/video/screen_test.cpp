@@ -334,18 +334,35 @@ TEST_F(Screen, A200LineMonitorShowsTheSmallFontDoubledAndGoesDarkAllOver) {
     EXPECT_TRUE(next_frame_shows([](int, int) { return kBlack; }));
 }
 
-// On the usual monitor each line of the small font, a block graphic's too, is shown on two lines of the row.
+// On the usual monitor each line of the small font, a block graphic's too, is shown on two lines of the row;
+// so is each line of the lower half of a kanji under the block-graphics attribute, in either font.
 TEST_F(Screen, OnA400LineMonitorTheSmallFontIsStretchedOverItsRow) {
+    constexpr u32 kKanjiLowerHalf = 0x22040 + 8;  // of JIS 2422h
     start_idle();
+    ASSERT_NE(std::count(&font_rom()[kKanjiLowerHalf], &font_rom()[kKanjiLowerHalf + 8], 0), 8);
     put_cell(0, 'R', 0xE1);
     put_cell(1, 'g', 0xF1);
-    ioport_write8(0x68, 0x06);  // the small font
+    put_cell(2, 0x2204, 0xF1);
+    put_cell(3, 0x2204, 0xF1);
     ioport_write8(0x68, 0x01);  // block graphics
-    EXPECT_TRUE(next_frame_shows([](int x, int y) {
-        const bool letter = x < 8 && y < 16 && glyph_dot(0x82000 + 'R' * 16, x, y / 2);
-        const bool block = x >= 8 && x < 16 && y < 16 && ('g' >> (x % 8 / 4 * 4 + y / 4) & 1) != 0;
-        return letter || block ? kWhite : kBlack;
-    }));
+    for (const bool small_font : {true, false}) {
+        ioport_write8(0x68, small_font ? 0x06 : 0x07);
+        EXPECT_TRUE(next_frame_shows([=](int x, int y) {
+            if (y >= 16 || x >= 32) {
+                return kBlack;
+            }
+            bool lit = false;
+            if (x >= 16) {
+                lit = glyph_dot(kKanjiLowerHalf + (x >= 24 ? 0x800 : 0), x % 8, y / 2);
+            } else if (x >= 8) {
+                lit = ('g' >> (x % 8 / 4 * 4 + y / 4) & 1) != 0;
+            } else {
+                lit = small_font ? glyph_dot(0x82000 + 'R' * 16, x, y / 2) : glyph_dot(letter('R'), x, y);
+            }
+            return lit ? kWhite : kBlack;
+        })) << "small font "
+            << small_font;
+    }
 }
 
 // --- Graphics
