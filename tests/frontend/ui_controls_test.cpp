@@ -220,6 +220,8 @@ TEST_F(Controls, AListSelectsAtThePressAndReportsASecondTap) {
     EXPECT_THAT(commands(), ElementsAre(kFirst, kFirst, kFirst));
     tap(on_row(10));
     EXPECT_EQ(value_of(kFirst), kNoSelection);
+    tap(on_row(10));  // below the rows again: nothing was selected, so it is no second tap
+    EXPECT_THAT(commands(), ElementsAre(kFirst, kFirst));
 }
 
 TEST_F(Controls, AListScrollsByArrowPageAndThumb) {

@@ -313,6 +313,20 @@ TEST_F(Screen, RowsFollowTheAreasTheLineCountersAndTheSmoothScroll) {
             return line >= 0 && line < 16 && glyph_dot(glyph, x % 8, line) ? kWhite : kBlack;
         })) << c.what;
     }
+
+    // The areas follow one another in their order: the third begins where the second ends.
+    for (u32 i = 0; i < 6; ++i) {
+        ioport_write8(0x70 + 2 * i, std::array<u8, 6>{0, 15, 16, 0, 0, 0}[i]);
+    }
+    gdc_command(kTextGdc, 0x4B, {15});
+    set_area(kTextGdc, 0, 0, 96);
+    set_area(kTextGdc, 1, 30 * 80, 96);
+    set_area(kTextGdc, 2, 10 * 80, 0);
+    EXPECT_TRUE(next_frame_shows([&](int x, int y) {
+        const int row = y < 96 ? y / 16 : (y < 192 ? 30 + (y - 96) / 16 : 10 + (y - 192) / 16);
+        const u32 glyph = letter('!' + (row * 80 + x / 8) % 89);
+        return glyph_dot(glyph, x % 8, y % 16) ? kWhite : kBlack;
+    })) << "three areas";
 }
 
 TEST_F(Screen, A200LineMonitorShowsTheSmallFontDoubledAndGoesDarkAllOver) {
