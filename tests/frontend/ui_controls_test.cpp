@@ -73,6 +73,8 @@ TEST_F(Controls, RadioButtonsExcludeTheirGroupAndOnlyTextAndMarkTakeATap) {
     }
     tap(on(kFirst, 100, 5));
     tap(on(kIdOk, 100, 5));
+    tap(on(kFirst, 30, 5));  // a few dots past the end of the text
+    tap(on(kIdOk, 31, 5));
     EXPECT_THAT(commands(), ElementsAre(kThird, kFirst, kSecond, kIdOk));
     EXPECT_THAT((std::array{value_of(kFirst), value_of(kSecond), value_of(kThird), value_of(kIdOk)}),
                 ElementsAre(0, 1, 1, 1));
