@@ -10,8 +10,8 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
-BOARD_MODE      equ     0A460h
 BRDY            equ     08h
 EOS             equ     04h
 REG_DATA        equ     08h

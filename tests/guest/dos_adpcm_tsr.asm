@@ -9,10 +9,10 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
         jmp     install
 
-BOARD_MODE      equ     0A460h
 TIMER_B         equ     221
 SAMPLE          equ     4000
 PERIOD          equ     40

@@ -7,10 +7,10 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
         jmp     start
 
-MODE_PORT       equ     0A460h
 EXTENSION       equ     01h
 TIMER_B         equ     221
 TIMER_B_RUN     equ     0Ah             ; loaded, its flag enabled
@@ -197,7 +197,7 @@ wait_ticks:
         ret
 
 start:
-        mov     dx, MODE_PORT
+        mov     dx, BOARD_MODE
         in      al, dx
         or      al, EXTENSION
         out     dx, al

@@ -5,6 +5,7 @@
 ;   PORTS= the DIP switches of port 31h, the sound board's identity at A460h and the status at 188h
 
 %include "dos.inc"
+%include "board86.inc"
 
 start:
         cld
@@ -32,7 +33,7 @@ start:
         in      al, 31h
         call    print_hex_byte
         call    space
-        mov     dx, 0A460h
+        mov     dx, BOARD_MODE
         in      al, dx
         call    print_hex_byte
         call    space

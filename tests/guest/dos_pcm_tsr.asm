@@ -6,18 +6,10 @@
 ; interrupts that found no flag, CX its segment.
 
 %include "dos.inc"
+%include "board86.inc"
 
         jmp     install
 
-PCM             equ     0A460h
-PCM_STATUS      equ     0A466h
-PCM_CONTROL     equ     0A468h
-PCM_FORMAT      equ     0A46Ah
-PCM_FIFO        equ     0A46Ch
-PLAY            equ     80h
-IRQ_ENABLE      equ     20h
-IRQ_FLAG        equ     10h
-RESET_FIFO      equ     08h
 LEVEL_CODE      equ     63              ; (63 + 1) x 128 = 8192 bytes
 PREFILL         equ     4096
 CHUNK           equ     2048

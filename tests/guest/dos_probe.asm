@@ -18,10 +18,10 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
         jmp     start
 
-MODE_PORT       equ     0A460h
 TIMER_CONTROL   equ     27h
 TIMER_A_RUN     equ     15h             ; loaded, its flag enabled and cleared
 TIMER_STOP      equ     30h             ; both flags cleared, both stopped
@@ -205,13 +205,13 @@ start:
         ; the 86's identity, and its extension
         mov     dx, id_text
         call    print
-        mov     dx, MODE_PORT
+        mov     dx, BOARD_MODE
         in      al, dx
         mov     [mode], al
         call    print_hex_byte
         mov     dx, on_text
         call    print
-        mov     dx, MODE_PORT
+        mov     dx, BOARD_MODE
         mov     al, [mode]
         or      al, 01h
         out     dx, al
@@ -232,7 +232,7 @@ start:
         int     21h
         jmp     .ext
 .ext_done:
-        mov     dx, MODE_PORT
+        mov     dx, BOARD_MODE
         mov     al, [mode]
         and     al, 01h
         out     dx, al
@@ -376,7 +376,7 @@ start:
         jne     .voice
         cmp     byte [80h], 0           ; with any argument the extension is left as it is
         jne     .extended
-        mov     dx, MODE_PORT
+        mov     dx, BOARD_MODE
         in      al, dx
         cmp     al, 0FFh
         je      .extended

@@ -7,14 +7,10 @@
 ; and over, for a state file to be saved in them, and prints the sum of what they found.
 
 %include "dos.inc"
+%include "board86.inc"
 
 RATE            equ     20000
 CHAIN_EVERY     equ     20
-PCM_STATUS      equ     0A466h
-PCM_CONTROL     equ     0A468h
-PCM_FIFO        equ     0A46Ch
-PCM_FULL        equ     80h
-FIFO_RESET      equ     08h
 FIFO_SIZE       equ     32768
 TIMER_DATA      equ     71h
 TIMER_READS     equ     20000
@@ -119,7 +115,7 @@ pcm_full:
 
 fifo_reset:
         mov     dx, PCM_CONTROL
-        mov     al, FIFO_RESET
+        mov     al, RESET_FIFO
         out     dx, al
         xor     al, al
         out     dx, al

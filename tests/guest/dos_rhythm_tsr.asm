@@ -10,6 +10,7 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
         jmp     install
 
@@ -18,7 +19,6 @@ NOTE_TICKS      equ     15
 STEP_TICKS      equ     20
 STEPS           equ     8
 
-MODE_PORT       equ     0A460h
 EXTENSION       equ     01h
 
 RHYTHM          equ     0
@@ -139,7 +139,7 @@ on_board:
 resident_end:
 
 install:
-        mov     dx, MODE_PORT
+        mov     dx, BOARD_MODE
         in      al, dx
         or      al, EXTENSION
         out     dx, al

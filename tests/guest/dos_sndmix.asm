@@ -7,19 +7,11 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
         jmp     start
 
-BOARD_MODE      equ     0A460h
-PCM_STATUS      equ     0A466h
-PCM_CONTROL     equ     0A468h
-PCM_FORMAT      equ     0A46Ah
-PCM_FIFO        equ     0A46Ch
-PLAY            equ     80h
 RATE            equ     4               ; 11.025 kHz
-IRQ_ENABLE      equ     20h
-IRQ_FLAG        equ     10h
-RESET_FIFO      equ     08h
 LEVEL_CODE      equ     15              ; (15 + 1) x 128 = 2048 bytes
 PREFILL         equ     1024
 CHUNK           equ     512

@@ -9,10 +9,10 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
         jmp     start
 
-BOARD_MODE      equ     0A460h
 TONE_VSYNCS     equ     30
 GAP_VSYNCS      equ     15
 SAMPLE          equ     22000           ; ADPCM bytes: 44000 nibbles, some 2 s

@@ -15,17 +15,11 @@
 %include "dos.inc"
 %include "opn.inc"
 %include "mpu.inc"
+%include "board86.inc"
 
         jmp     start
 
-BOARD_MODE      equ     0A460h
-PCM_VOLUME      equ     0A466h
-PCM_CONTROL     equ     0A468h
-PCM_FORMAT      equ     0A46Ah
-PCM_FIFO        equ     0A46Ch
-PLAY            equ     80h
 RATE            equ     4               ; 11.025 kHz
-RESET_FIFO      equ     08h
 PCM_PERIOD      equ     100
 PCM_FRAMES      equ     2800
 SOUND           equ     16

@@ -4,6 +4,7 @@
 
 %include "dos.inc"
 %include "opn.inc"
+%include "board86.inc"
 
 ASK     equ     07EFh
 
@@ -16,7 +17,7 @@ ASK     equ     07EFh
         mov     ax, 0F08h
         call    opn
         PRINT   playing
-        mov     dx, 0A460h
+        mov     dx, BOARD_MODE
         in      al, dx
         call    print_hex_byte
         PRINT   multiple

@@ -8,6 +8,7 @@
 ; byte 16 the last of them.
 
 %include "guest.inc"
+%include "board86.inc"
 
 pcm_count       equ     results
 timer_a_count   equ     results + 2
@@ -22,10 +23,6 @@ wave_pos        equ     results + 18
 playing         equ     results + 20
 
 OPN             equ     188h
-PCM_STATUS      equ     0A466h
-PCM_CONTROL     equ     0A468h
-PCM_FORMAT      equ     0A46Ah
-PCM_FIFO        equ     0A46Ch
 MPU_DATA        equ     0E0D0h
 MPU_STATUS      equ     0E0D2h
 

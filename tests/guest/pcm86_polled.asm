@@ -4,11 +4,8 @@
 ; back at the PCM, and idles.
 
 %include "guest.inc"
+%include "board86.inc"
 
-PCM_VOLUME      equ     0A466h
-PCM_CONTROL     equ     0A468h
-PCM_FORMAT      equ     0A46Ah
-PCM_FIFO        equ     0A46Ch
 
         jmp     start
 
