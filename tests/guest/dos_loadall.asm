@@ -206,8 +206,7 @@ regs:
         mov     ax, [got + bx]
         cmp     ax, [expect + bx]
         je      .next
-        mov     dl, ' '
-        call    put_char
+        call    space
         mov     dl, '#'
         call    put_char
         push    bx
@@ -873,13 +872,9 @@ count_scratch:
         pop     ds
         ret
 
-put_char:
-        mov     ah, 02h
-        int     21h
-        ret
-
 %include "dos_xmem.inc"
 
+        CHARACTER_ROUTINE
         PRINT_NUMBER_ROUTINE
         PRINT_HEX_ROUTINE
 

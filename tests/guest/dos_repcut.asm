@@ -102,10 +102,7 @@ report:
         pop     dx
         ret
 
-print:
-        mov     ah, 09h
-        int     21h
-        ret
+        PRINT_ROUTINE
 
 pcm_full:
         mov     dx, PCM_STATUS

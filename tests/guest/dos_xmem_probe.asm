@@ -212,14 +212,9 @@ unit_end:
         mov     ax, 0FFFEh
         ret
 
-space:
-        mov     dl, ' '
-        mov     ah, 02h
-        int     21h
-        ret
-
 %include "dos_xmem.inc"
 
+        CHARACTER_ROUTINE
         PRINT_ROUTINE
         PRINT_NUMBER_ROUTINE
         PRINT_HEX_ROUTINE
