@@ -1,3 +1,6 @@
+// The calendar chip at port 20h: the time and date shifted out and in bit by bit, with its basic and its
+// extended commands, the carry into the date, and where its time comes from.
+
 #include "devices/calendar.h"
 
 #include "device_test.h"

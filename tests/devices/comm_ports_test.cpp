@@ -1,3 +1,7 @@
+// The RS-232C's 8251 at ports 30h and 32h with the timer's counter 2 as its baud clock, against a device that
+// sends back what it is sent: its mode and command words, its interrupts; and the printer port's status and
+// its back end.
+
 #include <string_view>
 
 #include "core/host.h"

@@ -1,3 +1,7 @@
+// The DMA controller as the port bus drives it: counts, banks and the bus at the top of a bank, its pace
+// against the processor, masks and terminal counts, auto-initialisation, master clear, and which device a
+// channel serves.
+
 #include "devices/dmac.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// The keyboard and its 8251 at ports 41h and 43h: codes at the cable's rate into a queue of its own, host
+// keys made into the machine's, commands and resets, the stick keys, and key definitions.
+
 #include "devices/keyboard.h"
 
 #include <functional>

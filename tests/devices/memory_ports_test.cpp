@@ -1,3 +1,6 @@
+// The ports that arrange memory: address line 20 and the processor reset, the windows onto extended memory,
+// and the EPSON model's ROM and RAM banks.
+
 #include "core/memory/memory.h"
 #include "device_test.h"
 #include "machine/machine.h"

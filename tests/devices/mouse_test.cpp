@@ -1,3 +1,6 @@
+// The bus mouse at its 8255 (ports 7FD9h-7FDFh) and its interrupt timer, moved by keys: how fast it goes,
+// how a frame's movement is spread, rapid fire, the interrupt's rate, and the 8255's mode word.
+
 #include "devices/mouse.h"
 
 #include "device_test.h"

@@ -1,3 +1,6 @@
+// The two 8259 interrupt controllers as a guest drives them: priorities and what is in service, the slave on
+// the master's input 7, polls, initialisation, the special mask mode, and when a request ends the slice.
+
 #include "devices/pic.h"
 
 #include "core/memory/memory.h"

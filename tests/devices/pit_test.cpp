@@ -1,3 +1,6 @@
+// The interval timer: the modes of the system timer's and the beeper's counters, counts and latches read
+// byte by byte, and the timer's and the mouse's interrupts as a guest counts them in a second.
+
 #include "devices/pit.h"
 
 #include "device_test.h"

@@ -1,3 +1,6 @@
+// The devices' saved records: random port traffic leaves them loadable, and each damage that would index
+// outside a table, divide by zero or hang a loop is refused at loading.
+
 #include <random>
 
 #include "device_test.h"

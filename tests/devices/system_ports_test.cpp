@@ -1,3 +1,6 @@
+// The system board's small ports: the 8255 of the beeper gate, DIP switches and software switches, the
+// ARTIC counter at 5Ch-5Fh, and the emulator's own control port at 7EFh.
+
 #include <string>
 
 #include "device_test.h"

@@ -1,3 +1,7 @@
+// The machine as a whole: its settings made from the configuration, the pacer that keeps its frames to the
+// host's time, resets with their memory switches, and when an interrupt that a port write or STI lets in is
+// taken.
+
 #include "machine/machine.h"
 
 #include <gtest/gtest.h>
