@@ -103,6 +103,10 @@ Bytes dos_system_hard_disk(const DiskShape& shape);
 // A file in the root of the disk's partition, as its image in the rig's folder holds it now.
 std::optional<Bytes> hard_disk_file(const Rig& rig, const DosHardDisk& disk, std::string_view name);
 
+// The byte at 0000:03FCh, dos.inc's SIGNAL, through which a test signals a program that waits for it. It
+// stands in the vector of INT FFh, which nothing calls.
+constexpr u32 kSignal = 0x3FC;
+
 // Types the command and waits for the prompt again: what the command answered. A prompt that does not come
 // fails the test.
 std::string run_command(Rig& rig, std::string_view command, double max_seconds = 10);

@@ -24,7 +24,6 @@ namespace {
 
 class DosAnsi : public DosTest {};
 
-constexpr u32 kSignal = 0x3FC;  // the program prints its next stage
 constexpr u32 kCrtMode = 0x53C;
 
 u16 code_at(int row, int column) {
@@ -95,7 +94,7 @@ TEST_F(DosAnsi, EscapeSequencesAndKanjiAtTheEdges) {
     for (std::size_t stage = 0; stage < std::size(kStages); ++stage) {
         SCOPED_TRACE("stage " + std::to_string(stage));
         if (stage > 0) {
-            mem_write8(kSignal, 1);
+            mem_write8(kSignal, 1);  // the program prints its next stage
         }
         rig.run_frames(20);
         const std::vector<std::string> lines = screen_lines();

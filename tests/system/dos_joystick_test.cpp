@@ -24,7 +24,7 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr u32 kSignal = 0x3FC;  // 1: the program keeps what it reads; 2: it stops
+// The signal 1: the program keeps what it reads; 2: it stops.
 
 // A host key, and whether it comes with the extended flag (the cursor keys do; the keypad's do not).
 struct HostKey {

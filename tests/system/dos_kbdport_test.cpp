@@ -15,8 +15,6 @@ namespace {
 constexpr u8 kVirtualShift = 0x10;
 constexpr u8 kVirtualF1 = 0x70;
 
-constexpr u32 kSignal = 0x3FC;  // the program waits for the test here
-
 class DosKeyboardPort : public DosTest {
 protected:
     void SetUp() override {

@@ -20,8 +20,6 @@
 namespace mge::test {
 namespace {
 
-constexpr u32 kSignal = 0x3FC;  // the program waits for the test here
-
 constexpr u8 kVirtualShift = 0x10;
 constexpr u8 kVirtualCaps = 0x14;
 constexpr u8 kVirtualF1 = 0x70;

@@ -24,8 +24,6 @@ constexpr u8 kVirtualEscape = 0x1B;
 constexpr u8 kVirtualHome = 0x24;
 constexpr u8 kVirtualF1 = 0x70;
 
-constexpr u32 kSignal = 0x3FC;  // the program waits for the test here
-
 // A key, with the modifiers held around it.
 struct Chord {
     std::vector<u8> modifiers;

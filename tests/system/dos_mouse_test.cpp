@@ -18,8 +18,6 @@
 namespace mge::test {
 namespace {
 
-constexpr u32 kSignal = 0x3FC;  // the program reads until the test writes here
-
 constexpr u8 kVirtualReturn = 0x0D;
 constexpr u8 kVirtualSpace = 0x20;
 constexpr u8 kVirtualLeft = 0x25;

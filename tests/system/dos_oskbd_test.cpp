@@ -25,8 +25,7 @@ namespace {
 
 using platform::MessageKind;
 
-constexpr u32 kSignal = 0x3FC;  // the program reports when the test writes here
-constexpr u8 kSignalEnd = 0xFF;
+constexpr u8 kSignalEnd = 0xFF;  // any other signal asks the program for its next report
 
 constexpr u8 kVirtualF12 = 0x7B;
 

@@ -35,8 +35,6 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr u32 kSignal = 0x3FC;  // where a program waits for the test's signal
-
 // A key that goes down or comes up at the start of a frame; or, with a signal, a signal to the program.
 struct KeyEvent {
     int frame;
