@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory/memory.h"
+#include "firmware/work_area.h"
 #include "support/dos_console.h"
 #include "support/fat12.h"
 #include "support/rig.h"
@@ -23,8 +24,6 @@ namespace mge::test {
 namespace {
 
 class DosAnsi : public DosTest {};
-
-constexpr u32 kCrtMode = 0x53C;
 
 u16 code_at(int row, int column) {
     return mem_read16(0xA0000 + 2 * (row * 80 + column));
@@ -103,7 +102,7 @@ TEST_F(DosAnsi, EscapeSequencesAndKanjiAtTheEdges) {
         }
         EXPECT_EQ(cursor(), kStages[stage].cursor) << screen_text();
         const bool twenty = stage == 7;
-        EXPECT_EQ(mem_read8(kCrtMode), twenty ? 0x81 : 0x80);
+        EXPECT_EQ(mem_read8(work::kCrtMode), work::kCrtMode400Lines | (twenty ? work::kCrtMode20Rows : 0));
         EXPECT_EQ(crtc.pl, twenty ? 0x1E : 0x00);
         EXPECT_EQ(crtc.bl, twenty ? 0x11 : 0x0F);
         EXPECT_EQ(gdc_unit(GdcId::Text).cursor_form[0] & 0x1F, twenty ? 0x13 : 0x0F);
@@ -142,7 +141,7 @@ TEST_F(DosAnsi, EscapeSequencesAndKanjiAtTheEdges) {
     ASSERT_TRUE(rig.run_until(at_prompt, 20)) << screen_text();
     EXPECT_EQ(cells(0, 0, 160), direct) << screen_text();
     EXPECT_EQ(cursor(), direct_cursor) << screen_text();
-    EXPECT_EQ(mem_read8(kCrtMode), 0x80);
+    EXPECT_EQ(mem_read8(work::kCrtMode), work::kCrtMode400Lines);
 }
 
 }  // namespace

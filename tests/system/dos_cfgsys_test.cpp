@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory/memory.h"
+#include "firmware/work_area.h"
 #include "storage/disk_binding.h"
 #include "support/dos_console.h"
 #include "support/fat12.h"
@@ -136,7 +137,8 @@ TEST_F(DosConfig, DriversAndAResidentProgramServeDos) {
         EXPECT_EQ(number_after(answer, " TICKS="), number_after(counter, "TICKS=") + kPauseTicks)
             << screen_text();
         EXPECT_EQ(number_after(counter, " KEYS="), keys - key_interrupts_for("CFGCHECK")) << screen_text();
-        EXPECT_THAT(answer, HasSubstr(" MEM=" + hex(mem_read8(0x0501), 2) + " WAITING=0 ")) << screen_text();
+        EXPECT_THAT(answer, HasSubstr(" MEM=" + hex(mem_read8(work::kBiosFlags1), 2) + " WAITING=0 "))
+            << screen_text();
         EXPECT_GT(number_after(answer, " CALLS="), 100) << screen_text();
         EXPECT_EQ(number_after(answer, " KEYS="), keys) << screen_text();
         EXPECT_NEAR(number_after(answer, " VSYNCS="), (asked - installed) * kVsyncRate, 3) << screen_text();
@@ -247,8 +249,8 @@ TEST_F(DosConfig, ARestartWithTheDriversResidentInLessMemory) {
     EXPECT_TRUE(fat12_root_file(read_file(rig.dir / kDosFloppy), "BIG5.DAT") == big_file());
     const std::string answer = run("CFGCHECK");
     EXPECT_THAT(answer, HasSubstr(" TOP=7FEF ")) << screen_text();
-    EXPECT_THAT(answer, HasSubstr(" MEM=" + hex(mem_read8(0x0501), 2) + " ")) << screen_text();
-    EXPECT_EQ(mem_read8(0x0501) & 0x07, 0x03);
+    EXPECT_THAT(answer, HasSubstr(" MEM=" + hex(mem_read8(work::kBiosFlags1), 2) + " ")) << screen_text();
+    EXPECT_EQ(mem_read8(work::kBiosFlags1) & work::kBiosFlags1MemorySize, 0x03);  // 512 KB
     EXPECT_EQ(number_after(answer, " KEYS="), keys) << screen_text();
 }
 

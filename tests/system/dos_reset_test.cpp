@@ -14,6 +14,7 @@
 #include "devices/pic.h"
 #include "devices/pit.h"
 #include "devices/system_port.h"
+#include "firmware/work_area.h"
 #include "sound/boards/opn_timers.h"
 #include "sound/boards/sound_board.h"
 #include "storage/fdc.h"
@@ -251,13 +252,11 @@ TEST_F(DosMenuReset, AResetWhileDosWritesAHardDiskKeepsTheOtherFiles) {
     }
 }
 
-// The BIOS's map of the keys that are down, a bit for each key code.
-constexpr u32 kKeyMap = 0x052A;
 constexpr u8 kVirtualA = 0x41;
 constexpr u8 kCodeA = 0x1D;
 
 bool bios_holds_a() {
-    return (mem_read8(kKeyMap + kCodeA / 8) >> (kCodeA % 8) & 1) != 0;
+    return (mem_read8(work::kKeyBitmap + kCodeA / 8) >> (kCodeA % 8) & 1) != 0;
 }
 
 // A key held down through the reset is down in the new DOS as long as it is held, and up once it is let go,
