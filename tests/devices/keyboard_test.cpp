@@ -7,6 +7,7 @@
 
 #include "device_test.h"
 #include "devices/key_state.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
@@ -327,7 +328,6 @@ TEST_F(Keyboard, DefinitionsAreReadInBothPrograms) {
 }
 
 TEST(KeyboardGuest, ReceivesHostKeysAndAChord) {
-    constexpr u8 kVirtualF1 = 0x70;
     Rig rig;
     rig.dir.put("key.txt", "F1 = CTRL C\n");
     rig.power_on();

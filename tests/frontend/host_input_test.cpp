@@ -10,6 +10,7 @@
 #include "frontend/host/host_keys.h"
 #include "frontend/host/screen_keyboard.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
@@ -72,7 +73,6 @@ TEST_F(HostInput, AKeypadKeysShiftEndsWithIt) {
 // The host repeats a held key; where the user's definition puts a modifier that locks on that key, the
 // repeats strike its other keys again and leave the modifier as the press left it.
 TEST_F(HostInput, AHeldKeyRepeatsWithoutFlippingTheModifierThatItsDefinitionLocks) {
-    constexpr u8 kVirtualF1 = 0x70;
     rig.dir.put("key.txt", "F1 = CTRL C\n");
     start();
     machine_config.mechanical_keys = kMechanicalCtrl;

@@ -16,17 +16,11 @@
 #include "sound/stream/sound_stream.h"
 #include "storage/disk_binding.h"
 #include "support/fat12.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 
 namespace {
-
-constexpr u8 kVirtualShift = 0x10;
-constexpr u8 kVirtualReturn = 0x0D;
-constexpr u8 kVirtualColon = 0xBA;
-constexpr u8 kVirtualMinus = 0xBD;
-constexpr u8 kVirtualPeriod = 0xBE;
-constexpr u8 kVirtualYen = 0xDC;  // where a PC-98 has its backslash
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;

@@ -18,6 +18,7 @@
 #include "support/dos_console.h"
 #include "support/fat12.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
@@ -25,11 +26,8 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr u8 kVirtualF5 = 0x74;
-constexpr u8 kVirtualF8 = 0x77;
 constexpr u8 kVirtualN = 'N';
 constexpr u8 kVirtualY = 'Y';
-constexpr u8 kVirtualEscape = 0x1B;
 
 Bytes text(std::string_view contents) {
     return {contents.begin(), contents.end()};

@@ -15,6 +15,7 @@
 #include "sound/boards/sound_board.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 #include "video/gdc/gdc.h"
 #include "video/vram.h"
 
@@ -85,10 +86,6 @@ std::string game_mismatch(const Picture& picture, const GameRecord& shown) {
     }
     return {};
 }
-
-constexpr u8 kVirtualLeft = 0x25;
-constexpr u8 kVirtualRight = 0x27;
-constexpr u8 kVirtualDown = 0x28;
 
 // While the keys of a span of frames are held, the sprite moves 3 dots a pass.
 struct Hold {

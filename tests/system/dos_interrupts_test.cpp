@@ -13,6 +13,7 @@
 #include "support/dos_console.h"
 #include "support/fat12.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
@@ -122,9 +123,6 @@ TEST_F(DosInterrupts, VerticalSyncCountedDuringDiskWork) {
     EXPECT_EQ(written->size(), 3 * 16384U);
 }
 
-constexpr u8 kVirtualControl = 0x11;
-constexpr u8 kVirtualPause = 0x13;  // the host's key for STOP
-
 // CTRL-C and STOP each reach the program's INT 23h once; the keys around them arrive as characters.
 TEST_F(DosInterrupts, BreakKeysReachInt23) {
     Rig rig;
@@ -132,9 +130,9 @@ TEST_F(DosInterrupts, BreakKeysReachInt23) {
     type_line(rig, "BREAKS");
     ASSERT_TRUE(rig.run_until([] { return screen_shows("READY"); }, 10)) << screen_text();
     press(rig, {'A', false});
-    rig.key_down(kVirtualControl);
+    rig.key_down(kVirtualCtrl);
     press(rig, {'C', false});
-    rig.key_up(kVirtualControl);
+    rig.key_up(kVirtualCtrl);
     rig.run_frames(5);
     press(rig, {'B', false});
     press(rig, {kVirtualPause, false});

@@ -8,12 +8,10 @@
 #include "core/memory/memory.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
-
-constexpr u8 kVirtualShift = 0x10;
-constexpr u8 kVirtualF1 = 0x70;
 
 class DosKeyboardPort : public DosTest {
 protected:

@@ -16,13 +16,10 @@
 #include "devices/key_state.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
-
-constexpr u8 kVirtualShift = 0x10;
-constexpr u8 kVirtualCaps = 0x14;
-constexpr u8 kVirtualF1 = 0x70;
 
 constexpr u8 kShift = 0x70;
 constexpr u8 kCaps = 0x71;

@@ -11,18 +11,10 @@
 #include "core/memory/memory.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
-
-constexpr u8 kVirtualShift = 0x10;
-constexpr u8 kVirtualCtrl = 0x11;
-constexpr u8 kVirtualAlt = 0x12;  // GRPH
-constexpr u8 kVirtualCaps = 0x14;
-constexpr u8 kVirtualKana = 0x15;
-constexpr u8 kVirtualEscape = 0x1B;
-constexpr u8 kVirtualHome = 0x24;
-constexpr u8 kVirtualF1 = 0x70;
 
 // A key, with the modifiers held around it.
 struct Chord {

@@ -14,16 +14,10 @@
 #include "devices/key_state.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
-
-constexpr u8 kVirtualReturn = 0x0D;
-constexpr u8 kVirtualSpace = 0x20;
-constexpr u8 kVirtualLeft = 0x25;
-constexpr u8 kVirtualUp = 0x26;
-constexpr u8 kVirtualRight = 0x27;
-constexpr u8 kVirtualDown = 0x28;
 
 // The counts that a direction gives in the frames that its key is held: one a frame at first, then two,
 // three, and four from the nineteenth frame on.

@@ -19,6 +19,7 @@
 #include "platform/memory/host.h"
 #include "support/dos_console.h"
 #include "support/rig.h"
+#include "support/virtual_keys.h"
 
 namespace mge::test {
 namespace {
@@ -26,8 +27,6 @@ namespace {
 using platform::MessageKind;
 
 constexpr u8 kSignalEnd = 0xFF;  // any other signal asks the program for its next report
-
-constexpr u8 kVirtualF12 = 0x7B;
 
 // The key codes of the modifiers and of the two locks as the on-screen keyboard sends them.
 constexpr u8 kShift = 0x70;

@@ -27,6 +27,7 @@
 #include "support/dos_console.h"
 #include "support/fat12.h"
 #include "support/rhythm_tones.h"
+#include "support/virtual_keys.h"
 #include "video/egc/egc.h"
 #include "video/vram.h"
 
@@ -915,8 +916,6 @@ TEST_F(DosState, AHardDiskGoneFromTheHostIsReportedAndTheMachineRunsOn) {
         EXPECT_THAT(screen_text(), HasSubstr("drive not ready")) << screen_text();
     });
 }
-
-constexpr u8 kVirtualShift = 0x10;
 
 // The host holds no key when the machine is resumed, so a key that was down at the save has come up: the
 // guest must not go on reading SHIFT as held.
