@@ -107,6 +107,10 @@ std::optional<Bytes> hard_disk_file(const Rig& rig, const DosHardDisk& disk, std
 // stands in the vector of INT FFh, which nothing calls.
 constexpr u32 kSignal = 0x3FC;
 
+// Where DOS keeps its console's cursor, in its own work area: the row, and the column.
+constexpr u32 kDosCursorRow = 0x710;
+constexpr u32 kDosCursorColumn = 0x71C;
+
 // Types the command and waits for the prompt again: what the command answered. A prompt that does not come
 // fails the test.
 std::string run_command(Rig& rig, std::string_view command, double max_seconds = 10);

@@ -195,7 +195,7 @@ TEST_F(DosGdcText, SplitsRowShapesAndBlinkProgrammedDirectlyThenTheConsoleAgain)
     const std::array<int, 4> row_shape = {crtc.pl, crtc.bl, crtc.cl, crtc.ssl};
     EXPECT_THAT(row_shape, testing::ElementsAre(0, 15, 16, 0));
     EXPECT_EQ(gdc.mode1 & (kMode1BlockGraphics | kMode1Columns40), 0);
-    const int row = mem_read8(0x710);
+    const int row = mem_read8(kDosCursorRow);
     EXPECT_EQ(screen_lines()[row], "A:\\>") << screen_text();
     EXPECT_EQ(gdc.text.cursor_word, row * 80 + 4);
     Layout console;

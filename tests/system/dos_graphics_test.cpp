@@ -243,7 +243,8 @@ TEST_F(DosGraphics, TheGraphicGdcDrawsItsFiguresBetweenDossLines) {
     }
     EXPECT_EQ(page1.wrong_dot(), "");
     EXPECT_THAT(screen_text(), HasSubstr("FIGURES 2"));
-    EXPECT_EQ(gdc.text.cursor_word, mem_read8(0x710) * 80 + mem_read8(0x71C)) << "the console's cursor";
+    EXPECT_EQ(gdc.text.cursor_word, mem_read8(kDosCursorRow) * 80 + mem_read8(kDosCursorColumn))
+        << "the console's cursor";
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(DosVideo, GraphicsOfAProgramStayBehindTheConsole) {
     EXPECT_EQ(picture.at(636, 150), kRed);
     EXPECT_EQ(picture.at(636, 250), kGreen);
     EXPECT_EQ(picture.at(636, 350), kBlack);
-    EXPECT_EQ(gdc.text.cursor_word, mem_read8(0x710) * 80 + mem_read8(0x71C));
+    EXPECT_EQ(gdc.text.cursor_word, mem_read8(kDosCursorRow) * 80 + mem_read8(kDosCursorColumn));
 }
 
 // The 25 rows of 16 lines as text VRAM holds them from `start` (a cell address), with no graphics: the first
@@ -110,10 +110,10 @@ TEST_F(DosVideo, TheCrtServicesStepByStep) {
     EXPECT_EQ(text_mismatch(rig.picture(), 0, {}), "") << "cursor off";
     next_step();
     rig.run_seconds(1);
-    const int row = mem_read8(0x710);
+    const int row = mem_read8(kDosCursorRow);
     EXPECT_EQ(screen_lines()[row].substr(0, 5), "A:\\>A");
     EXPECT_EQ(gdc.text.cursor_word, row * 80 + 4);
-    EXPECT_EQ(mem_read8(0x71C), 4);
+    EXPECT_EQ(mem_read8(kDosCursorColumn), 4);
     EXPECT_EQ(text_mismatch_blinking(rig.picture(), 0, gdc.text.cursor_word), "") << "back at the prompt";
 }
 
@@ -142,7 +142,7 @@ TEST_F(DosVideo, AUserCharacterOnTheScreenTakesItsNewGlyph) {
     }
     press(rig, {'X', false});
     rig.run_seconds(1);
-    EXPECT_EQ(screen_lines()[mem_read8(0x710)], "A:\\>") << screen_text();
+    EXPECT_EQ(screen_lines()[mem_read8(kDosCursorRow)], "A:\\>") << screen_text();
 }
 
 }  // namespace
