@@ -47,7 +47,7 @@ struct ClockMachine {
 
 class DosClockMachines : public DosTest, public testing::WithParamInterface<ClockMachine> {};
 
-TEST_P(DosClockMachines, KeepTime) {
+TEST_P(DosClockMachines, DosTimeKeepsTheMachinesSeconds) {
     Rig rig;
     machine_config.multiple = GetParam().multiple;
     if (GetParam().monitor_200) {

@@ -164,7 +164,7 @@ std::string repeated(std::string_view line, int times) {
 // the device; the hard-disk BIOS senses it as a drive of no standard type with sectors of 2048 bytes, and
 // refuses to move sectors of that size. An image that is not there or does not hold together leaves the
 // device empty, and the BIOS answers for it as for a unit without a disk: not ready.
-TEST_F(DosCdImage, AStateFileThatNamesACdRom) {
+TEST_F(DosCdImage, AnImageThatAStateFileNamesIsConnectedOnlyWhenItHoldsTogether) {
     Rig rig;
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_hdsense", "HDSENSE"}}))) << screen_text();
     const std::string state = internal_path(rig.dir / "cd.sav");

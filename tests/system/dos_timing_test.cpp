@@ -54,7 +54,7 @@ TEST_F(DosTiming, BeamFollowedByTheStatusAndTheInterrupt) {
 // The timer's counters run at the base clock whatever the processor's speed: read in a tight loop they go
 // down in small steps, wrap at their count and keep pace with the ARTIC. A delay loop calibrated against the
 // timer tick takes the processor's documented clocks, and the wait port at least its 0.6 us.
-TEST_F(DosTiming, TimerCountersAndDelays) {
+TEST_F(DosTiming, TheTimerCountsAtTheBaseClockAndDelaysTakeTheProcessorsClocks) {
     const DosMachine machines[] = {
         {kBaseClock2_5MHz, 2, false}, {kBaseClock2MHz, 4, false}, {kBaseClock2_5MHz, 8, false}};
     for (const DosMachine& machine : machines) {

@@ -147,7 +147,7 @@ TEST_F(DosWaits, LoopsTimedByTheTimerInTheDisplayAndTheBlanking) {
 
 // The clock chosen while DOS runs comes with the next reset: until then every count is the old clock's, and
 // after it the new one's.
-TEST_F(DosWaits, ClockChangedAtAReset) {
+TEST_F(DosWaits, AClockChosenWhileDosRunsCountsOnlyFromTheNextReset) {
     constexpr DosMachine kBefore{kBaseClock2_5MHz, 2, false};
     constexpr DosMachine kAfter{kBaseClock2MHz, 6, false};
     constexpr std::array<u8, 6> kWaits{1, 1, 6, 1, 8, 1};
