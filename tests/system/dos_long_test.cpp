@@ -16,7 +16,10 @@
 namespace mge::test {
 namespace {
 
+using testing::AllOf;
+using testing::Ge;
 using testing::HasSubstr;
+using testing::Le;
 
 class DosLong : public DosTest {};
 
@@ -141,7 +144,7 @@ TEST_F(DosLong, PcmHeardWholeAcrossTheWrap) {
     // The firmware leaves the FM timers running and their flags standing. At this speed the first flag
     // rises after the interrupt controllers are set up, so its request waits until the player, which never
     // clears those flags, lets in the board's interrupt.
-    EXPECT_LE(number_after(answer, " FOREIGN="), 1) << answer;
+    EXPECT_THAT(number_after(answer, " FOREIGN="), AllOf(Ge(0), Le(1))) << answer;
     const double fed = kPrefill + static_cast<double>(chunks) * kChunk;
     EXPECT_GT(playing + fed / 44100, wrap + 1) << "stopped before the wrap";
     expect_square_waves(listener.heard(), 44100, fed, 100, 147);

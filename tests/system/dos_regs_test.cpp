@@ -14,7 +14,10 @@
 namespace mge::test {
 namespace {
 
+using testing::AllOf;
+using testing::Ge;
 using testing::HasSubstr;
+using testing::Le;
 
 class DosRegisters : public DosTest {};
 
@@ -32,7 +35,7 @@ TEST_F(DosRegisters, ServicesKeepWhatTheyDoNotAnswerIn) {
     EXPECT_EQ(number_after(table, "CALLS="), 2 * kCalls) << table;
     EXPECT_EQ(number_after(table, " DIFFS="), 0) << table;
     // The call's own return address and flags, and a single step or the timer's interrupt on top.
-    EXPECT_LE(number_after(table, " STACK="), 24) << table;
+    EXPECT_THAT(number_after(table, " STACK="), AllOf(Ge(0), Le(24))) << table;
     EXPECT_GT(number_after(table, " TRACES="), 0) << table;
 
     // The timer's handler reads a sector, senses the first key, reads it, and waits there for the second.

@@ -14,7 +14,10 @@
 namespace mge::test {
 namespace {
 
+using testing::AllOf;
+using testing::Ge;
 using testing::HasSubstr;
+using testing::Le;
 
 class DosSampleBoards : public DosTest {};
 
@@ -62,7 +65,7 @@ TEST_F(DosSampleBoards, CodecPlaysALoopingBufferRefilledByTheHalfThroughDiskWork
         EXPECT_EQ(number_after(answer, " FOREIGN="), 0) << answer;
         EXPECT_EQ(number_after(answer, " LATE="), 0) << answer;
         // The codec holds a few hundred bytes ahead of what it plays, no more.
-        EXPECT_LE(number_after(answer, " LEAD="), 600) << answer;
+        EXPECT_THAT(number_after(answer, " LEAD="), AllOf(Ge(0), Le(600))) << answer;
         const double fed = (2.0 + chunks) * kCodecBuffer / 2 / c.frame_bytes;
         expect_square_waves(heard, c.rate, fed, kLeftPeriod, kRightPeriod);
         EXPECT_NEAR(heard.left.peak(), 0x2000, 300);

@@ -47,7 +47,9 @@ TEST_F(DosTiming, BeamFollowedByTheStatusAndTheInterrupt) {
         const std::string interrupts = run_command(rig, "VSYNCTM");
         EXPECT_THAT(interrupts, testing::HasSubstr("INTS=11 SEEN=11 ")) << screen_text();
         EXPECT_NEAR(number_after(interrupts, "SPAN="), 10 * frame_ticks, 3) << screen_text();
-        EXPECT_LE(number_after(interrupts, "LAG="), kArticHz / line_rate) << screen_text();
+        EXPECT_THAT(number_after(interrupts, "LAG="),
+                    testing::AllOf(testing::Ge(0), testing::Le(kArticHz / line_rate)))
+            << screen_text();
     }
 }
 
