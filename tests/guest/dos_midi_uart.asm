@@ -54,12 +54,6 @@ start:
         PRINT   crlf
         EXIT
 
-; Waits until the millisecond count reaches AX.
-wait_for:
-        cmp     [ticks], ax
-        jb      wait_for
-        ret
-
         MPU_ROUTINES
         MPU_POLLED_COMMAND
 
