@@ -6,6 +6,7 @@
 ;          +16 a word for each interrupt request: how often it came
 
 %include "guest.inc"
+%include "opn.inc"
 
 hash            equ     results
 rounds          equ     results + 2
@@ -15,7 +16,6 @@ interrupts      equ     results + 16
 TIME_STAMP      equ     5Ch
 FDC_STATUS      equ     90h
 FDC_DATA        equ     92h
-OPN             equ     188h
 CODEC_INDEX     equ     0F44h
 MIDI_DATA       equ     0E0D0h
 MIDI_COMMAND    equ     0E0D2h

@@ -10,6 +10,7 @@
 ; the sprite's x and y in the pass on show, syncs that found no pass ready, and a byte: 1 with the EGC.
 
 %include "dos.inc"
+%include "opn.inc"
 
         jmp     start
         nop
@@ -26,7 +27,6 @@ with_egc:       db      0               ; 116h
                 db      0
 
 FRAMES          equ     340
-OPN             equ     188h
 TIMER_B         equ     221
 STEP            equ     3
 SPRITE          equ     32

@@ -4,11 +4,11 @@
 ; Results: word 0 timer B interrupts, word 2 system timer ticks.
 
 %include "guest.inc"
+%include "opn.inc"
 
 fm_count        equ     results
 tick_count      equ     results + 2
 TICKS           equ     200
-OPN             equ     188h
 
         SET_VECTOR 08h, on_tick
         SET_VECTOR 14h, on_timer_b

@@ -8,6 +8,7 @@
 ; 17 the joystick, 18 the keyboard interrupts.
 
 %include "guest.inc"
+%include "opn.inc"
 
 frames          equ     results
 timer_a_count   equ     results + 2
@@ -25,7 +26,6 @@ last_high       equ     results + 22
 frame_flag      equ     results + 24
 old_key         equ     results + 26
 
-OPN             equ     188h
 TICK            equ     6000h
 TIMER_A         equ     512             ; 512 x 18 us
 TIMER_B         equ     0C8h            ; 56 x 288 us

@@ -9,6 +9,8 @@
 
 %include "guest.inc"
 %include "board86.inc"
+%include "opn.inc"
+%include "mpu.inc"
 
 pcm_count       equ     results
 timer_a_count   equ     results + 2
@@ -22,9 +24,6 @@ mpu_last        equ     results + 16
 wave_pos        equ     results + 18
 playing         equ     results + 20
 
-OPN             equ     188h
-MPU_DATA        equ     0E0D0h
-MPU_STATUS      equ     0E0D2h
 
 WAVE_SEG        equ     2000h
 WAVE_LEN        equ     900             ; twenty periods of 45 samples
