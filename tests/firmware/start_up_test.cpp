@@ -58,10 +58,6 @@ bool is_balanced(u32 address, u32 size) {
     return sums[0] == 0 && sums[1] == 0;
 }
 
-Bytes text_bytes(std::string_view text) {
-    return {text.begin(), text.end()};
-}
-
 TEST(StartUp, EveryModelAsksForADiskInBothPrograms) {
     for (const std::string model : {"VX", "VM", "EPSON"}) {
         for (const bool test_firmware : {true, false}) {

@@ -21,6 +21,11 @@ std::string read_text(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::span<const u8> data);
 void write_text(const std::filesystem::path& path, std::string_view text);
 
+// The characters as bytes of their own, for a file or a comparison (bytes_of_text only views them).
+inline Bytes text_bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
 // A host path as the system under test names it.
 std::string internal_path(const std::filesystem::path& path);
 

@@ -29,10 +29,6 @@ using testing::HasSubstr;
 
 using Files = std::map<std::string, Bytes>;
 
-Bytes text(std::string_view contents) {
-    return {contents.begin(), contents.end()};
-}
-
 std::string upper(const Bytes& bytes) {
     std::string out(bytes.begin(), bytes.end());
     for (char& c : out) {
@@ -77,9 +73,9 @@ Files work_files() {
     for (int i = 0; i < 80; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%02d", i);
-        made[name] = text("file " + std::string(name + 1) + " of the batch\r\n");
+        made[name] = text_bytes("file " + std::string(name + 1) + " of the batch\r\n");
     }
-    made["F00"] = text("file 00 of the batch\r\nappended\r\n");
+    made["F00"] = text_bytes("file 00 of the batch\r\nappended\r\n");
     Bytes joined = made["F00"];
     joined.insert(joined.end(), made["F11"].begin(), made["F11"].end());
     joined.insert(joined.end(), made["F22"].begin(), made["F22"].end());
@@ -87,9 +83,9 @@ Files work_files() {
     Files files{{"W", {}},
                 {"W\\SUB", {}},
                 {"W\\JOINED.TXT", joined},
-                {"W\\PIPED.TXT", text(upper(joined))},
-                {"W\\UPPER.TXT", text(upper(made["F33"]))},
-                {"W\\RESULT.TXT", text("have F55\r\nF13 gone\r\n")}};
+                {"W\\PIPED.TXT", text_bytes(upper(joined))},
+                {"W\\UPPER.TXT", text_bytes(upper(made["F33"]))},
+                {"W\\RESULT.TXT", text_bytes("have F55\r\nF13 gone\r\n")}};
     for (const auto& [name, contents] : made) {
         const char tens = name[1];
         const char units = name[2];
@@ -160,9 +156,9 @@ protected:
         }
         system_ = dos_floppy_with(
             {{"dos_fill", "DOSFILL"}, {"dos_tsr_count", "TSRCOUNT"}, {"dos_tsr_ask", "ASKTSR"}});
-        ASSERT_TRUE(fat12_add_root_file(system_, "WORK.BAT", text(kWorkBatch)));
-        ASSERT_TRUE(fat12_add_root_file(system_, "MAKE.BAT", text(kMakeBatch)));
-        ASSERT_TRUE(fat12_add_root_file(system_, "HOLES.BAT", text(kHolesBatch)));
+        ASSERT_TRUE(fat12_add_root_file(system_, "WORK.BAT", text_bytes(kWorkBatch)));
+        ASSERT_TRUE(fat12_add_root_file(system_, "MAKE.BAT", text_bytes(kMakeBatch)));
+        ASSERT_TRUE(fat12_add_root_file(system_, "HOLES.BAT", text_bytes(kHolesBatch)));
     }
 
     // A fresh machine, with the drive's volume as `fill` makes it from an empty one (or the DOS's own), and

@@ -29,10 +29,6 @@ using testing::Not;
 constexpr u8 kVirtualN = 'N';
 constexpr u8 kVirtualY = 'Y';
 
-Bytes text(std::string_view contents) {
-    return {contents.begin(), contents.end()};
-}
-
 // The DOS's floppy with BIG.DAT, the drivers, CFGCHECK, HOOKS and the two start-up files given.
 Bytes floppy_for(std::string_view config, std::string_view autoexec) {
     Bytes floppy = dos_floppy_for_disk_work({{"dos_cfgcheck", "CFGCHECK"},
@@ -43,9 +39,9 @@ Bytes floppy_for(std::string_view config, std::string_view autoexec) {
     EXPECT_TRUE(fat12_add_root_file(floppy, "CHARDEV.SYS", guest_program("dos_chardev")));
     EXPECT_TRUE(fat12_add_root_file(floppy, "RAMDISK.SYS", guest_program("dos_ramdisk")));
     EXPECT_TRUE(fat12_remove_root_file(floppy, "CONFIG.SYS"));
-    EXPECT_TRUE(fat12_add_root_file(floppy, "CONFIG.SYS", text(config)));
+    EXPECT_TRUE(fat12_add_root_file(floppy, "CONFIG.SYS", text_bytes(config)));
     EXPECT_TRUE(fat12_remove_root_file(floppy, "AUTOEXEC.BAT"));
-    EXPECT_TRUE(fat12_add_root_file(floppy, "AUTOEXEC.BAT", text(autoexec)));
+    EXPECT_TRUE(fat12_add_root_file(floppy, "AUTOEXEC.BAT", text_bytes(autoexec)));
     return floppy;
 }
 

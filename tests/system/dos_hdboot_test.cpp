@@ -30,10 +30,6 @@ struct SystemDisk {
     std::size_t header_size;
 };
 
-Bytes as_bytes(std::string_view text) {
-    return Bytes(text.begin(), text.end());
-}
-
 // The partition's volume as the image in the rig's folder holds it now.
 Bytes volume_in(const Rig& rig, const SystemDisk& disk) {
     const Bytes image = read_file(rig.dir / disk.name);
@@ -111,7 +107,7 @@ void expect_dos_at_home(Rig& rig, const SystemDisk& disk) {
     EXPECT_THAT(run_command(rig, "COPY A:\\T.TXT A:\\U.TXT", 20), HasSubstr("=>> A:\\U.TXT"))
         << screen_text();
     const Bytes volume = volume_in(rig, disk);
-    EXPECT_EQ(fat12_root_file(volume, "U.TXT"), as_bytes("hard disk \r\n"));
+    EXPECT_EQ(fat12_root_file(volume, "U.TXT"), text_bytes("hard disk \r\n"));
     EXPECT_TRUE(fat12_all_files(volume).has_value()) << "the volume holds together";
 }
 
@@ -139,7 +135,7 @@ TEST_F(DosHardDiskBoot, ASecondDiskAndAFloppyThatDoesNotStart) {
     Bytes data = fat12_partitioned_disk(kDataShape);
     const std::size_t data_at = fat12_partition_offset(kDataShape);
     Bytes data_volume = slice(data, data_at, data.size() - data_at);
-    ASSERT_TRUE(fat12_add_root_file(data_volume, "DATA.TXT", as_bytes("on the second disk\r\n")));
+    ASSERT_TRUE(fat12_add_root_file(data_volume, "DATA.TXT", text_bytes("on the second disk\r\n")));
     std::ranges::copy(data_volume, data.begin() + data_at);
 
     struct Case {
@@ -172,7 +168,7 @@ TEST_F(DosHardDiskBoot, ASecondDiskAndAFloppyThatDoesNotStart) {
         EXPECT_THAT(run_command(rig, "COPY A:\\U.TXT B:\\", 20), HasSubstr("=>> B:\\U.TXT")) << screen_text();
         const Bytes written = read_file(rig.dir / "data.nhd");
         EXPECT_EQ(fat12_root_file(slice(written, kNhdHeaderSize + data_at, data.size() - data_at), "U.TXT"),
-                  as_bytes("hard disk \r\n"));
+                  text_bytes("hard disk \r\n"));
         if (c.floppy_file != nullptr) {
             EXPECT_THAT(run_command(rig, "DIR C:\\", 20), HasSubstr(c.floppy_file)) << screen_text();
         }

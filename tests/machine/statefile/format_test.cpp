@@ -23,16 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::literals;
 
-Bytes text(std::string_view characters) {
-    return {characters.begin(), characters.end()};
-}
-
 std::size_t offset_of(const Bytes& data, std::string_view tag) {
-    return std::ranges::search(data, text(tag)).begin() - data.begin();
+    return std::ranges::search(data, text_bytes(tag)).begin() - data.begin();
 }
 
 void replace_tag(Bytes& data, std::string_view tag, std::string_view other) {
-    data = patched(data, offset_of(data, tag), text(other));
+    data = patched(data, offset_of(data, tag), text_bytes(other));
 }
 
 // The system timer, the keyboard and the mouse each have an event.
@@ -104,16 +100,17 @@ TEST(StateFile, SpellsOutCallbacksMemoryAreasAndImages) {
     guest_memory[kFontRom + (3 << 12) + (1 << 11) + 0x560 + 17] = 0x5A;
     StateImage image = rig.save();
 
-    EXPECT_EQ(slice(image["DMAC"], 2 * 28, 28), text("\1\2\3\0\4\5\6\7\10\11\12\0difddofddefd\1\2\3\0"sv));
-    EXPECT_EQ(slice(image["DMAC"], 12, 12), text("dodmdidmdedm"));
-    EXPECT_EQ(slice(image["EVENT"], 0, 12), text("\3\0\0\0\0\0\0\0keyb"sv));
-    EXPECT_EQ(slice(image["EVENT"], 16, 8), text("\0\0\0\0ekey"sv));
+    EXPECT_EQ(slice(image["DMAC"], 2 * 28, 28),
+              text_bytes("\1\2\3\0\4\5\6\7\10\11\12\0difddofddefd\1\2\3\0"sv));
+    EXPECT_EQ(slice(image["DMAC"], 12, 12), text_bytes("dodmdidmdedm"));
+    EXPECT_EQ(slice(image["EVENT"], 0, 12), text_bytes("\3\0\0\0\0\0\0\0keyb"sv));
+    EXPECT_EQ(slice(image["EVENT"], 16, 8), text_bytes("\0\0\0\0ekey"sv));
     EXPECT_EQ(image["MEMORY"][0x110000], 0xB1);
     EXPECT_EQ(image["MEMORY"].back(), 0xE1);
     EXPECT_EQ(image["GAIJI"][(128 + 3) * 32 + 17], 0x5A);
     EXPECT_EQ(slice(image["FDD"], 0, 276), Bytes(276));
     EXPECT_EQ(slice(image["FDD"], 276, 268),
-              patched32(patched32(patched(Bytes(268), 0, text(disk)), 260, 0x2E443838), 264, 1));
+              patched32(patched32(patched(Bytes(268), 0, text_bytes(disk)), 260, 0x2E443838), 264, 1));
 
     // The keyboard's event finds its slot under the mouse's tag too.
     const std::pair deadlines{sched_time_left(EventId::Keyboard), sched_time_left(EventId::Mouse)};
