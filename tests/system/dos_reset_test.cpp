@@ -1,6 +1,7 @@
 // The machine restarted while DOS programs keep it busy: by the guest through port F0h with the system port
-// saying a cold start. DOS must come up as it does from power-on, with nothing of the old state left over
-// that it or the next program would meet.
+// saying a cold start, and by the user from the menu while a driver plays, while DOS writes a floppy or a
+// hard disk and while a key is held. DOS must come up as it does from power-on, with nothing of the old state
+// left over that it or the next program would meet, and with the files that were not being written whole.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
