@@ -122,15 +122,7 @@ bios_state:
         int     18h
         call    print_hex_byte
         PRINT   separator
-        xor     cx, cx
-.group: mov     al, cl
-        mov     ah, 04h
-        int     18h
-        mov     al, ah
-        call    print_hex_byte
-        inc     cl
-        cmp     cl, 16
-        jb      .group
+        PRINT_KEY_GROUPS
         PRINT   bye
         mov     ax, 0C00h               ; the keys that the reset told the BIOS are not for the prompt
         int     21h

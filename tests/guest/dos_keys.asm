@@ -152,15 +152,7 @@ shift_states:
         int     18h
         call    print_hex_byte
         call    colon
-        xor     cx, cx
-.group: mov     al, cl
-        mov     ah, 04h
-        int     18h
-        mov     al, ah
-        call    print_hex_byte
-        inc     cl
-        cmp     cl, 16
-        jb      .group
+        PRINT_KEY_GROUPS
         jmp     shift_states
 
 finish:
