@@ -40,6 +40,13 @@ struct Picture {
     void save_ppm(const std::filesystem::path& path) const;
 };
 
+// The bits of a text attribute, as text VRAM's attribute plane holds them; the colour is in bits 5-7.
+constexpr u8 kAttrVisible = 0x01;  // clear: secret
+constexpr u8 kAttrBlink = 0x02;
+constexpr u8 kAttrReverse = 0x04;
+constexpr u8 kAttrUnderline = 0x08;
+constexpr u8 kAttrLine = 0x10;  // a vertical line at the cell's middle, or block graphics in that mode
+
 // The text layer's colour of an attribute, as the picture shows it.
 constexpr u16 text_colour(u8 attribute) {
     return (attribute & 0x40 ? 0xF800 : 0) | (attribute & 0x80 ? 0x07E0 : 0) |

@@ -131,15 +131,16 @@ std::string mismatch(const Picture& picture, const Mode& mode) {
             const u16 code = code_at(cell);
             bool dot = false;
             if (line >= 0 && line < 16) {
-                dot = mode.blocks && (attribute & 0x10) != 0
+                dot = mode.blocks && (attribute & kAttrLine) != 0
                           ? (code >> (dot_x / 4 * 4 + line / 4) & 1) != 0
                           : (font_rom()[glyphs[column] + line] & 0x80 >> dot_x) != 0;
             }
-            bool lit = ((attribute & 0x01) != 0 && dot) != ((attribute & 0x04) != 0);
-            if (last && x >= 4 && (attribute_at(row * 80 + (x - 4) / cell_width * mode.scale) & 0x08) != 0) {
+            bool lit = ((attribute & kAttrVisible) != 0 && dot) != ((attribute & kAttrReverse) != 0);
+            if (last && x >= 4 &&
+                (attribute_at(row * 80 + (x - 4) / cell_width * mode.scale) & kAttrUnderline) != 0) {
                 lit = true;
             }
-            if (!mode.blocks && (attribute & 0x10) != 0 && x % 8 == 4) {
+            if (!mode.blocks && (attribute & kAttrLine) != 0 && x % 8 == 4) {
                 lit = true;
             }
             u16 expected = 0;

@@ -52,10 +52,11 @@ u16 expected_dot(const Layout& layout, int x, int y) {
         (layout.start[area] + area_y / layout.row_lines * layout.pitch + column * layout.scale) & 0xFFF;
     const u8 code = mem_read8(0xA0000 + 2 * cell);
     const u8 attribute = mem_read8(0xA2000 + 2 * cell);
-    const bool shown = (attribute & 0x01) != 0 && ((attribute & 0x02) == 0 || layout.blink_visible);
+    const bool shown =
+        (attribute & kAttrVisible) != 0 && ((attribute & kAttrBlink) == 0 || layout.blink_visible);
     bool dot = false;
     if (line >= 0 && line < 16) {
-        dot = layout.blocks && (attribute & 0x10) != 0
+        dot = layout.blocks && (attribute & kAttrLine) != 0
                   ? (code >> (dot_x / 4 * 4 + line / 4) & 1) != 0
                   : (font_rom()[0x80000 + code * 16 + line] & 0x80 >> dot_x) != 0;
     }
@@ -64,7 +65,7 @@ u16 expected_dot(const Layout& layout, int x, int y) {
         lit = !lit;
     }
     // The vertical line stands four dots into its cell, and in 40 columns in each half.
-    if (!layout.blocks && (attribute & 0x10) != 0 && x % 8 == 4) {
+    if (!layout.blocks && (attribute & kAttrLine) != 0 && x % 8 == 4) {
         lit = true;
     }
     return lit ? text_colour(attribute) : kBlack;

@@ -76,7 +76,7 @@ bool behind_blank_text(int x, int y) {
     const u32 cell = y / 16 * 80 + x / 8;
     const u16 code = mem_read16(0xA0000 + 2 * cell);
     const u8 attribute = mem_read8(0xA2000 + 2 * cell);
-    return (code == 0x20 || code == 0) && (attribute & 0x04) == 0 && cell != gdc.text.cursor_word;
+    return (code == 0x20 || code == 0) && (attribute & kAttrReverse) == 0 && cell != gdc.text.cursor_word;
 }
 
 // The first dot of the picture that does not show `dots`' line `first_line` + y in the analog palette, where

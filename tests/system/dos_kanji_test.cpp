@@ -130,14 +130,14 @@ std::string text_mismatch(const Picture& picture, std::optional<u32> cursor) {
                 const int column = x / 8;
                 const u32 cell = row * 80 + column;
                 const u8 attribute = cell_at(row, column).attribute;
-                bool lit = (attribute & 0x01) != 0 &&
+                bool lit = (attribute & kAttrVisible) != 0 &&
                            (font_rom()[glyphs.offset[column] + line] & 0x80 >> x % 8) != 0;
-                lit = lit != ((attribute & 0x04) != 0);
+                lit = lit != ((attribute & kAttrReverse) != 0);
                 const bool on_cursor = cursor && (*cursor == cell || (*cursor + 1 == cell && column > 0 &&
                                                                       glyphs.left_of_pair[column - 1]));
                 lit = lit != on_cursor;
                 // An underline lies half a cell to the right, in the colour of the cell that it crosses.
-                if (line == 15 && x >= 4 && (cell_at(row, (x - 4) / 8).attribute & 0x08) != 0) {
+                if (line == 15 && x >= 4 && (cell_at(row, (x - 4) / 8).attribute & kAttrUnderline) != 0) {
                     lit = true;
                 }
                 const u16 expected = lit ? text_colour(attribute) : 0;

@@ -96,14 +96,15 @@ std::string mismatch(const Picture& picture, const LineMap& map, bool blink_visi
             const int column = x / 8;
             const u32 cell = row * 80 + column;
             const u8 attribute = attribute_at(cell);
-            const bool shown = (attribute & 0x01) != 0 && ((attribute & 0x02) == 0 || blink_visible);
+            const bool shown =
+                (attribute & kAttrVisible) != 0 && ((attribute & kAttrBlink) == 0 || blink_visible);
             const bool dot =
                 line >= 0 && line < 16 && (font_rom()[glyphs[column] + line] & 0x80 >> x % 8) != 0;
-            bool lit = (shown && dot) != ((attribute & 0x04) != 0);
-            if (last && x >= 4 && (attribute_at(row * 80 + (x - 4) / 8) & 0x08) != 0) {
+            bool lit = (shown && dot) != ((attribute & kAttrReverse) != 0);
+            if (last && x >= 4 && (attribute_at(row * 80 + (x - 4) / 8) & kAttrUnderline) != 0) {
                 lit = true;
             }
-            if ((attribute & 0x10) != 0 && x % 8 == 4) {
+            if ((attribute & kAttrLine) != 0 && x % 8 == 4) {
                 lit = true;
             }
             const u16 expected = lit ? text_colour(attribute) : graphics_colour(x, y);

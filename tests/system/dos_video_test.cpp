@@ -63,9 +63,9 @@ std::string text_mismatch(const Picture& picture, u32 start, std::optional<u32> 
             if (high_byte(code) != 0) {
                 continue;
             }
-            const bool dot = (attribute & 0x01) != 0 &&
+            const bool dot = (attribute & kAttrVisible) != 0 &&
                              (font_rom()[0x80000 + low_byte(code) * 16 + y % 16] & 0x80 >> x % 8) != 0;
-            const bool lit = (dot != ((attribute & 0x04) != 0)) != (cursor == cell);
+            const bool lit = (dot != ((attribute & kAttrReverse) != 0)) != (cursor == cell);
             const u16 expected = lit ? text_colour(attribute) : kBlack;
             if (picture.at(x, y) != expected) {
                 char text[120];
