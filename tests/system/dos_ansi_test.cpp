@@ -26,11 +26,11 @@ namespace {
 class DosAnsi : public DosTest {};
 
 u16 code_at(int row, int column) {
-    return mem_read16(0xA0000 + 2 * (row * 80 + column));
+    return mem_read16(kTextVram + 2 * (row * 80 + column));
 }
 
 u8 attribute_at(int row, int column) {
-    return mem_read8(0xA2000 + 2 * (row * 80 + column));
+    return mem_read8(kTextAttributes + 2 * (row * 80 + column));
 }
 
 // The cells of a row from a column, as "code/attribute".

@@ -77,11 +77,11 @@ struct Mode {
 };
 
 u8 attribute_at(u32 cell) {
-    return guest_memory[0xA2000 + 2 * cell];
+    return guest_memory[kTextAttributes + 2 * cell];
 }
 
 u16 code_at(u32 cell) {
-    return load_le<u16>(&guest_memory[0xA0000 + 2 * cell]);
+    return load_le<u16>(&guest_memory[kTextVram + 2 * cell]);
 }
 
 // The glyph of each cell that a row shows: a double-byte code's left half, and its right half in the cell

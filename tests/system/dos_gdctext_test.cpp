@@ -50,8 +50,8 @@ u16 expected_dot(const Layout& layout, int x, int y) {
     const int dot_x = x / layout.scale % 8;
     const u32 cell =
         (layout.start[area] + area_y / layout.row_lines * layout.pitch + column * layout.scale) & 0xFFF;
-    const u8 code = mem_read8(0xA0000 + 2 * cell);
-    const u8 attribute = mem_read8(0xA2000 + 2 * cell);
+    const u8 code = mem_read8(kTextVram + 2 * cell);
+    const u8 attribute = mem_read8(kTextAttributes + 2 * cell);
     const bool shown =
         (attribute & kAttrVisible) != 0 && ((attribute & kAttrBlink) == 0 || layout.blink_visible);
     bool dot = false;
@@ -129,8 +129,8 @@ TEST_F(DosGdcText, SplitsRowShapesAndBlinkProgrammedDirectlyThenTheConsoleAgain)
     ASSERT_TRUE(boot_dos(rig, dos_floppy_with({{"dos_gdctext", "GDCTEXT"}}))) << screen_text();
     type_line(rig, "GDCTEXT");
     rig.run_frames(30);
-    ASSERT_EQ(mem_read16(0xA0000 + 2 * 1000), '!' + 1000 % 89);
-    ASSERT_EQ(mem_read8(0xA2000 + 2 * 1000), (1000 % 7 + 1) << 5 | 0x11);
+    ASSERT_EQ(mem_read16(kTextVram + 2 * 1000), '!' + 1000 % 89);
+    ASSERT_EQ(mem_read8(kTextAttributes + 2 * 1000), (1000 % 7 + 1) << 5 | 0x11);
     const auto next_step = [&] {
         press(rig, {'X', false});
         rig.run_frames(4);

@@ -74,8 +74,8 @@ u16 analog_colour(int index) {
 // Whether the text screen leaves the dot to the graphics: a blank cell, not reversed, not the cursor's.
 bool behind_blank_text(int x, int y) {
     const u32 cell = y / 16 * 80 + x / 8;
-    const u16 code = mem_read16(0xA0000 + 2 * cell);
-    const u8 attribute = mem_read8(0xA2000 + 2 * cell);
+    const u16 code = mem_read16(kTextVram + 2 * cell);
+    const u8 attribute = mem_read8(kTextAttributes + 2 * cell);
     return (code == 0x20 || code == 0) && (attribute & kAttrReverse) == 0 && cell != gdc.text.cursor_word;
 }
 

@@ -58,7 +58,7 @@ constexpr u8 kPlain = 0xE1;
 
 Cell cell_at(int row, int column) {
     const u32 cell = row * 80 + column;
-    return {mem_read16(0xA0000 + 2 * cell), mem_read8(0xA2000 + 2 * cell)};
+    return {mem_read16(kTextVram + 2 * cell), mem_read8(kTextAttributes + 2 * cell)};
 }
 
 // The cells of a row from `column` on, as "code/attribute" for a readable failure.

@@ -31,11 +31,11 @@ constexpr u32 kAnk16 = 0x80000;
 // The memories are read as they stand, not through the processor's banks, which would charge it their
 // waits for the millions of dots compared.
 u8 attribute_at(u32 cell) {
-    return guest_memory[0xA2000 + 2 * cell];
+    return guest_memory[kTextAttributes + 2 * cell];
 }
 
 u16 code_at(u32 cell) {
-    return load_le<u16>(&guest_memory[0xA0000 + 2 * cell]);
+    return load_le<u16>(&guest_memory[kTextVram + 2 * cell]);
 }
 
 // The glyph that each cell of a row shows: a single-byte code from the 8x16 set, a double-byte one from the

@@ -58,8 +58,8 @@ std::string text_mismatch(const Picture& picture, u32 start, std::optional<u32> 
     for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 640; ++x) {
             const u32 cell = (start + y / 16 * 80 + x / 8) & 0xFFF;
-            const u16 code = mem_read16(0xA0000 + 2 * cell);
-            const u8 attribute = mem_read8(0xA2000 + 2 * cell);
+            const u16 code = mem_read16(kTextVram + 2 * cell);
+            const u8 attribute = mem_read8(kTextAttributes + 2 * cell);
             if (high_byte(code) != 0) {
                 continue;
             }
