@@ -34,11 +34,7 @@ start:
         jne     .first
         or      byte [select], SECOND_STICK
 .first:
-        push    es
-        push    0
-        pop     es
-        mov     byte [es:SIGNAL], 0
-        pop     es
+        BORROW_SIGNAL saved_signal
 
         HOOK_VECTOR 09h, on_key, old09
         push    ds
@@ -123,6 +119,7 @@ start:
         jmp     .print_keys
 .drained:
         PRINT   end_text
+        SIGNAL_BACK saved_signal
         EXIT
 
 ; The stick's lines, selected anew each time, in AL.
@@ -187,6 +184,7 @@ buffer_text:    db      " BUFFER=$"
 end_text:       db      "END", 13, 10, "$"
 
 old09:          dd      0
+saved_signal:   dd      0
 base:           dw      0
 select:         db      0
 last:           db      0

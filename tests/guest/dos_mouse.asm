@@ -28,11 +28,7 @@ start:
         mov     dx, 0BFDBh
         out     dx, al
 
-        push    es
-        push    0
-        pop     es
-        mov     byte [es:SIGNAL], 0
-        pop     es
+        BORROW_SIGNAL saved_signal
 
         HOOK_VECTOR 08h, on_timer, old08
         HOOK_VECTOR 15h, on_mouse, old15
@@ -119,6 +115,7 @@ start:
         mov     ax, [disk_errors]
         call    print_number
         PRINT   crlf
+        SIGNAL_BACK saved_signal
         EXIT
 
 ; AL = the next letter of the command line at SI, upper case.
@@ -258,6 +255,7 @@ disk:           db      0
 buttons:        db      0FFh
 lines_at_rest:  db      0
 old08:          dd      0
+saved_signal:   dd      0
 old15:          dd      0
 old_mask:       db      0
 old_slave_mask: db      0
