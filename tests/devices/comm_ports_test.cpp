@@ -8,9 +8,23 @@
 #include "device_test.h"
 #include "devices/printer.h"
 #include "devices/rs232c.h"
+#include "firmware/ports.h"
 
 namespace mge::test {
 namespace {
+
+using port::kBaudCounter;
+using port::kPrinterData;
+using port::kPrinterStatus;
+using port::kSerialControl;
+using port::kSerialData;
+using port::kSystemControl;
+using port::kTimerControl;
+
+// The system port's port C, whose bits 0-2 enable the RS-232C's interrupts: received, transmitter empty and
+// transmitter ready.
+constexpr Port kSystemPortC = 0x35;
+constexpr u8 kRs232cEnables = 0x07;
 
 // Sends back what it is sent.
 class Loopback : public CommDevice {
@@ -40,9 +54,9 @@ constexpr s32 kCharacter = 10 * 16 * 16 * 4;
 class Rs232c : public PoweredDeviceTest {
 protected:
     static void set_up(u8 mode, u8 command, u8 timer_control, u16 divisor) {
-        out(0x32, {0x00, 0x02, 0x00, 0x40, mode, command});
-        out(0x77, timer_control);
-        out(0x75, {low_byte(divisor), high_byte(divisor)});
+        out(kSerialControl, {0x00, 0x02, 0x00, 0x40, mode, command});
+        out(kTimerControl, timer_control);
+        out(kBaudCounter, {low_byte(divisor), high_byte(divisor)});
     }
 };
 
@@ -63,14 +77,14 @@ TEST_F(Rs232c, ReceivesOneByteInEachCharactersTime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int{c.mode});
         set_up(c.mode, 0x01, 0xB6, c.divisor);
-        out(0x30, {'a', 'b', 'c'});
+        out(kSerialData, {'a', 'b', 'c'});
         for (const u8 byte : {'a', 'b', 'c'}) {
             EXPECT_TRUE(request_comes_after(kIrqRs232c, c.ticks * 4));
-            EXPECT_EQ(in(0x32) & 0x82, 0x82) << "received, with DSR";
-            EXPECT_EQ(in(0x30), byte);
+            EXPECT_EQ(in(kSerialControl)&0x82, 0x82) << "received, with DSR";
+            EXPECT_EQ(in(kSerialData), byte);
         }
         EXPECT_FALSE(request_comes_after(kIrqRs232c, c.ticks * 4));
-        EXPECT_EQ(in(0x32), 0x85);
+        EXPECT_EQ(in(kSerialControl), 0x85);
     }
 }
 
@@ -80,50 +94,50 @@ TEST_F(Rs232c, TheBaudClockRunsInEveryPeriodicModeOfTheTimer) {
     for (const u8 timer_control : {0xB4, 0xB6, 0xBC, 0xBE}) {
         SCOPED_TRACE(int{timer_control});
         set_up(0x4E, 0x01, timer_control, 16);
-        out(0x30, {'a', 'b', 'c'});
+        out(kSerialData, {'a', 'b', 'c'});
         for (const u8 byte : {'a', 'b', 'c'}) {
             EXPECT_TRUE(request_comes_after(kIrqRs232c, kCharacter));
-            EXPECT_EQ(in(0x30), byte);
+            EXPECT_EQ(in(kSerialData), byte);
         }
-        EXPECT_EQ(in(0x32) & 0x05, 0x05) << "all sent";
+        EXPECT_EQ(in(kSerialControl)&0x05, 0x05) << "all sent";
     }
 }
 
 TEST_F(Rs232c, AOneShotBaudClockTicksOnce) {
     rs232c_device = std::make_unique<Loopback>();
     set_up(0x41, 0x01, 0xB0, 10);
-    out(0x30, {'a', 'b'});
+    out(kSerialData, {'a', 'b'});
     pass_clocks(3 * 65536 * 6 * 4);
-    EXPECT_EQ(in(0x30), 'a');
+    EXPECT_EQ(in(kSerialData), 'a');
 }
 
 TEST_F(Rs232c, TheTransmitterInterruptsOnceForEachCause) {
     set_up(0x4E, 0x00, 0xB6, 16);
-    out(0x32, 0x37);  // only the first command word counts
-    out(0x30, 'a');
+    out(kSerialControl, 0x37);  // only the first command word counts
+    out(kSerialData, 'a');
     EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
-    out(0x37, 0x05);
+    out(kSystemControl, 0x05);
     EXPECT_TRUE(take_request(kIrqRs232c)) << "the transmitter has room";
-    out(0x35, in(0x35));
+    out(kSystemPortC, in(kSystemPortC));
     EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
-    out(0x37, 0x05);
+    out(kSystemControl, 0x05);
     EXPECT_TRUE(take_request(kIrqRs232c));
     EXPECT_FALSE(request_comes_after(kIrqRs232c, kCharacter));
-    out(0x30, 'b');
+    out(kSerialData, 'b');
     EXPECT_TRUE(take_request(kIrqRs232c));
-    EXPECT_EQ(in(0x32), 0x01) << "nothing is connected, and the byte is on the line";
+    EXPECT_EQ(in(kSerialControl), 0x01) << "nothing is connected, and the byte is on the line";
     pass_clocks(kCharacter);
-    EXPECT_EQ(in(0x32), 0x05) << "the byte has gone";
+    EXPECT_EQ(in(kSerialControl), 0x05) << "the byte has gone";
 }
 
 // An 8251 that takes commands resets itself at any command with bit 6 set, and takes the next byte as a mode.
 TEST_F(Rs232c, AnInternalResetAloneMakesTheNextByteAMode) {
     rs232c_device = std::make_unique<Loopback>();
     set_up(0x4E, 0x01, 0xB6, 10);
-    out(0x32, {0x40, 0xFB, 0x01});
-    out(0x77, 0xB6);
-    out(0x75, {10, 0});
-    out(0x30, 'a');
+    out(kSerialControl, {0x40, 0xFB, 0x01});
+    out(kTimerControl, 0xB6);
+    out(kBaudCounter, {10, 0});
+    out(kSerialData, 'a');
     EXPECT_TRUE(request_comes_after(kIrqRs232c, 11 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
 }
 
@@ -131,33 +145,33 @@ TEST_F(Rs232c, AnInternalResetAloneMakesTheNextByteAMode) {
 TEST_F(Rs232c, AReceivedByteIsReadyUntilItIsRead) {
     rs232c_device = std::make_unique<Loopback>();
     set_up(0x4E, 0x37, 0xB6, 16);
-    out(0x35, in(0x35) & ~0x07);
-    out(0x30, 'a');
+    out(kSystemPortC, in(kSystemPortC) & ~kRs232cEnables);
+    out(kSerialData, 'a');
     pass_clocks(kCharacter);
-    EXPECT_EQ(in(0x32), 0x87);
+    EXPECT_EQ(in(kSerialControl), 0x87);
     EXPECT_FALSE(take_request(kIrqRs232c)) << "its interrupt is not enabled";
     pass_clocks(5 * kCharacter);
-    EXPECT_EQ(in(0x32), 0x87) << "nothing else has come, and the byte waits";
-    EXPECT_EQ(in(0x30), 'a');
-    EXPECT_EQ(in(0x32), 0x85) << "the byte has been taken";
+    EXPECT_EQ(in(kSerialControl), 0x87) << "nothing else has come, and the byte waits";
+    EXPECT_EQ(in(kSerialData), 'a');
+    EXPECT_EQ(in(kSerialControl), 0x85) << "the byte has been taken";
 }
 
 // The enable of the transmitter-empty interrupt: the transmitter is empty until a byte is written, and again
 // once it has gone.
 TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
     set_up(0x4E, 0x00, 0xB6, 16);
-    out(0x35, in(0x35) & ~0x07);
+    out(kSystemPortC, in(kSystemPortC) & ~kRs232cEnables);
     pass_clocks(2 * kCharacter);
     EXPECT_FALSE(take_request(kIrqRs232c));
-    out(0x37, 0x03);
+    out(kSystemControl, 0x03);
     pass_clocks(kCharacter);
     EXPECT_TRUE(take_request(kIrqRs232c)) << "enabled while empty";
-    out(0x30, 'a');
+    out(kSerialData, 'a');
     EXPECT_FALSE(take_request(kIrqRs232c)) << "the byte is on the line";
     pass_clocks(kCharacter);
     EXPECT_TRUE(take_request(kIrqRs232c)) << "the byte has gone";
-    out(0x37, 0x02);
-    out(0x30, 'b');
+    out(kSystemControl, 0x02);
+    out(kSerialData, 'b');
     pass_clocks(2 * kCharacter);
     EXPECT_FALSE(take_request(kIrqRs232c));
 }
@@ -165,25 +179,25 @@ TEST_F(Rs232c, TheTransmitterEmptyInterruptHasItsOwnEnable) {
 // The 8251's command word (transmitter, DTR, receiver) is no business of the system port: its interrupt
 // enables stay as the program set them.
 TEST_F(Rs232c, TheCommandWordLeavesTheInterruptEnablesAlone) {
-    out(0x35, (in(0x35) & ~0x07) | 0x01);
+    out(kSystemPortC, (in(kSystemPortC) & ~kRs232cEnables) | 0x01);
     set_up(0x4E, 0x37, 0xB6, 16);
-    EXPECT_EQ(in(0x35) & 0x07, 0x01);
-    out(0x30, 'a');
+    EXPECT_EQ(in(kSystemPortC)&kRs232cEnables, 0x01);
+    out(kSerialData, 'a');
     pass_clocks(2 * kCharacter);
     EXPECT_FALSE(take_request(kIrqRs232c)) << "only the receiver may interrupt";
 
-    out(0x35, in(0x35) & ~0x07);
-    out(0x32, {0x40, 0x4E, 0x05});
-    EXPECT_EQ(in(0x35) & 0x07, 0x00);
+    out(kSystemPortC, in(kSystemPortC) & ~kRs232cEnables);
+    out(kSerialControl, {0x40, 0x4E, 0x05});
+    EXPECT_EQ(in(kSystemPortC)&kRs232cEnables, 0x00);
 }
 
 // The byte after the mode word is already a command, and the reset bit resets the chip there too.
 TEST_F(Rs232c, AnInternalResetRightAfterTheModeMakesTheNextByteAMode) {
     rs232c_device = std::make_unique<Loopback>();
-    out(0x32, {0x00, 0x02, 0x00, 0x40, 0x4E, 0x40, 0xFB, 0x01});
-    out(0x77, 0xB6);
-    out(0x75, {10, 0});
-    out(0x30, 'a');
+    out(kSerialControl, {0x00, 0x02, 0x00, 0x40, 0x4E, 0x40, 0xFB, 0x01});
+    out(kTimerControl, 0xB6);
+    out(kBaudCounter, {10, 0});
+    out(kSerialData, 'a');
     EXPECT_TRUE(request_comes_after(kIrqRs232c, 11 * 64 * 10 * 4)) << "7 bits, parity, 2 stop bits, x64";
 }
 
@@ -197,23 +211,25 @@ TEST_F(Rs232c, EnablingTheTransmitterInterruptWhileItHasRoomRequestsAtOnce) {
         Port port;
         u8 value;  // turns an enable on
     } cases[] = {
-        {"ready, set by its bit", true, 0x37, 0x05},  {"empty, set by its bit", true, 0x37, 0x03},
-        {"ready, set with port C", true, 0x35, 0x04}, {"ready, no baud clock", false, 0x37, 0x05},
-        {"empty, no baud clock", false, 0x37, 0x03},
+        {"ready, set by its bit", true, kSystemControl, 0x05},
+        {"empty, set by its bit", true, kSystemControl, 0x03},
+        {"ready, set with port C", true, kSystemPortC, 0x04},
+        {"ready, no baud clock", false, kSystemControl, 0x05},
+        {"empty, no baud clock", false, kSystemControl, 0x03},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         restart();
-        out(0x35, in(0x35) & ~0x07);
+        out(kSystemPortC, in(kSystemPortC) & ~kRs232cEnables);
         if (c.clock) {
             set_up(0x4E, 0x37, 0xB6, 16);
         } else {
-            out(0x32, {0x00, 0x00, 0x00, 0x40, 0x4E, 0x37});
+            out(kSerialControl, {0x00, 0x00, 0x00, 0x40, 0x4E, 0x37});
         }
         pass_clocks(2 * kCharacter);
-        ASSERT_EQ(in(0x32) & 0x05, 0x05) << "ready and empty";
+        ASSERT_EQ(in(kSerialControl)&0x05, 0x05) << "ready and empty";
         EXPECT_FALSE(take_request(kIrqRs232c));
-        out(c.port, c.port == 0x35 ? (in(0x35) & ~0x07) | c.value : c.value);
+        out(c.port, c.port == kSystemPortC ? (in(kSystemPortC) & ~kRs232cEnables) | c.value : c.value);
         EXPECT_TRUE(take_request(kIrqRs232c));
         pass_clocks(2 * kCharacter);
         EXPECT_FALSE(take_request(kIrqRs232c)) << "once for the enable";
@@ -236,7 +252,7 @@ TEST_F(Printer, TheStatusDescribesTheMachine) {
         machine_config.base_clock = c.base_clock;
         machine_config.dip = c.dip;
         power_on();
-        EXPECT_EQ(in(0x42), c.status);
+        EXPECT_EQ(in(kPrinterStatus), c.status);
         rig.power_off();
     }
 }
@@ -250,22 +266,22 @@ TEST_F(Printer, OnlyTheEpsonModelShowsAProcessorSwitchChangedSinceTheReset) {
         machine_config.model.assign(model);
         machine_config.dip = {0x00, 0x73, 0x7B};
         power_on();
-        ASSERT_EQ(in(0x42), 0x84);
+        ASSERT_EQ(in(kPrinterStatus), 0x84);
         out(0x8E1E, 0x10);  // DIP switch 3-8 on: the V30
-        EXPECT_EQ(in(0x42), live ? 0x86 : 0x84);
+        EXPECT_EQ(in(kPrinterStatus), live ? 0x86 : 0x84);
         restart();
-        EXPECT_EQ(in(0x42), 0x86);
+        EXPECT_EQ(in(kPrinterStatus), 0x86);
         out(0x8E1E, 0x01);  // and off again
-        EXPECT_EQ(in(0x42), live ? 0x84 : 0x86);
+        EXPECT_EQ(in(kPrinterStatus), live ? 0x84 : 0x86);
         rig.power_off();
     }
 }
 
 TEST_F(Printer, TheBackEndIsChosenAtTheFirstByteAfterAReset) {
     power_on();
-    out(0x40, 'a');
+    out(kPrinterData, 'a');
     host_config.printer_sound = true;
-    out(0x40, 'b');
+    out(kPrinterData, 'b');
     EXPECT_EQ(printer_device->kind(), CommKind::Null);
     restart();
     out(0x48, 'c');
