@@ -3,17 +3,24 @@
 
 #include "core/memory/memory.h"
 #include "device_test.h"
+#include "devices/small_ports.h"
 #include "machine/machine.h"
 
 namespace mge::test {
 namespace {
+
+// The EPSON model's ROM control beside port 43Dh: the switch that lets it change the bank, and the copies.
+constexpr Port kBankEnable = 0x043F;
+constexpr u8 kEnableSwitch = 0x42;
+constexpr u8 kSecondBank = 0x02;  // asked of port 43Dh
+constexpr Port kRomCopy = 0x0C07;
 
 class MemoryPorts : public DeviceTest {
 protected:
     void power_on_epson() {
         machine_config.model.assign("EPSON");
         power_on();
-        out(0x043D, 0x12);
+        out(kPortFirmwareBank, 0x12);
     }
 };
 
@@ -59,14 +66,14 @@ TEST_F(MemoryPorts, WindowsShowTheExtendedMemoryThatExists) {
 
 TEST_F(MemoryPorts, TheEpsonBankSwitchMustBeEnabledAfterEveryReset) {
     power_on_epson();
-    out(0x043D, 0x02);
+    out(kPortFirmwareBank, kSecondBank);
     EXPECT_EQ(cpu.itf_bank, 0);
-    out(0x043F, 0x42);
-    out(0x043D, 0x02);
+    out(kBankEnable, kEnableSwitch);
+    out(kPortFirmwareBank, kSecondBank);
     EXPECT_EQ(cpu.itf_bank, 1);
 
     machine_reset();
-    out(0x043D, {0x10, 0x00});
+    out(kPortFirmwareBank, {0x10, 0x00});
     EXPECT_EQ(cpu.itf_bank, 1);
 }
 
@@ -85,7 +92,7 @@ TEST_F(MemoryPorts, EpsonCopyCommandsFillTheShadowAndTheSecondBank) {
                 std::ranges::fill(guest_area(start + i * kBankSize, kBankSize), letters[i]);
             }
         }
-        out(0x0C07, command);
+        out(kRomCopy, command);
         for (u32 i = 0; i < 6; ++i) {
             const u32 start = (i < 3 ? kRomShadow : kSecondRomBank) + i % 3 * kBankSize;
             EXPECT_EQ(std::ranges::count(guest_area(start, kBankSize), expected[i]), kBankSize)
