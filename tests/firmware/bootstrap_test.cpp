@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "core/cpu/cpu.h"
@@ -12,6 +13,7 @@
 #include "core/settings/settings.h"
 #include "firmware/service.h"
 #include "storage/disk_binding.h"
+#include "storage/fdc.h"
 #include "storage/floppy_drive.h"
 #include "support/disk_images.h"
 #include "support/rig.h"
@@ -68,13 +70,16 @@ TEST_P(Boots, AndChangesOnlyTheSectorThatItWrites) {
     EXPECT_TRUE(read_file(rig.dir / name) == make_image(name, shape, copied));
 }
 
+// 26 sectors of 256 bytes: a boot sector longer than 512 bytes, though its sectors are shorter.
+constexpr DiskShape kFloppy256{77, 2, 26, 256, 0x90};
+
 constexpr BootCase kBootCases[] = {
     {"2hd.d88", kFloppy2HD, 0x1FC0, 0x90, 0x0003},       {"144.d88", kFloppy144, 0x1FE0, 0x30, 0x0003},
     {"2dd.d88", kFloppy2DD, 0x1FC0, 0x70, 0x3000},       {"2hd.fdi", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
     {"2dd.fdi", kFloppy2DD, 0x1FC0, 0x70, 0x3000},       {"2hd.hdm", kFloppy2HD, 0x1FC0, 0x90, 0x0003},
     {"2hc.img", kFloppy2HC, 0x1FC0, 0x90, 0x0003},       {"144.img", kFloppy144, 0x1FE0, 0x30, 0x0003},
-    {"disk.thd", kSmallHardDisk, 0x1FC0, 0x80, 0x0103},  {"disk.nhd", {5, 4, 17, 512}, 0x1FC0, 0x80, 0x0103},
-    {"disk.hdi", {5, 3, 9, 1024}, 0x1FC0, 0x80, 0x0103},
+    {"256.d88", kFloppy256, 0x1FC0, 0x90, 0x0003},       {"disk.thd", kSmallHardDisk, 0x1FC0, 0x80, 0x0103},
+    {"disk.nhd", {5, 4, 17, 512}, 0x1FC0, 0x80, 0x0103}, {"disk.hdi", {5, 3, 9, 1024}, 0x1FC0, 0x80, 0x0103},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bootstrap, Boots, testing::ValuesIn(kBootCases), [](const auto& info) {
@@ -101,6 +106,21 @@ TEST(Bootstrap, FollowsMemorySwitch5) {
         EXPECT_EQ(bios_bootstrap(), device != 0 ? 0x1FC0 : 0) << +memory_switch;
         EXPECT_EQ(mem_read8(kBootDevice), device) << +memory_switch;
     }
+}
+
+// The second cell of the bootstrap loads the boot sector and returns to its caller, which goes on.
+TEST(Bootstrap, TheLoadingCellReturnsToItsCaller) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    diskbind_insert_fdd(0, rig.dir.put("2hd.d88", make_d88(kFloppy2HD)));
+    constexpr std::array<u8, 7> kCall{0x9A, 0xEC, 0x27, 0x80, 0xFD, 0xEB, 0xFE};  // CALL FD80:27EC; JMP $
+    rig.start_code(kCall);
+    rig.run_frames(2);
+    EXPECT_EQ(cpu.cs(), kGuestSegment);
+    EXPECT_EQ(cpu.ip, 5);
+    EXPECT_EQ(mem_read8(kBootDevice), 0x90);
+    EXPECT_EQ(slice(guest_memory, 0x1FC00, 1024), slice(disk_contents(kFloppy2HD), 0, 1024));
 }
 
 // With the switch that leaves the hard-disk interface out, the BIOS answers for no hard disk, and the
@@ -137,8 +157,11 @@ TEST(Bootstrap, PassesOverAHardDiskWhoseSectorsTheBiosCannotMove) {
     EXPECT_EQ(slice(guest_memory, 0x1FC00, 1024), slice(disk_contents(kSmallHardDisk), 0, 1024));
 }
 
+// The FM disk stands in the last of four drives, and the controller on the second side, as a program that
+// read that side last before it restarted the machine leaves it; its sectors stand in reverse order.
 TEST(Bootstrap, PassesOverAnUnreadableBootSectorToAnFmDisk) {
     Rig rig;
+    machine_config.floppy_drive_mask = 0x0F;
     rig.power_on();
     rig.boot_to_disk_request();
     D88Disk damaged = d88_disk(kFloppy2HC);
@@ -148,11 +171,13 @@ TEST(Bootstrap, PassesOverAnUnreadableBootSectorToAnFmDisk) {
     for (D88Sector& sector : fm.tracks[0]) {
         sector.fm = true;
     }
+    std::ranges::reverse(fm.tracks[0]);  // the first ID under the head is not sector 1's
     diskbind_insert_fdd(0, rig.dir.put("damaged.d88", damaged.bytes()));
-    diskbind_insert_fdd(1, rig.dir.put("fm.d88", fm.bytes()));
+    diskbind_insert_fdd(3, rig.dir.put("fm.d88", fm.bytes()));
+    fdc_select_drive(0, 1);
 
     EXPECT_EQ(bios_bootstrap(), 0x1FE0);
-    EXPECT_EQ(mem_read8(kBootDevice), 0x91);
+    EXPECT_EQ(mem_read8(kBootDevice), 0x93);
     EXPECT_EQ(slice(guest_memory, 0x1FE00, 512), slice(disk_contents(kSingleDensity), 0, 512));
 }
 

@@ -34,6 +34,14 @@ protected:
     std::filesystem::path file;
 };
 
+// A DOS initialises each interface as it starts; the hard disks and the other interface's drives stay in
+// the equipment word.
+TEST_F(DiskBios, InitialisingAnInterfaceKeepsTheOtherDisksEquipped) {
+    mem_write16(0x55C, 0x3100);
+    EXPECT_EQ(call({0x0390}), 0x00);
+    EXPECT_EQ(mem_read16(0x55C), 0x3103);
+}
+
 TEST_F(DiskBios, FloppyStatuses) {
     insert("a.hdm", disk_contents(kFloppy2HD));
     const struct {

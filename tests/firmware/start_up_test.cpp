@@ -77,7 +77,13 @@ TEST(StartUp, EveryModelAsksForADiskInBothPrograms) {
             EXPECT_LT(rig.seconds(), 3);
             rig.run_frames(2);
             EXPECT_EQ(screen_row(2), "ROM BASICを使うにはBIOS.ROMが必要です");
-            EXPECT_EQ(mem_read8(0xA3FEE), test_firmware ? 0x08 : 0x00) << "memory switch 4";
+            // The test firmware keeps the switches; a reset without it writes the factory settings.
+            Bytes switches;
+            for (u32 address = 0xA3FE2; address < 0xA4000; address += 4) {
+                switches.push_back(guest_memory[address]);
+            }
+            EXPECT_EQ(switches,
+                      (Bytes{0x48, 0x05, 0x04, test_firmware ? u8{0x08} : u8{0x00}, 0x01, 0x00, 0x00, 0x6E}));
 
             // The two lines are in white, and nothing else is on the screen.
             const Picture picture = rig.picture();
@@ -90,6 +96,9 @@ TEST(StartUp, EveryModelAsksForADiskInBothPrograms) {
             EXPECT_TRUE(is_balanced(0xF8000, 0x8000));
             EXPECT_EQ(memory_at(0xE8DD8, 37),
                       model == "EPSON" ? Bytes(37) : text_bytes("Copyright (C) 1983 by NEC Corporation"));
+            Bytes title = text_bytes("Marigold Engine initial test firmware");
+            title.resize(39);  // with the two zeros that end it
+            EXPECT_EQ(memory_at(0xF538E, 39), model == "EPSON" ? Bytes(39) : title) << "the firmware's name";
         }
     }
 }
@@ -190,6 +199,7 @@ TEST(StartUp, TheWorkAreaDescribesTheMachine) {
              config.charger_level = 0;
          },
          {{0x401, {0x00}}, {0x480, {0x00}}, {0x501, {0xE4}}, {0x53B, {0x07, 0x00}}, {0x54C, {0x08, 0x18}}}},
+        {"the first GRCG", [](MachineConfig& config) { config.charger_level = 1; }, {{0x54C, {0x4F, 0x38}}}},
         {"EGC and 1.44 MB, starting from the 640 KB interface",
          [](MachineConfig& config) {
              config.charger_level = 3;
@@ -224,6 +234,60 @@ TEST(StartUp, TheBeeperIsLeftAt2kHzInEitherClockFamily) {
     }
 }
 
+// A program that restarts the machine through port F0h while the beeper sounds finds it silent again, and
+// the memory above the first megabyte cleared as at power-on.
+TEST(StartUp, ARestartSilencesTheBeeperAndClearsMemory) {
+    Rig rig;
+    rig.power_on();
+    rig.boot_to_disk_request();
+    ioport_write8(0x37, 0x06);  // bit 3 of port C clear: the beeper sounds
+    ASSERT_EQ(ioport_read8(0x35) & 0x08, 0);
+    guest_memory[0x90000] = guest_memory[0x10FFF0] = 0x5A;
+    cpu.extmem[0x1FFFF0 - kMegabyte] = 0x5A;
+    constexpr std::array<u8, 6> kRestart{0xB0, 0x00, 0xE6, 0xF0, 0xEB, 0xFE};  // OUT F0h, 0; JMP $
+    rig.start_code(kRestart);
+    rig.run_frames(1);
+    rig.boot_to_disk_request();
+    EXPECT_EQ(ioport_read8(0x35) & 0x08, 0x08);
+    EXPECT_EQ(guest_memory[0x90000], 0);
+    EXPECT_EQ(guest_memory[0x10FFF0], 0) << "the memory above 1 MB that address line 20 reaches";
+    EXPECT_EQ(cpu.extmem[0x1FFFF0 - kMegabyte], 0);
+}
+
+// The boot sector finds the text screen that DIP switches 2-3 and 2-4 chose, as the system reads it from the
+// work area; and on a machine of the VX's generation the FM timers running, their flags up.
+TEST(StartUp, ABootSectorFindsTheScreenOfTheSwitchesAndTheFmTimers) {
+    struct Case {
+        const char* model;
+        u8 dip2;
+        u8 sound_board;
+        u8 crt_mode;
+        u8 cursor_lines;
+        u8 fm_flags;
+    };
+    constexpr Case kCases[] = {
+        {"VX", 0x73, 0x04, 0x84, 0x0F, 0x03},  // 80 columns, 25 rows
+        {"VX", 0x77, 0x02, 0x86, 0x0F, 0x03},  // 40 columns
+        {"VM", 0x7B, 0x04, 0x85, 0x13, 0x00},  // 20 rows
+    };
+    Bytes disk(77 * 2 * 8 * 1024);
+    disk[0] = 0xF4;  // HLT
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.model + std::string(" ") + std::to_string(c.dip2));
+        Rig rig;
+        machine_config.model.assign(c.model);
+        machine_config.dip[1] = c.dip2;
+        machine_config.sound_board = c.sound_board;
+        rig.power_on();
+        fdd_open_image(0, rig.dir.put("disk.hdm", disk));
+        ASSERT_TRUE(rig.run_until([] { return cpu.cs() == 0x1FC0; }, 3));
+        EXPECT_EQ(mem_read8(0x53C) & 0x8F, c.crt_mode);
+        EXPECT_EQ(mem_read8(0x53B), c.cursor_lines);
+        rig.run_frames(10);
+        EXPECT_EQ(ioport_read8(0x188) & 0x03, c.fm_flags);
+    }
+}
+
 TEST(StartUp, ABootSectorGetsInterruptsAndASafeStackAndMayReturn) {
     Bytes disk(77 * 2 * 8 * 1024);
     disk[0] = 0xF4;  // HLT
@@ -234,6 +298,7 @@ TEST(StartUp, ABootSectorGetsInterruptsAndASafeStackAndMayReturn) {
     ASSERT_TRUE(rig.run_until([] { return cpu.cs() == 0x1FC0; }, 3));
     EXPECT_NE(cpu.flags & kFlagInterrupt, 0);
     EXPECT_LE(linear_address(cpu.ss(), cpu.sp()), 0x400U);
+    EXPECT_EQ(cpu.al(), 0x90) << "the boot device, as the work area has it";
 
     kbd_push_key(0x1C);
     EXPECT_TRUE(rig.run_until(asks_for_disk, 1));
@@ -258,7 +323,7 @@ TEST_F(Firmware, OnlyCellsTrapAndOnlyInTheBiosBank) {
         return 1000 - cpu.remaining_clocks;
     };
     EXPECT_EQ(clocks_of(0xFD898), 200);
-    for (const u32 address : {0xFD885U, 0xFD8B8U, 0xF994CU, 0xF9951U, 0xF9994U, 0xF9998U}) {
+    for (const u32 address : {0xFD885U, 0xFD8B8U, 0xF994CU, 0xF9951U, 0xF9952U, 0xF9994U, 0xF9998U}) {
         EXPECT_EQ(clocks_of(address), 0) << std::hex << address;
     }
     cpu.itf_bank = 1;
@@ -363,6 +428,7 @@ TEST_F(Firmware, AnUnclaimedRequestOnTheMasterEndsOnlyItsOwnLevel) {
         pic_lower(3);
         EXPECT_EQ(pic.master.isr, 0x80);
         EXPECT_EQ(pic.slave.isr, slave_in_service);
+        EXPECT_EQ(ioport_read8(0x00), pic.master.irr);
         EXPECT_EQ(ioport_read8(0x08), pic.slave.irr);
     }
 }
