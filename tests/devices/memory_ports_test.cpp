@@ -86,6 +86,13 @@ TEST_F(MemoryPorts, EpsonCopyCommandsFillTheShadowAndTheSecondBank) {
         {0xA6, "ABTABT"}, {0xE6, "stTxyT"}, {0x2E, "stuxyz"},
     };
     power_on_epson();
+    // Restored as power-on left them, both banks have the test firmware, its title at 1CE3h.
+    out(0x0C07, 0xA6);
+    constexpr std::string_view kTitle = "Marigold Engine";
+    for (const u32 bank : {kRomShadow, kSecondRomBank}) {
+        const auto title = guest_area(bank + 0x11CE3, kTitle.size());
+        EXPECT_EQ(Bytes(title.begin(), title.end()), Bytes(kTitle.begin(), kTitle.end())) << bank;
+    }
     for (const auto& [command, expected] : cases) {
         for (const auto& [start, letters] : areas) {
             for (u32 i = 0; i < letters.size(); ++i) {

@@ -57,6 +57,7 @@ TEST_F(SavedRecords, ValuesThatWouldIndexDivideOrHangAreRefused) {
         [] { mouse.move_clocks = 0; },        [] { rs232c.char_factor = 0; },
         [] { rs232c.char_factor = 0x10000; }, [] { ctlport.input_pos = 16; },
         [] { ctlport.reply_pos = 16; },       [] { mem_window_regs.window_addr[3] = 0xFFFFFFFF; },
+        [] { ctlport.reply.fill('A'); },  // a reply with no NUL, which a guest would read for ever
     };
     for (const auto& damage : damages) {
         power_on();
