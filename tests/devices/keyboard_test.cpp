@@ -88,8 +88,11 @@ TEST_F(Keyboard, HostKeysRepeatLockOrAreIgnored) {
         Bytes sent;
     } cases[] = {
         {"a repeat", 0, {kA, kA, 0x9D, 0x9D}, {kA, 0x9D, kA, 0x9D}},
-        {"function keys do not repeat", 0, {kF1, kF1, 0x56, 0x56, 0xE2}, {kF1, 0x56, 0xE2}},
-        {"the two SHIFT keys are one", 0, {0x7D, 0x70, 0xF0}, {0x70, 0xF0}},
+        {"function keys do not repeat",
+         0,
+         {kF1, kF1, 0x6B, 0x6B, 0x52, 0x52, 0x56, 0x56, 0xE2},
+         {kF1, 0x6B, 0x52, 0x56, 0xE2}},
+        {"the two SHIFT keys are one", 0, {0x7D, 0x70, 0xF0, 0x7D, 0xFD}, {0x70, 0xF0, 0x70, 0xF0}},
         {"CAPS and KANA lock", 0, {0x71, 0xF1, 0x72, 0xF2, 0x71, 0xF1}, {0x71, 0x72, 0xF1}},
         {"their momentary forms", 0, {0x79, 0xF9, 0x7A, 0xFA}, {0x71, 0xF1, 0x72, 0xF2}},
         {"a mechanical CTRL", kMechanicalCtrl, {0x74, 0xF4, 0x73, 0xF3, 0x74}, {0x74, 0x73, 0xF3, 0xF4}},
@@ -137,23 +140,30 @@ TEST_F(Keyboard, KeysPressedIntoAFullQueueLeaveNothingDownForTheGuest) {
              keys_host_key(0xC6);
          }},
     };
-    for (const auto& c : cases) {
-        restart();
-        keys_init();
-        keys_host_key(kA);
-        for (int repeat = 0; repeat < 100; ++repeat) {
+    // A's first code leaves the queue for the port, or does not: the repeats' pairs then fill it to its last
+    // slot, or to the one before it.
+    for (const bool first_sent : {false, true}) {
+        for (const auto& c : cases) {
+            restart();
+            keys_init();
             keys_host_key(kA);
+            if (first_sent) {
+                pass_clocks(kBytePeriod);
+            }
+            for (int repeat = 0; repeat < 100; ++repeat) {
+                keys_host_key(kA);
+            }
+            for (int press = 0; press < 2; ++press) {
+                c.press();
+            }
+            c.release();
+            keys_host_key(kA | 0x80);
+            std::array<bool, 128> down{};
+            for (const u8 code : receive()) {
+                down[code & 0x7F] = (code & 0x80) == 0;
+            }
+            EXPECT_EQ(std::ranges::count(down, true), 0) << c.what << (first_sent ? ", one code sent" : "");
         }
-        for (int press = 0; press < 2; ++press) {
-            c.press();
-        }
-        c.release();
-        keys_host_key(kA | 0x80);
-        std::array<bool, 128> down{};
-        for (const u8 code : receive()) {
-            down[code & 0x7F] = (code & 0x80) == 0;
-        }
-        EXPECT_EQ(std::ranges::count(down, true), 0) << c.what;
     }
 }
 
@@ -303,6 +313,9 @@ TEST_F(Keyboard, StickKeysSendNoCodesButCapsAndKanaStillDo) {
         EXPECT_EQ(keys_read_joystick(), 0xFF);
         EXPECT_EQ(host_keys({kCursorUp, 0x2A, 0x71, 0x72, 0x71, 0x72}), (Bytes{0x71, 0x72, 0xF1, 0xF2}));
         EXPECT_EQ(keys_read_joystick(), 0xDE);
+        keys_release_stick_keys();
+        host_keys({0x29, 0x4B});  // Z and the ten-key's 2: the first button and down
+        EXPECT_EQ(keys_read_joystick(), 0xED);
     }
 }
 
@@ -320,6 +333,7 @@ TEST_F(Keyboard, DefinitionsAreReadInBothPrograms) {
         {"userkey2 = ESC 1 2 3 4 5 6 7 8 9 0 - ^ \\ BS TAB Q",
          kHostKeyUser2,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"userkey1 = END HMCR ENTER [EQU] ALT", kHostKeyUser1, {0x3F, 0x3E, 0x1C, 0x4D, 0x73}},
     };
     for (const auto& c : cases) {
         define(c.text);

@@ -38,6 +38,15 @@ TEST_F(MemoryPorts, AProcessorResetClosesAddressLine20AndIsRemembered) {
     EXPECT_EQ(in(0xF2), 0xFF);
     EXPECT_EQ(mem_read8(0x100010), 1);
     EXPECT_EQ(in(0x0C03), 0x50);
+
+    // Port F4h resets the processor as F0h does.
+    cpu.reset_request = 0;
+    cpu.msw &= ~kMswProtected;
+    out(0xF2, 0);
+    EXPECT_TRUE(ends_slice([] { out(0xF4, 0); }));
+    EXPECT_EQ(cpu.reset_request, 1);
+    EXPECT_EQ(in(0xF2), 0xFF);
+    EXPECT_EQ(in(0x0C03), 0x52);
 }
 
 TEST_F(MemoryPorts, WindowsShowTheExtendedMemoryThatExists) {

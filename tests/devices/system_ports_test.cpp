@@ -56,6 +56,10 @@ TEST_F(SystemPorts, SoftwareSwitchesChangeTheConfiguration) {
         EXPECT_EQ(in(0x31), c.dip[1]);
     }
     EXPECT_EQ(in(0x831E), 0xFF);
+    // Switch 1's bit 1 is not at its port: a guest's write there leaves it.
+    machine_config.dip = {};
+    out(0x841E, 0x07);
+    EXPECT_EQ(machine_config.dip[0], 0x04);
 }
 
 using Artic = DeviceTest;

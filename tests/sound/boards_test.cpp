@@ -296,8 +296,8 @@ TEST(Boards, GuestsCanTellThemApart) {
     rig.install(Board::Board86);
     EXPECT_EQ(PortScript().extend().regs(kOpnBank1, {{0x10, 0}}).in(kOpnBank1).run(rig), Bytes{0x08});
     rig.install(Board::Board14);
-    EXPECT_EQ(PortScript().out(0x88, 1).out(0x8A, 2).in(0x88).in(0x8A).in(0x8E).in(0x18E).run(rig),
-              (Bytes{1, 2, 0x08, 0x80}));
+    EXPECT_EQ(PortScript().out(0x88, 1).out(0x8A, 2).in(0x88).in(0x8A).in(0x8E).in(0x18E).in(0xF0).run(rig),
+              (Bytes{1, 2, 0x08, 0x80, 0x00}));
     // Choosing the 8255's modes clears its latches, and a bit command changes one bit of port C.
     EXPECT_EQ(PortScript()
                   .out(0x8C, 0x85)
@@ -310,9 +310,14 @@ TEST(Boards, GuestsCanTellThemApart) {
                   .run(rig),
               (Bytes{0, 0, 0, 0x20}));
     rig.install(Board::Amd98);
-    EXPECT_EQ(
-        PortScript().regs(kAmdPsgB, {{3, 9}}).in(0xDB).read_reg(kAmdPsgA, 3).read_reg(kAmdPsgA, 14).run(rig),
-        (Bytes{9, 0, 0xFF}));
+    EXPECT_EQ(PortScript()
+                  .regs(kAmdPsgB, {{3, 9}})
+                  .in(0xDB)
+                  .read_reg(kAmdPsgA, 3)
+                  .read_reg(kAmdPsgA, 14)
+                  .in(0xF0)
+                  .run(rig),
+              (Bytes{9, 0, 0xFF, 0x18}));
 }
 
 void expect_interrupts(const Rig& rig, int irq, double period, std::size_t at_least, double tolerance) {
@@ -571,6 +576,10 @@ TEST(Boards, TheRomComesFromAFileOrIsAStub) {
     EXPECT_EQ(bytes_at(0xD7FFF, 1), Bytes{0x26});
     EXPECT_NE(bytes_at(0xD8000, 1), Bytes{0x26});
     EXPECT_EQ(cpu.epson_free_pages & 0x00FF, 0x0F);
+    // Slots 4-7 have no ROM.
+    machine_config.board26_jumpers = 0xD4;
+    rig.install(Board::Board26);
+    EXPECT_NE(bytes_at(0xC8000, 1), Bytes{0x26});
 }
 
 }  // namespace

@@ -40,9 +40,12 @@ TEST(Beeper, ItSoundsThePitchOfCounterOne) {
     PortScript().out(kSystemControl, kBeepOn).run(rig);
     buzz_set_volume(0);
     EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 0);
-    // A guest's set-up menu turns it up through the software switches, which carry the volume in bits 2-3.
+    // A guest's set-up menu turns it up and down through the software switches, which carry the volume in
+    // bits 2-3 (switch 2's bit 4 kept, odd parity): volume 3, then 1.
     PortScript().out(0x871E, 0x2C).run(rig);
     EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 1024 * 3);
+    PortScript().out(0x871E, 0xA4).run(rig);
+    EXPECT_EQ(record_audio(rig, 0.1).left.peak(), 1024);
 }
 
 // Modes 6 and 7 of the counter are modes 2 and 3 under other names: a program that sets either sounds its
