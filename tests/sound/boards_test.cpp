@@ -527,6 +527,15 @@ TEST(Boards, TheJoystickShowsInThePsgsPort) {
     EXPECT_THAT(read_twice(0xC0), testing::UnorderedElementsAre(lines ^ 0x30, 0xFE));
     EXPECT_EQ(read_twice(0x80), Bytes(2, 0xFF));
     keys_release_stick_keys();
+
+    // The pair's 26K has no joystick behind its PSG.
+    rig.install(Board::Board26And86);
+    machine_config.input_mode = InputMode::JoyKey1;
+    machine_config.joystick_button_mode = false;
+    machine_config.joystick_rapid = false;
+    keys_host_key(kKeyPad8);
+    EXPECT_EQ(PortScript().regs(kPair26, {{15, 0x80}}).read_reg(kPair26, 14).run(rig), Bytes{0xFF});
+    keys_release_stick_keys();
 }
 
 // The rapid fire alternates at each read; a machine started afresh begins it as the first machine did,
