@@ -52,6 +52,7 @@ TEST_F(PortBus, WordAccessesFollowThePortsClassAndCostOneWait) {
         std::vector<std::pair<Port, u8>> writes;
     } cases[] = {
         {0x0001, 0x2588, {}},
+        {0x00F2, 0x2588, {}},  // a word written to line 20's gate opens nothing
         {0x00D0, 0x77D1, {{0x00D0, 0x34}}},
         {0x0030, 0xFF31, {{0x0030, 0x34}}},
         {0x1060, 0x0061, {{0x1060, 0x34}}},

@@ -73,8 +73,12 @@ TEST_F(Artic, Counts307200InEverySecondAlsoWhenTheClockWraps) {
             pass_clocks(1001);
             artic_update();
             pass_clocks(machine_settings.real_clock - 1001);
-            ASSERT_EQ(in(0x5C) | ioport_read16(0x5E) << 8, seconds * 307'200 % 0x1000000);
-            ASSERT_EQ(ioport_read16(0x5C) | in(0x5F) << 16, seconds * 307'200 % 0x1000000);
+            const u32 count = seconds * 307'200 % 0x1000000;
+            ASSERT_EQ(in(0x5C) | ioport_read16(0x5E) << 8, count);
+            ASSERT_EQ(ioport_read16(0x5C) | in(0x5F) << 16, count);
+            // A word at an odd port is the counter's too, not this byte and the next port's.
+            ASSERT_EQ(ioport_read16(0x5D), count & 0xFFFF);
+            ASSERT_EQ(ioport_read16(0x5F), count >> 8);
         }
         const u32 before = cpu_now();
         out(0x5F, 0);
