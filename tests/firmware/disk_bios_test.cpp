@@ -468,7 +468,7 @@ TEST_F(DiskBios, HardDiskTrackIsFormattedByTheNumberOfItsFirstSector) {
     constexpr DiskShape kLarge{260, 2, 128, 256};  // more sectors than CX can number
     constexpr std::size_t kTrackBytes = 128 * 256;
     diskbind_set_hdd_file(0, rig.dir.put("large.hdi", patched32(make_hdi({1, 2, 128, 256}), 28, 260)));
-    std::filesystem::resize_file(rig.dir / "large.hdi", kFdiHeaderSize + kLarge.size());  // sparse
+    std::filesystem::resize_file(rig.dir / "large.hdi", kHdiHeaderSize + kLarge.size());  // sparse
     diskbind_attach_hdds();
     const Bytes before = read_file(rig.dir / "large.hdi");
 
@@ -476,7 +476,7 @@ TEST_F(DiskBios, HardDiskTrackIsFormattedByTheNumberOfItsFirstSector) {
     EXPECT_EQ(call({0x0D00, 0, 0x0005}), 0x30);
     EXPECT_EQ(call({0x0D00, 0, 0x0002}), 0x30) << "the sides do not divide a track";
     const Bytes after = read_file(rig.dir / "large.hdi");
-    EXPECT_TRUE(after == patched(before, kFdiHeaderSize + 512 * kTrackBytes, Bytes(kTrackBytes, 0xE5)));
+    EXPECT_TRUE(after == patched(before, kHdiHeaderSize + 512 * kTrackBytes, Bytes(kTrackBytes, 0xE5)));
 }
 
 }  // namespace

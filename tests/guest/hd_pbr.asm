@@ -151,8 +151,7 @@ read:   push    ax
         pop     dx
         ret
 
-fail:   mov     ah, 0Eh         ; not reached when all is well; the test then sees no prompt
-        hlt
+fail:   hlt                     ; the test then sees no prompt
         jmp     fail
 
 kernel_name:    db      "KERNEL  SYS"

@@ -55,7 +55,7 @@ TEST_F(Sxsi, RefusesNonsensicalHardDisks) {
 }
 
 TEST_F(Sxsi, KnowsTheStandardDrives) {
-    const Bytes header = slice(make_hdi({1, 4, 33, 256}), 0, kFdiHeaderSize);
+    const Bytes header = slice(make_hdi({1, 4, 33, 256}), 0, kHdiHeaderSize);
     const std::pair<Bytes, int> cases[] = {
         {patched32(header, 28, 153), 0},
         {patched32(patched32(header, 28, 615), 24, 8), 6},
@@ -96,7 +96,7 @@ TEST_F(Sxsi, SectorsBeginWhereTheHeaderSays) {
     };
     const std::pair<const char*, Bytes> cases[] = {
         {"big.nhd", grown(make_nhd(kSmallHardDisk), 0x110, kNhdHeaderSize, 1024)},
-        {"big.hdi", grown(make_hdi(kSmallHardDisk), 8, kFdiHeaderSize, 8192)},
+        {"big.hdi", grown(make_hdi(kSmallHardDisk), 8, kHdiHeaderSize, 8192)},
     };
     for (const auto& [name, image] : cases) {
         ASSERT_TRUE(attach(name, image)) << name;
@@ -109,13 +109,13 @@ TEST_F(Sxsi, ReachesSectorsBeyondFourGigabytes) {
     constexpr u32 kSector = (u64{1} << 32) / 512 + 1;
     const Bytes start = patched32(make_hdi({1, 16, 64, 512}), 28, kLarge.cylinders);
     ASSERT_TRUE(attach("large.hdi", start));
-    std::filesystem::resize_file(dir / "large.hdi", kFdiHeaderSize + kLarge.size());  // sparse
+    std::filesystem::resize_file(dir / "large.hdi", kHdiHeaderSize + kLarge.size());  // sparse
 
     ASSERT_EQ(sxsi_write_sectors(0, kSector, Bytes(512, 'W')), DiskStatus::Ok);
     std::ifstream file(dir / "large.hdi", std::ios::binary);
-    EXPECT_EQ(file.seekg(kFdiHeaderSize + u64{kSector} * 512).get(), 'W');
+    EXPECT_EQ(file.seekg(kHdiHeaderSize + u64{kSector} * 512).get(), 'W');
     sxsi_close_files();
-    EXPECT_EQ(read(1, 512), slice(start, kFdiHeaderSize + 512, 512));
+    EXPECT_EQ(read(1, 512), slice(start, kHdiHeaderSize + 512, 512));
 }
 
 TEST_F(Sxsi, SecondDiskBecomesTheFirstAndIsMountedOnce) {

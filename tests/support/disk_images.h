@@ -48,7 +48,8 @@ Bytes slice(std::span<const u8> bytes, std::size_t offset, std::size_t size);
 Bytes patched(Bytes bytes, std::size_t offset, std::span<const u8> replacement);
 Bytes patched32(Bytes bytes, std::size_t offset, u32 value);
 
-constexpr std::size_t kFdiHeaderSize = 4096;  // of hdi too
+constexpr std::size_t kFdiHeaderSize = 4096;
+constexpr std::size_t kHdiHeaderSize = kFdiHeaderSize;
 constexpr std::size_t kThdHeaderSize = 256;
 constexpr std::size_t kNhdHeaderSize = 512;
 

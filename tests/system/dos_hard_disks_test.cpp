@@ -26,7 +26,6 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr std::size_t kHdiHeaderSize = kFdiHeaderSize;
 constexpr std::size_t kBigSize = 400000;
 
 // No two sectors alike, in any sector size, and none the same as a shifted copy of another.

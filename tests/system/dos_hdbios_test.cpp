@@ -158,7 +158,7 @@ TEST_F(DosHardDiskBios, DiskLaidOutThroughTheBiosServesDos) {
     ASSERT_TRUE(fat12_add_root_file(floppy, "DISK.BIN", disk));
     ASSERT_TRUE(boot_dos(rig, floppy)) << screen_text();
     EXPECT_THAT(run_command(rig, "HDINST", 20), HasSubstr("DONE DIFF=0\n")) << screen_text();
-    EXPECT_TRUE(slice(read_file(rig.dir / "blank.hdi"), kFdiHeaderSize, disk.size()) == disk);
+    EXPECT_TRUE(slice(read_file(rig.dir / "blank.hdi"), kHdiHeaderSize, disk.size()) == disk);
 
     rig.power_off();
     ASSERT_TRUE(boot_dos(rig, read_file(rig.dir / kDosFloppy))) << screen_text();
@@ -167,7 +167,7 @@ TEST_F(DosHardDiskBios, DiskLaidOutThroughTheBiosServesDos) {
     EXPECT_THAT(run_command(rig, "COPY C:\\HELLO.TXT C:\\COPY.TXT"), HasSubstr("=>> C:\\COPY.TXT"))
         << screen_text();
     const Bytes written = read_file(rig.dir / "blank.hdi");
-    EXPECT_EQ(fat12_root_file(slice(written, kFdiHeaderSize + at, disk.size() - at), "COPY.TXT"),
+    EXPECT_EQ(fat12_root_file(slice(written, kHdiHeaderSize + at, disk.size() - at), "COPY.TXT"),
               Bytes(text.begin(), text.end()));
 }
 

@@ -22,13 +22,8 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr std::size_t kHdiHeaderSize = kFdiHeaderSize;
-
-struct SystemDisk {
-    const char* name;  // its extension chooses the kind of image
-    DiskShape shape;
-    std::size_t header_size;
-};
+// A disk holding the DOS, in the form of its name's extension.
+using SystemDisk = DosHardDisk;
 
 // The partition's volume as the image in the rig's folder holds it now.
 Bytes volume_in(const Rig& rig, const SystemDisk& disk) {

@@ -263,7 +263,7 @@ TEST_F(DosImageDiff, AD88ImageFormattedToAnotherLayoutHoldsTogether) {
 constexpr DiskShape kHardDisk{20, 8, 33, 256};
 constexpr DosHardDisk kHardDisks[] = {{"disk.thd", kHardDisk, kThdHeaderSize},
                                       {"disk.nhd", kHardDisk, kNhdHeaderSize},
-                                      {"disk.hdi", kHardDisk, kFdiHeaderSize}};
+                                      {"disk.hdi", kHardDisk, kHdiHeaderSize}};
 
 // The same session on a hard disk of SASI sectors in each of the three images.
 TEST_F(DosImageDiff, AHardDiskSessionIsTheSameInEveryImage) {
@@ -366,7 +366,7 @@ TEST_F(DosImageDiff, AReadOnlyHostFileIsNotWritten) {
         EXPECT_TRUE(image(name) == before);
     }
     for (const DosHardDisk& disk : {kDosHardDisks[0], kDosHardDisks[1],
-                                    DosHardDisk{"disk.hdi", kDosHardDisks[1].shape, kFdiHeaderSize}}) {
+                                    DosHardDisk{"disk.hdi", kDosHardDisks[1].shape, kHdiHeaderSize}}) {
         SCOPED_TRACE(disk.name);
         boot(false, [&](Rig& rig) {
             attach_hard_disk(rig, disk);

@@ -841,7 +841,7 @@ TEST_F(DosState, HardDiskInstallerResumedAsIfNeverStopped) {
         .check_outcome =
             [&](StateRig& r) {
                 EXPECT_THAT(answer_to("HDINST"), HasSubstr("DONE DIFF=0\n")) << screen_text();
-                EXPECT_TRUE(slice(read_file(r.dir / "blank.hdi"), kFdiHeaderSize, disk.size()) == disk);
+                EXPECT_TRUE(slice(read_file(r.dir / "blank.hdi"), kHdiHeaderSize, disk.size()) == disk);
             },
         .spacing = 4,
     };
